@@ -1,0 +1,63 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include <QString>
+
+namespace base {
+
+// Everything that exists once per window (registry, bus, store cache, logger, managers) lives in
+// the current WindowScope. main() makes one first and destroys it last; tests make one per test,
+// and can switch between two to play two windows in one process.
+class WindowScope {
+ public:
+  explicit WindowScope(int windowId = 0);
+  ~WindowScope();
+  WindowScope(const WindowScope&) = delete;
+  WindowScope& operator=(const WindowScope&) = delete;
+
+  // The scope static accessors reach. Throws PlainTextError when no scope exists.
+  static WindowScope& current();
+  static bool hasCurrent();
+
+  // Makes this scope the current one (the constructor already does) and returns the previous.
+  WindowScope* makeCurrent();
+
+  int windowId() const { return windowId_; }
+
+  // Per-window state of a library: built on first use, destroyed with the scope in reverse order
+  // of creation, so later state (that may use earlier state) goes first.
+  template <class T>
+  T& slot() {
+    auto it = slots_.find(std::type_index(typeid(T)));
+    if (it != slots_.end()) return *static_cast<T*>(it->second.get());
+    auto holder = std::shared_ptr<void>(new T(), [](void* p) { delete static_cast<T*>(p); });
+    T* raw = static_cast<T*>(holder.get());
+    slots_.emplace(std::type_index(typeid(T)), holder);
+    order_.push_back(std::move(holder));
+    return *raw;
+  }
+
+  template <class T>
+  T* findSlot() {
+    auto it = slots_.find(std::type_index(typeid(T)));
+    return it == slots_.end() ? nullptr : static_cast<T*>(it->second.get());
+  }
+
+ private:
+  int windowId_;
+  WindowScope* previous_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> slots_;
+  std::vector<std::shared_ptr<void>> order_;
+};
+
+// Where foundation code reports an error that has no caller to throw to (a failed
+// fire-and-forget task). The logging library installs itself here; the default prints to stderr.
+void reportError(const QString& text);
+void setErrorSink(void (*sink)(const QString&));
+
+}  // namespace base

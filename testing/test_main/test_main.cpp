@@ -1,0 +1,30 @@
+#include <cstdlib>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+  // Keep every file a test writes inside one throw-away home.
+  QTemporaryDir home;
+  home.setAutoRemove(true);
+  const QByteArray homePath = home.path().toUtf8();
+  qputenv("HOME", homePath);
+  qputenv("XDG_DATA_HOME", homePath + "/.local/share");
+  qputenv("XDG_CONFIG_HOME", homePath + "/.config");
+  qputenv("XDG_CACHE_HOME", homePath + "/.cache");
+  qputenv("XDG_RUNTIME_DIR", homePath + "/.runtime");
+  QDir().mkpath(home.path() + "/.runtime");
+  QFile::setPermissions(home.path() + "/.runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+
+  QStandardPaths::setTestModeEnabled(true);
+  QApplication app(argc, argv);
+  QCoreApplication::setOrganizationName(QStringLiteral("Lumetra"));
+  QCoreApplication::setApplicationName(QStringLiteral("lumetra"));
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
