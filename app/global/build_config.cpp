@@ -1,0 +1,109 @@
+#include "app/global/build_config.h"
+
+#include <stdexcept>
+
+#include <QByteArray>
+#include <QFile>
+
+#include "app/global/build_defaults.h"
+
+namespace {
+BuildConfig& storage() {
+  static BuildConfig config = BuildConfig::load();
+  return config;
+}
+
+template <class T>
+void take(const Json& o, const char* key, T& field) {
+  if (!o.contains(key)) return;
+  const Json& v = o.at(key);
+  if constexpr (std::is_same_v<T, QString>) {
+    if (v.is_string()) field = QString::fromStdString(v.get<std::string>());
+  } else if constexpr (std::is_same_v<T, bool>) {
+    if (v.is_boolean()) field = v.get<bool>();
+  } else if constexpr (std::is_same_v<T, int>) {
+    if (v.is_number_integer()) field = v.get<int>();
+  } else {
+    if (v.is_number()) field = v.get<double>();
+  }
+}
+}  // namespace
+
+const BuildConfig& BuildConfig::get() { return storage(); }
+
+BuildConfig& BuildConfig::mutableForTests() { return storage(); }
+
+BuildConfig BuildConfig::load() {
+  using namespace build_defaults;
+  BuildConfig c;
+  c.isReleaseMode = kIsReleaseMode;
+  c.testService = kTestService;
+  c.appVersion = kAppVersion;
+  c.appVersionName = QString::fromUtf8(kAppVersionName);
+  c.consoleSwitch = kConsoleSwitch;
+  c.jsxVersion = kJsxVersion;
+  c.mainAlwaysOnTop = kMainAlwaysOnTop;
+  c.toolAlwaysOnTop = kToolAlwaysOnTop;
+  c.jsxHost = QString::fromUtf8(kJsxHost);
+  c.jsxPort = kJsxPort;
+  c.psEventHost = QString::fromUtf8(kPsEventHost);
+  c.psEventPort = kPsEventPort;
+  c.mainDesignFactor = kMainDesignFactor;
+  c.toolDesignFactor = kToolDesignFactor;
+  c.designScreenWidth = kDesignScreenWidth;
+  c.designScreenHeight = kDesignScreenHeight;
+  c.debugWindowName = QString::fromUtf8(kDebugWindowName);
+  c.storeKeyText = QString::fromUtf8(kStoreKeyText);
+  c.showSettingsSwitchRow = kShowSettingsSwitchRow;
+  c.listItemAnimationMs = kListItemAnimationMs;
+  c.domainReleaseB64 = QString::fromUtf8(kDomainReleaseB64);
+  c.domainDebugB64 = QString::fromUtf8(kDomainDebugB64);
+  c.webUrlReleaseB64 = QString::fromUtf8(kWebUrlReleaseB64);
+  c.webUrlTestB64 = QString::fromUtf8(kWebUrlTestB64);
+
+  const QString path = qEnvironmentVariable("LUMETRA_CONFIG_OVERRIDES");
+  if (!c.isReleaseMode && !path.isEmpty()) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+      throw std::runtime_error("cannot read the config overrides file " + path.toStdString());
+    const Json overrides = Json::parse(file.readAll().toStdString(), nullptr, false);
+    if (!overrides.is_object())
+      throw std::runtime_error("the config overrides file " + path.toStdString() + " is not a JSON object");
+    c.applyOverrides(overrides);
+  }
+  return c;
+}
+
+void BuildConfig::applyOverrides(const Json& o) {
+  take(o, "testService", testService);
+  take(o, "appVersion", appVersion);
+  take(o, "appVersionName", appVersionName);
+  take(o, "consoleSwitch", consoleSwitch);
+  take(o, "jsxVersion", jsxVersion);
+  take(o, "mainAlwaysOnTop", mainAlwaysOnTop);
+  take(o, "toolAlwaysOnTop", toolAlwaysOnTop);
+  take(o, "jsxHost", jsxHost);
+  take(o, "jsxPort", jsxPort);
+  take(o, "psEventHost", psEventHost);
+  take(o, "psEventPort", psEventPort);
+  take(o, "debugWindowName", debugWindowName);
+  // Hosts arrive in plain text in an overrides file.
+  if (o.contains("domainRelease") && o["domainRelease"].is_string())
+    domainReleaseB64 = QString::fromLatin1(QByteArray::fromStdString(o["domainRelease"].get<std::string>()).toBase64());
+  if (o.contains("domainDebug") && o["domainDebug"].is_string())
+    domainDebugB64 = QString::fromLatin1(QByteArray::fromStdString(o["domainDebug"].get<std::string>()).toBase64());
+  if (o.contains("webUrl") && o["webUrl"].is_string()) {
+    const QString b64 = QString::fromLatin1(QByteArray::fromStdString(o["webUrl"].get<std::string>()).toBase64());
+    webUrlReleaseB64 = b64;
+    webUrlTestB64 = b64;
+  }
+  for (auto it = o.begin(); it != o.end(); ++it) extra[it.key()] = it.value();
+}
+
+QString decodeHostText(const QString& base64) {
+  const QByteArray bytes = QByteArray::fromBase64(base64.toLatin1());
+  QString out;
+  out.reserve(bytes.size());
+  for (char b : bytes) out.append(QChar(static_cast<unsigned char>(b)));
+  return out;
+}
