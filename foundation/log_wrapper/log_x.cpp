@@ -12,33 +12,20 @@ bool gPlatformOutput = false;
 bool gPlatformOutput = true;
 #endif
 
-void logE(const QString& text) { ConsoleStorage::shared().log(LogItemType::error, text); }
-void logI(const QString& text) { ConsoleStorage::shared().log(LogItemType::info, text); }
-void logW(const QString& text) { ConsoleStorage::shared().log(LogItemType::warn, text); }
-void logD(const QString& text) { ConsoleStorage::shared().log(LogItemType::debug, text); }
+// Logging must never raise: a message sent while no window exists (before main() builds its scope,
+// or from a destructor after it is gone) still reaches the developer's console, just not a store.
+void toConsole(LogItemType type, const QString& text) {
+  if (!base::WindowScope::hasCurrent()) return;
+  ConsoleStorage::shared().log(type, text);
+}
+
+void logE(const QString& text) { toConsole(LogItemType::error, text); }
+void logI(const QString& text) { toConsole(LogItemType::info, text); }
+void logW(const QString& text) { toConsole(LogItemType::warn, text); }
+void logD(const QString& text) { toConsole(LogItemType::debug, text); }
 
 void errorSink(const QString& text) { LogX::e(text); }
 }  // namespace
-
-ConsoleStorage& ConsoleStorage::shared() {
-  struct Holder {
-    ConsoleStorage storage;
-  };
-  return base::WindowScope::current().slot<Holder>().storage;
-}
-
-void ConsoleStorage::log(LogItemType type, const QString& msg) { _addLog(LogItem{msg, type, QDateTime::currentDateTime()}); }
-
-void ConsoleStorage::_addLog(LogItem item) {
-  if (!enabled) return;
-  logs_.append(std::move(item));
-  emit logsChanged();
-}
-
-void ConsoleStorage::clear() {
-  logs_.clear();
-  emit logsChanged();
-}
 
 void LogX::e(const QString& message, const QString& tag) {
   const QString text = tag + message;

@@ -1,41 +1,14 @@
 #pragma once
 
-#include <QDateTime>
-#include <QList>
-#include <QObject>
 #include <QString>
+
+#include "foundation/log_wrapper/console_storage.h"
 
 namespace log_wrapper {
 
-enum class LogItemType { debug, info, warn, error };
-
-struct LogItem {
-  QString message;
-  LogItemType type = LogItemType::debug;
-  QDateTime time;
-};
-
-// The window's in-app console store. Records only while its switch is on; entries stay in memory.
-class ConsoleStorage : public QObject {
-  Q_OBJECT
- public:
-  static ConsoleStorage& shared();
-
-  bool enabled = false;
-
-  void log(LogItemType type, const QString& msg);
-  void clear();
-  const QList<LogItem>& logs() const { return logs_; }
-
- signals:
-  void logsChanged();
-
- private:
-  void _addLog(LogItem item);
-  QList<LogItem> logs_;
-};
-
-// The one logging facade. e and i take an optional tag put directly in front of the message.
+// The one logging facade. Every call prints to the developer's console (debug builds) and records
+// into the current window's console store. e and i take an optional tag put directly in front of
+// the message, without a separator.
 class LogX {
  public:
   static void e(const QString& message, const QString& tag = QString());
