@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+
+namespace storage_wrapper {
+
+// How an entry's text is kept in the shared preferences file. Entries holding credentials are
+// protected here before they reach the disk; without a codec every text is stored as it is.
+class EntryCodec {
+ public:
+  virtual ~EntryCodec() = default;
+  virtual QString encode(const QString& key, const QString& text) const = 0;
+  // nullopt when the stored text cannot be turned back into the entry's text (another user's key,
+  // a tampered value): the entry then reads as missing.
+  virtual std::optional<QString> decode(const QString& key, const QString& stored) const = 0;
+};
+
+}  // namespace storage_wrapper

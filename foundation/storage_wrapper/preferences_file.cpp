@@ -1,0 +1,88 @@
+#include "foundation/storage_wrapper/preferences_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace storage_wrapper {
+namespace {
+PreferencesRead damaged(const QString& error) {
+  PreferencesRead result;
+  result.status = PreferencesRead::Status::damaged;
+  result.error = error;
+  return result;
+}
+
+PreferencesWrite notWritten(const QString& error) { return PreferencesWrite{false, error}; }
+
+QString lockErrorText(QLockFile::LockError error) {
+  switch (error) {
+    case QLockFile::LockFailedError:
+      return QStringLiteral("another window kept the store locked too long");
+    case QLockFile::PermissionError:
+      return QStringLiteral("the lock file cannot be created");
+    default:
+      return QStringLiteral("the lock file cannot be used");
+  }
+}
+}  // namespace
+
+PreferencesFile::PreferencesFile(QString path, int lockTimeoutMs, int staleLockMs)
+    : path_(std::move(path)), lockTimeoutMs_(lockTimeoutMs), staleLockMs_(staleLockMs) {}
+
+QString PreferencesFile::defaultPath() {
+  return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/shared_preferences.json");
+}
+
+PreferencesRead PreferencesFile::read() const {
+  QFile file(path_);
+  if (!file.exists()) return {};
+  if (!QFileInfo(path_).isFile()) return damaged(QStringLiteral("is not a regular file"));
+  if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.exists()) return {};
+    return damaged(QStringLiteral("cannot be read: %1").arg(file.errorString()));
+  }
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError)
+    return damaged(QStringLiteral("cannot be read: %1").arg(file.errorString()));
+
+  Json parsed = Json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
+  if (parsed.is_discarded()) return damaged(QStringLiteral("is not valid JSON"));
+  if (!parsed.is_object()) return damaged(QStringLiteral("does not hold a JSON object"));
+  for (auto it = parsed.begin(); it != parsed.end(); ++it) {
+    if (!it.value().is_string())
+      return damaged(
+          QStringLiteral("holds a value that is not a text under \"%1\"").arg(QString::fromStdString(it.key())));
+  }
+  PreferencesRead result;
+  result.status = PreferencesRead::Status::loaded;
+  result.entries = std::move(parsed);
+  return result;
+}
+
+PreferencesWrite PreferencesFile::update(const std::function<void(Json& entries)>& change) const {
+  const QString folder = QFileInfo(path_).absolutePath();
+  if (!QDir().mkpath(folder)) return notWritten(QStringLiteral("the folder %1 cannot be created").arg(folder));
+
+  QLockFile lock(path_ + QStringLiteral(".lock"));
+  lock.setStaleLockTime(staleLockMs_);
+  if (!lock.tryLock(lockTimeoutMs_)) return notWritten(lockErrorText(lock.error()));
+
+  PreferencesRead current = read();
+  if (current.isDamaged())
+    return notWritten(
+        QStringLiteral("%1 %2; it is left as it is for the user to repair or remove").arg(path_, current.error));
+  change(current.entries);
+
+  const std::string text = current.entries.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  QSaveFile out(path_);
+  if (!out.open(QIODevice::WriteOnly)) return notWritten(QStringLiteral("%1: %2").arg(path_, out.errorString()));
+  if (out.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) || !out.commit())
+    return notWritten(QStringLiteral("%1: %2").arg(path_, out.errorString()));
+  return PreferencesWrite{true, {}};
+}
+
+}  // namespace storage_wrapper

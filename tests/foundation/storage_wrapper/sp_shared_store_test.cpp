@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+#include <QProcess>
+
+#include "tests/foundation/storage_wrapper/sp_test_support.h"
+
+using storage_wrapper::SP;
+
+namespace sp_test {
+namespace {
+
+class SharedStoreTest : public StoreTest {
+ protected:
+  // Runs `step` as window `window` and comes back to the window that was current.
+  template <class F>
+  static void as(base::WindowScope& window, F step) {
+    base::WindowScope* before = window.makeCurrent();
+    step();
+    before->makeCurrent();
+  }
+};
+
+TEST_F(SharedStoreTest, TwoWindowsKeepEachOthersEntries) {
+  writeStoreEntries({{"lang", "zh"}});
+  base::WindowScope windowA(1);
+  base::WindowScope windowB(2);
+  as(windowA, [&] { initStore(); });
+  as(windowB, [&] { initStore(); });
+
+  as(windowA, [&] { run(sp.set("a1", "A")); });
+  as(windowB, [&] { run(sp.set("b1", "B")); });
+  as(windowA, [&] { run(sp.set("lang", "en")); });
+  as(windowB, [&] { run(sp.set("b2", "B")); });
+  EXPECT_EQ(storeEntries(), Json({{"lang", "en"}, {"a1", "A"}, {"b1", "B"}, {"b2", "B"}}));
+
+  // Each window reads its own copy: B started before A's writes and does not see them.
+  as(windowB, [&] {
+    EXPECT_EQ(sp.get<QString>("lang"), QStringLiteral("zh"));
+    EXPECT_EQ(sp.get<QString>("a1"), std::nullopt);
+    run(sp.remove("b1"));
+  });
+  EXPECT_EQ(storeEntries(), Json({{"lang", "en"}, {"a1", "A"}, {"b2", "B"}}));
+
+  // Clearing the store clears what the other window wrote, though this window never saw it.
+  as(windowA, [&] {
+    run(sp.removeAll());
+    EXPECT_EQ(sp.get<QString>("lang"), std::nullopt);
+  });
+  EXPECT_EQ(storeEntries(), Json::object());
+  as(windowB, [&] { run(sp.set("b3", "B")); });
+  EXPECT_EQ(storeEntries(), Json({{"b3", "B"}}));
+}
+
+TEST_F(SharedStoreTest, DamagedStoreFileIsNeverReplaced) {
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+  };
+  const Case cases[] = {
+      {"truncated JSON", R"({"lang": "zh", "login_en)"},
+      {"not an object", R"(["lang", "zh"])"},
+      {"a value that is not a text", R"({"lang": "zh", "count": 3})"},
+      {"empty file", ""},
+      {"invalid UTF-8", "{\"lang\": \"\xff\xfe\"}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeStoreBytes(c.bytes);
+    base::WindowScope window(1);
+    log_wrapper::ConsoleStorage::shared().enabled = true;
+    initStore();
+    const QStringList initErrors = errorLogs();
+    ASSERT_EQ(initErrors.size(), 1);
+    EXPECT_TRUE(initErrors[0].contains(storePath())) << initErrors[0].toStdString();
+    EXPECT_EQ(sp.get<QString>("lang"), std::nullopt);
+
+    run(sp.set("lang", "en"));
+    run(sp.remove("lang2"));
+    EXPECT_EQ(sp.get<QString>("lang"), QStringLiteral("en"));
+    EXPECT_EQ(storeBytes(), c.bytes);
+    run(sp.removeAll());
+    EXPECT_EQ(storeBytes(), c.bytes);
+    EXPECT_EQ(errorLogs().size(), 4);
+  }
+
+  // Once the user has moved the damaged file away, writes reach the disk again.
+  ASSERT_TRUE(QFile::remove(storePath()));
+  base::WindowScope window(1);
+  initStore();
+  run(sp.set("lang", "en"));
+  EXPECT_EQ(storeEntries(), Json({{"lang", "en"}}));
+}
+
+TEST_F(SharedStoreTest, TwoWriterProcessesKeepEveryKeyOfBoth) {
+  constexpr int kKeys = 8;
+  constexpr int kRounds = 25;
+  writeStoreEntries({{"lang", "zh"}});
+  const auto start = [&](const QString& prefix, const QString& partner) {
+    auto process = std::make_unique<QProcess>();
+    process->setProgram(QStringLiteral(SP_WRITER_PATH));
+    process->setArguments({prefix, partner, QString::number(kKeys), QString::number(kRounds), storePath()});
+    process->start();
+    return process;
+  };
+  auto writerA = start(QStringLiteral("A"), QStringLiteral("B"));
+  auto writerB = start(QStringLiteral("B"), QStringLiteral("A"));
+  for (QProcess* writer : {writerA.get(), writerB.get()}) {
+    ASSERT_TRUE(writer->waitForFinished(180000));
+    EXPECT_EQ(writer->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(writer->exitCode(), 0) << writer->readAllStandardError().toStdString();
+  }
+
+  initStore();
+  EXPECT_EQ(sp.get<QString>("lang"), QStringLiteral("zh"));
+  for (const QString& prefix : {QStringLiteral("A"), QStringLiteral("B")}) {
+    for (int i = 0; i < kKeys; ++i) {
+      const QString key = QStringLiteral("%1_%2").arg(prefix).arg(i);
+      EXPECT_EQ(sp.get<QString>(key), QStringLiteral("%1-%2").arg(prefix).arg(kRounds - 1)) << key.toStdString();
+    }
+    EXPECT_EQ(sp.get<QString>(prefix + QStringLiteral("_tmp")), std::nullopt);
+  }
+  EXPECT_EQ(storeEntries().size(), 1u + 2u * kKeys);
+}
+
+}  // namespace
+}  // namespace sp_test
