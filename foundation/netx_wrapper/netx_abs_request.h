@@ -1,0 +1,61 @@
+#pragma once
+
+#include <concepts>
+#include <memory>
+
+#include <QString>
+
+#include "foundation/base/json.h"
+#include "foundation/netx_wrapper/netx_cancel_token.h"
+
+namespace netx_wrapper {
+
+enum class HttpMethod { GET, POST, DOWNLOAD };
+
+// One HTTP call's description. A request class provides the address hooks; the client reads
+// everything else from the fields. Made for one call and dropped after it.
+class NetXAbsRequest {
+ public:
+  static constexpr int kDefaultTimeoutMs = 5000;
+  static inline const QString kFormContentType = QStringLiteral("application/x-www-form-urlencoded");
+
+  virtual ~NetXAbsRequest() = default;
+
+  Json params = Json::object();   // body parameters, in insertion order
+  Json headers = Json::object();  // sent as the request's headers
+  // Callers have always tuned receiveTimeoutMs for slow peers, and dialling waits that long too;
+  // connectTimeoutMs stays for their code but limits nothing.
+  int connectTimeoutMs = kDefaultTimeoutMs;
+  int sendTimeoutMs = kDefaultTimeoutMs;
+  int receiveTimeoutMs = kDefaultTimeoutMs;
+  std::shared_ptr<NetXCancelToken> cancelToken;
+  bool isLogResponse = true;   // large answers clear it
+  bool isAbsoluteUrl = false;  // path() already is the whole URL
+  bool isCommonParams = true;  // read by the application's requests when they build url()
+  QString contentType = kFormContentType;
+
+  virtual HttpMethod httpMethod() const = 0;
+  // The path under the service (a leading "/" is optional), or the whole URL with isAbsoluteUrl.
+  virtual QString path() const = 0;
+  // Host, with ":port" when one is needed.
+  virtual QString authority() const;
+  virtual bool https() const;
+  // What a POST sends: a map (the usual case) or a text sent as it stands.
+  virtual Json getParams() const;
+  virtual Json decryptResponse(const Json& data) const;
+  // Not const: the application's requests add their common parameters while building it.
+  virtual QString url();
+  // Where a download is written; only download requests have one.
+  virtual QString downloadPath() const;
+
+  NetXAbsRequest& addParam(const QString& key, const QString& value);
+  NetXAbsRequest& addParam(const QString& key, const char* value) { return addParam(key, QString::fromUtf8(value)); }
+  NetXAbsRequest& addParam(const QString& key, bool value);
+  NetXAbsRequest& addParam(const QString& key, double value);
+  template <std::integral I>
+  requires(!std::same_as<I, bool>) NetXAbsRequest& addParam(const QString& key, I value) {
+    return addParam(key, QString::number(value));
+  }
+};
+
+}  // namespace netx_wrapper

@@ -1,0 +1,60 @@
+#include "foundation/netx_wrapper/netx_body.h"
+
+#include <QUrl>
+
+namespace netx_wrapper::netx_body {
+namespace {
+struct TooDeep {};
+
+QString dumpText(const Json& value) {
+  return QString::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+}  // namespace
+
+QString paramValueText(const Json& value) {
+  if (value.is_string()) return QString::fromStdString(value.get<std::string>());
+  if (value.is_null()) return QString();
+  if (value.is_boolean()) return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+  if (value.is_number()) return base::dartNumText(value);
+  return dumpText(value);
+}
+
+QByteArray encode(const Json& params, const QString& contentType) {
+  if (contentType.contains(QStringLiteral("application/json"))) {
+    return QByteArray::fromStdString(params.dump(-1, ' ', false, Json::error_handler_t::replace));
+  }
+  if (params.is_null()) return QByteArray();
+  if (params.is_string()) return QByteArray::fromStdString(params.get<std::string>());
+  if (!params.is_object()) return dumpText(params).toUtf8();
+  QByteArray body;
+  for (auto it = params.begin(); it != params.end(); ++it) {
+    if (!body.isEmpty()) body += '&';
+    body += QUrl::toPercentEncoding(QString::fromStdString(it.key()));
+    body += '=';
+    body += QUrl::toPercentEncoding(paramValueText(it.value()));
+  }
+  return body;
+}
+
+bool isJsonContentType(const QString& contentType) {
+  const QString mime = contentType.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
+  return mime == QLatin1String("application/json") ||
+         (mime.startsWith(QLatin1String("application/")) && mime.endsWith(QLatin1String("+json")));
+}
+
+std::optional<Json> parseJson(const QByteArray& text, QString* error) {
+  const auto depthCheck = [](int depth, Json::parse_event_t, Json&) {
+    if (depth > kMaxJsonDepth) throw TooDeep{};
+    return true;
+  };
+  try {
+    return Json::parse(text.constBegin(), text.constEnd(), depthCheck);
+  } catch (const TooDeep&) {
+    if (error) *error = QStringLiteral("JSON nests deeper than %1 levels").arg(kMaxJsonDepth);
+  } catch (const Json::exception& e) {
+    if (error) *error = QString::fromUtf8(e.what());
+  }
+  return std::nullopt;
+}
+
+}  // namespace netx_wrapper::netx_body

@@ -1,0 +1,222 @@
+#include "foundation/netx_wrapper/netx_http_client.h"
+
+#include <exception>
+
+#include <QCoroNetworkReply>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+#include "foundation/base/plain_text_error.h"
+#include "foundation/base/window_scope.h"
+#include "foundation/netx_wrapper/network_access.h"
+#include "foundation/netx_wrapper/netx_body.h"
+#include "foundation/netx_wrapper/netx_exception.h"
+#include "foundation/netx_wrapper/netx_log.h"
+#include "foundation/netx_wrapper/part_file.h"
+#include "foundation/netx_wrapper/reply_watch.h"
+
+namespace netx_wrapper {
+namespace {
+
+bool gDebugSwitch = false;
+
+const QString kOctetStream = QStringLiteral("application/octet-stream");
+
+// Replies go through deleteLater: the coroutine runs inside the reply's own finished signal.
+struct ReplyDisposer {
+  QNetworkReply* reply;
+  ~ReplyDisposer() { reply->deleteLater(); }
+};
+
+std::optional<int> statusOf(QNetworkReply* reply) {
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (!status.isValid()) return std::nullopt;
+  return status.toInt();
+}
+
+bool isSuccess(std::optional<int> status) { return status && *status >= 200 && *status <= 299; }
+
+void throwIfCancelled(const std::shared_ptr<NetXCancelToken>& token) {
+  if (!token || !token->isCancelled()) return;
+  throw NetXInterruptError(std::nullopt,
+                           token->reason().isEmpty() ? QStringLiteral("the request was cancelled") : token->reason());
+}
+
+// Only HTTP and HTTPS leave this client: other schemes would let an address from a peer read
+// local files or resources.
+QUrl checkedUrl(const QString& text) {
+  const QUrl url(text, QUrl::TolerantMode);
+  const QString scheme = url.scheme().toLower();
+  if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty()) {
+    throw NetXUnknownError(std::nullopt, QStringLiteral("unsupported URL: ") + netx_log::redactQueryText(text));
+  }
+  return url;
+}
+
+QNetworkRequest buildRequest(const QUrl& url, const Json& headers, const QString& contentType) {
+  QNetworkRequest request(url);
+  // Each call stands alone: no cookie of one answer rides along with a later request.
+  request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+  request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+  if (headers.is_object()) {
+    for (auto it = headers.begin(); it != headers.end(); ++it) {
+      request.setRawHeader(QByteArray::fromStdString(it.key()), netx_body::paramValueText(it.value()).toUtf8());
+    }
+  }
+  request.setRawHeader("Content-Type", contentType.toUtf8());
+  return request;
+}
+
+QNetworkReply* startCall(const QNetworkRequest& request, HttpMethod method, const QByteArray& body) {
+  NetworkAccess& access = NetworkAccess::current();
+  // The manager takes the proxy when a request is created, so setting it per call is per call.
+  access.manager().setProxy(access.proxyForCall(gDebugSwitch));
+  if (method == HttpMethod::POST) return access.manager().post(request, body);
+  return access.manager().get(request);
+}
+
+[[noreturn]] void raiseFor(QNetworkReply* reply, const ReplyWatch& watch) {
+  const std::optional<int> status = statusOf(reply);
+  switch (watch.reason()) {
+    case ReplyWatch::Reason::timeout:
+      throw NetXTimeoutError(status, watch.message());
+    case ReplyWatch::Reason::cancel:
+      throw NetXInterruptError(status, watch.message());
+    case ReplyWatch::Reason::localFailure:
+      throw NetXUnknownError(status, watch.message());
+    case ReplyWatch::Reason::none:
+      break;
+  }
+  // Qt's descriptions quote the URL, and these texts reach the log.
+  const QString description = netx_log::redactQueryText(reply->errorString());
+  if (status && !isSuccess(status)) throw NetXServerError(status, description);
+  if (reply->error() == QNetworkReply::TimeoutError) throw NetXTimeoutError(status, description);
+  throw NetXUnknownError(status, description);
+}
+
+void raiseIfFailed(QNetworkReply* reply, const ReplyWatch& watch) {
+  if (watch.reason() == ReplyWatch::Reason::none && reply->error() == QNetworkReply::NoError &&
+      isSuccess(statusOf(reply))) {
+    return;
+  }
+  raiseFor(reply, watch);
+}
+
+Json decodeBody(const QByteArray& bytes, const QString& contentType) {
+  if (!netx_body::isJsonContentType(contentType)) return Json(QString::fromUtf8(bytes).toStdString());
+  if (bytes.trimmed().isEmpty()) return Json();
+  QString error;
+  std::optional<Json> parsed = netx_body::parseJson(bytes, &error);
+  if (!parsed) throw NetXServerError(std::nullopt, QStringLiteral("the answer is not valid JSON: ") + error);
+  return std::move(*parsed);
+}
+
+QCoro::Task<NetXAnswer> runSend(std::shared_ptr<NetXAbsRequest> request, bool wantsRaw) {
+  const HttpMethod method = request->httpMethod();
+  QString url;
+  QByteArray body;
+  if (method == HttpMethod::GET) {
+    netx_log::line(QStringLiteral("get req url = ") + netx_log::redactQueryText(request->url()));
+    url = request->url();
+  } else if (method == HttpMethod::POST) {
+    netx_log::line(QStringLiteral("post req url = ") + netx_log::redactQueryText(request->url()) +
+                   QStringLiteral(" | params = ") + netx_log::paramsText(request->getParams()));
+    url = request->url();
+    body = netx_body::encode(request->getParams(), request->contentType);
+  } else {
+    netx_log::line(QStringLiteral("the client does not support this request method"));
+    co_return NetXAnswer{};
+  }
+  throwIfCancelled(request->cancelToken);
+  const QUrl address = checkedUrl(url);
+
+  QNetworkReply* reply = startCall(buildRequest(address, request->headers, request->contentType), method, body);
+  ReplyDisposer disposer{reply};
+  // Dialling is bounded by the receive limit (see NetXAbsRequest).
+  auto* watch = new ReplyWatch(reply, {request->receiveTimeoutMs, request->sendTimeoutMs, request->receiveTimeoutMs},
+                               request->cancelToken);
+  co_await reply;
+  raiseIfFailed(reply, *watch);
+
+  NetXAnswer answer;
+  answer.answered = true;
+  answer.code = statusOf(reply);
+  const QByteArray bytes = reply->readAll();
+  if (wantsRaw) {
+    answer.raw = bytes;
+  } else {
+    answer.data = decodeBody(bytes, QString::fromUtf8(reply->rawHeader("Content-Type")));
+  }
+  if (request->isLogResponse) {
+    netx_log::line(QStringLiteral("ok url = ") + netx_log::redactQueryText(request->url()) +
+                   QStringLiteral(" | resp = ") +
+                   (wantsRaw ? netx_log::answerText(answer.raw) : netx_log::answerText(answer.data)));
+  }
+  co_return answer;
+}
+
+void reportProgress(const NetXHttpClient::ProgressCallback& progress, qint64 received, qint64 total) {
+  // A throwing callback must not unwind through Qt's signal delivery.
+  try {
+    progress(received, total);
+  } catch (const std::exception& e) {
+    base::reportError(QStringLiteral("download progress callback failed: ") + QString::fromUtf8(e.what()));
+  } catch (...) {
+    base::reportError(QStringLiteral("download progress callback failed"));
+  }
+}
+
+QCoro::Task<NetXResponse<Json>> runDownload(std::shared_ptr<NetXAbsRequest> request,
+                                            NetXHttpClient::ProgressCallback progress, int sendTimeoutMs) {
+  const QString url = request->url();
+  const QString savePath = request->downloadPath();
+  if (savePath.isEmpty()) throw base::PlainTextError(std::string("a download request needs a file path"));
+  netx_log::line(QStringLiteral("file req url = ") + netx_log::redactQueryText(url));
+  throwIfCancelled(request->cancelToken);
+  const QUrl address = checkedUrl(url);
+  PartFile part(savePath);
+  part.open();
+
+  QNetworkReply* reply = startCall(buildRequest(address, request->headers, kOctetStream), HttpMethod::GET, {});
+  ReplyDisposer disposer{reply};
+  auto* watch = new ReplyWatch(reply, {0, sendTimeoutMs, 0}, request->cancelToken);
+  // Only a successful answer's body goes into the file; an error page is read and dropped.
+  const auto drain = [reply, watch, &part] {
+    const QByteArray chunk = reply->readAll();
+    if (watch->reason() != ReplyWatch::Reason::none || !isSuccess(statusOf(reply))) return;
+    if (!part.write(chunk)) watch->abortFor(ReplyWatch::Reason::localFailure, part.errorText());
+  };
+  const auto dataConnection = QObject::connect(reply, &QNetworkReply::readyRead, watch, drain);
+  QMetaObject::Connection progressConnection;
+  if (progress) {
+    progressConnection =
+        QObject::connect(reply, &QNetworkReply::downloadProgress, watch,
+                         [progress](qint64 received, qint64 total) { reportProgress(progress, received, total); });
+  }
+  co_await reply;
+  QObject::disconnect(dataConnection);
+  QObject::disconnect(progressConnection);
+  drain();
+  raiseIfFailed(reply, *watch);
+  part.commit();
+
+  netx_log::line(QStringLiteral("ok file url = ") + netx_log::redactQueryText(url));
+  co_return NetXResponse<Json>{std::nullopt, statusOf(reply)};
+}
+
+}  // namespace
+
+QCoro::Task<NetXAnswer> NetXHttpClient::exchange(std::shared_ptr<NetXAbsRequest> request, bool wantsRaw) {
+  return runSend(std::move(request), wantsRaw);
+}
+
+QCoro::Task<NetXResponse<Json>> NetXHttpClient::download(std::shared_ptr<NetXAbsRequest> request) {
+  return runDownload(std::move(request), progressCallback, downloadSendTimeoutMs);
+}
+
+void NetXHttpClient::setDebugSwitch(bool on) { gDebugSwitch = on; }
+
+bool NetXHttpClient::debugSwitch() { return gDebugSwitch; }
+
+}  // namespace netx_wrapper

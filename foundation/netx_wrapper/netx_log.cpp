@@ -1,0 +1,77 @@
+#include "foundation/netx_wrapper/netx_log.h"
+
+#include <QRegularExpression>
+
+#include "foundation/log_wrapper/log_x.h"
+#include "foundation/netx_wrapper/netx_body.h"
+
+namespace netx_wrapper::netx_log {
+namespace {
+QString dumpText(const Json& value) {
+  return QString::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+}  // namespace
+
+QString netTag() { return QStringLiteral("【zr-qt-net】 >>> "); }
+
+void line(const QString& message) { LogX::i(message, netTag()); }
+
+bool isSecretKey(std::string_view key) { return key == "password" || key == "token"; }
+
+Json redactSecrets(const Json& value) {
+  if (value.is_object()) {
+    Json copy = Json::object();
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      copy[it.key()] = isSecretKey(it.key()) ? Json("") : redactSecrets(it.value());
+    }
+    return copy;
+  }
+  if (value.is_array()) {
+    Json copy = Json::array();
+    for (const auto& item : value) copy.push_back(redactSecrets(item));
+    return copy;
+  }
+  return value;
+}
+
+QString redactQueryText(const QString& text) {
+  // A secret key starts the text or follows "?", "&", "#" or a blank; its value runs to the next
+  // separator. Userinfo passwords ("//user:secret@host") go too.
+  static const QRegularExpression queryValue(QStringLiteral("(^|[?&#\\s])(password|token)=[^&#\\s]*"));
+  static const QRegularExpression userInfo(QStringLiteral("(//[^/@\\s:]*):[^/@\\s]*@"));
+  QString result = text;
+  result.replace(queryValue, QStringLiteral("\\1\\2="));
+  result.replace(userInfo, QStringLiteral("\\1:@"));
+  return result;
+}
+
+QString redactText(const QString& text) {
+  const QString trimmed = text.trimmed();
+  if (trimmed.startsWith(QLatin1Char('{')) || trimmed.startsWith(QLatin1Char('['))) {
+    if (const auto parsed = netx_body::parseJson(trimmed.toUtf8())) return dumpText(redactSecrets(*parsed));
+  }
+  return redactQueryText(text);
+}
+
+QString paramsText(const Json& params) {
+  if (params.is_string()) return redactText(QString::fromStdString(params.get<std::string>()));
+  if (params.is_null()) return QString();
+  if (!params.is_object()) return dumpText(redactSecrets(params));
+  QStringList entries;
+  for (auto it = params.begin(); it != params.end(); ++it) {
+    if (isSecretKey(it.key())) continue;
+    entries << QString::fromStdString(it.key()) + QLatin1Char('=') +
+                   netx_body::paramValueText(redactSecrets(it.value()));
+  }
+  return entries.join(QLatin1Char('&'));
+}
+
+QString answerText(const Json& data) {
+  if (data.is_string()) return redactText(QString::fromStdString(data.get<std::string>()));
+  if (data.is_object() || data.is_array()) return dumpText(redactSecrets(data));
+  return dumpText(data);
+}
+
+QString answerText(const QByteArray& raw) { return redactText(QString::fromUtf8(raw)); }
+
+}  // namespace netx_wrapper::netx_log

@@ -1,0 +1,55 @@
+#include "foundation/netx_wrapper/reply_watch.h"
+
+namespace netx_wrapper {
+namespace {
+const QString kConnecting = QStringLiteral("connecting timed out");
+const QString kSending = QStringLiteral("sending timed out");
+const QString kReceiving = QStringLiteral("receiving timed out");
+}  // namespace
+
+ReplyWatch::ReplyWatch(QNetworkReply* reply, Limits limits, std::shared_ptr<NetXCancelToken> token)
+    : QObject(reply), reply_(reply), limits_(limits), token_(std::move(token)) {
+  timer_.setSingleShot(true);
+  connect(&timer_, &QTimer::timeout, this, [this] { abortFor(Reason::timeout, timerLabel_); });
+
+  connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
+    if (total > 0 && sent < total) {
+      arm(limits_.sendMs, kSending);
+    } else {
+      arm(limits_.receiveMs, kReceiving);
+    }
+  });
+  connect(reply, &QNetworkReply::requestSent, this, [this] { arm(limits_.receiveMs, kReceiving); });
+  // Every sign of life of the answer restarts the receive limit: it bounds silence, not size.
+  connect(reply, &QNetworkReply::metaDataChanged, this, [this] { arm(limits_.receiveMs, kReceiving); });
+  connect(reply, &QNetworkReply::downloadProgress, this, [this] { arm(limits_.receiveMs, kReceiving); });
+  connect(reply, &QNetworkReply::finished, &timer_, &QTimer::stop);
+
+  if (token_) {
+    connect(token_.get(), &NetXCancelToken::cancelled, this, [this] {
+      abortFor(Reason::cancel,
+               token_->reason().isEmpty() ? QStringLiteral("the request was cancelled") : token_->reason());
+    });
+  }
+  arm(limits_.connectMs, kConnecting);
+}
+
+void ReplyWatch::arm(int ms, const QString& label) {
+  if (reason_ != Reason::none) return;
+  if (ms <= 0) {
+    timer_.stop();
+    return;
+  }
+  timerLabel_ = label;
+  timer_.start(ms);
+}
+
+void ReplyWatch::abortFor(Reason reason, const QString& message) {
+  if (reason_ != Reason::none || !reply_ || reply_->isFinished()) return;
+  reason_ = reason;
+  message_ = message;
+  timer_.stop();
+  QMetaObject::invokeMethod(reply_, &QNetworkReply::abort, Qt::QueuedConnection);
+}
+
+}  // namespace netx_wrapper

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+
+#include <QNetworkReply>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include "foundation/netx_wrapper/netx_cancel_token.h"
+
+namespace netx_wrapper {
+
+// Qt reports a time-out and a cancel alike (OperationCanceledError), so every abort of ours goes
+// through here and records why first. The watch is a child of its reply and dies with it.
+class ReplyWatch : public QObject {
+ public:
+  enum class Reason { none, timeout, cancel, localFailure };
+
+  // A limit of 0 or less means no limit for that phase.
+  struct Limits {
+    int connectMs = 0;  // until the request is on its way
+    int sendMs = 0;     // between upload steps of a body
+    int receiveMs = 0;  // between steps of the answer
+  };
+
+  ReplyWatch(QNetworkReply* reply, Limits limits, std::shared_ptr<NetXCancelToken> token);
+
+  // Records the reason and aborts the reply from the event loop, never inside the caller's stack:
+  // the awaiting coroutine resumes inside abort(), and a caller of cancel() must not find its
+  // request's continuation running under it. The first reason wins; a finished reply is left alone.
+  void abortFor(Reason reason, const QString& message);
+
+  Reason reason() const { return reason_; }
+  QString message() const { return message_; }
+
+ private:
+  void arm(int ms, const QString& label);
+
+  QPointer<QNetworkReply> reply_;
+  Limits limits_;
+  std::shared_ptr<NetXCancelToken> token_;
+  QTimer timer_;
+  QString timerLabel_;
+  Reason reason_ = Reason::none;
+  QString message_;
+};
+
+}  // namespace netx_wrapper
