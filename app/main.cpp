@@ -1,14 +1,31 @@
 #include <QApplication>
-#include <QWidget>
 
+#include "app/entry_page/app_startup.h"
 #include "foundation/base/window_scope.h"
+#include "foundation/log_wrapper/log_x.h"
+
+namespace {
+// A window whose start-up fails shows nothing useful; end the process with the error instead.
+QCoro::Task<void> start(QStringList args) {
+  try {
+    co_await app_startup::main(std::move(args));
+  } catch (const std::exception& e) {
+    LogX::e(QStringLiteral("start-up failed: %1").arg(QString::fromUtf8(e.what())));
+    QCoreApplication::exit(1);
+  }
+}
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QCoreApplication::setOrganizationName(QStringLiteral("Lumetra"));
   QCoreApplication::setApplicationName(QStringLiteral("lumetra"));
   base::WindowScope scope(0);
-  QWidget window;
-  window.show();
-  return app.exec();
+  LogX::installAsErrorSink();
+
+  QStringList args = QCoreApplication::arguments();
+  args.removeFirst();
+  start(args);
+  const int code = app.exec();
+  return code;
 }

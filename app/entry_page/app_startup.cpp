@@ -1,0 +1,106 @@
+#include "app/entry_page/app_startup.h"
+
+#include <QApplication>
+#include <QVBoxLayout>
+
+#include "app/entry_page/entry_page.h"
+#include "app/global/build_config.h"
+#include "app/platform/platform_manager.h"
+#include "app/plateform_adapter/screen_adapter2.h"
+#include "app/plateform_adapter/window_adapter.h"
+#include "app/plateform_adapter/window_manager.h"
+#include "app/routes/routes.h"
+#include "foundation/base/async.h"
+#include "foundation/log_wrapper/console.h"
+#include "foundation/log_wrapper/log_x.h"
+#include "foundation/services_wrapper/services_factory.h"
+#include "foundation/storage_wrapper/sp.h"
+
+namespace app_startup {
+namespace {
+using plateform_adapter::ScreenAdapter2;
+
+// Services both kinds of window register the same way.
+QCoro::Task<void> initStore() {
+  co_await storage_wrapper::SP::init(BuildConfig::get().storeKeyText);
+  services_factory::register_<storage_wrapper::SP>([] { return std::make_shared<storage_wrapper::SP>(); });
+}
+
+void registerPlatformManager() {
+  auto manager = std::make_shared<platform::PlatformManager>();
+  services_factory::register_<platform::PlatformManager>([manager] { return manager; });
+}
+
+void applyConsoleSwitch() { log_wrapper::Console::logEnabled(BuildConfig::get().consoleSwitch); }
+}  // namespace
+
+QCoro::Task<void> main(QStringList args) {
+  if (co_await runSubApp(args)) co_return;
+  if (co_await debugRunSubApp()) co_return;
+  co_await runMainApp();
+}
+
+QCoro::Task<bool> runSubApp(QStringList args) {
+  if (args.isEmpty() || args.first() != QLatin1String("multi_window")) co_return false;
+  ScreenAdapter2::instance().setUiFactor(0.8);
+  co_await initSubApp();
+  applyConsoleSwitch();
+  co_return true;
+}
+
+QCoro::Task<bool> debugRunSubApp() {
+  if (BuildConfig::get().debugWindowName == QLatin1String("Null")) co_return false;
+  co_return false;
+}
+
+QCoro::Task<void> runMainApp() {
+  auto& screen = ScreenAdapter2::instance();
+  screen.setUiFactor(0.7);
+  const double k = BuildConfig::get().mainDesignFactor;
+  const QSizeF design(500 * k, 960 * k);
+  co_await screen.initialize(design);
+  const QSizeF windowSize = co_await screen.calScaledWindowSize(design, false);
+
+  // The window exists before its options so the window manager has one to prepare; its root view
+  // comes once the services are registered.
+  auto* window = new QWidget();
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->setWindowTitle(QStringLiteral("Lumetra"));
+  auto* layout = new QVBoxLayout(window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  plateform_adapter::WindowManager::instance().attach(window);
+  co_await plateform_adapter::WindowAdapter::setSize({windowSize.width(), windowSize.height(), false, nullptr});
+  co_await initApp();
+  applyConsoleSwitch();
+  layout->addWidget(new EntryPage(window));
+}
+
+// The main window's services, strictly in this order.
+QCoro::Task<void> initApp() {
+  Routes::initRoutes();                 // 1. routes
+  co_await initStore();                 // 2. key-value store
+  // 3.-5. gRPC channel to the plug-in, event server, JSX and Photoshop clients
+  // 6. platform object
+  registerPlatformManager();            // 7. platform manager
+  // 8. account manager
+  // 9. current language and language tables
+  // 10. HTTP parameters manager
+  // 11. assets manager with its cloud storage
+  // 12. HTTP service, toasts and dialogs, image loader
+  base::launch(services_factory::of<platform::PlatformManager>().checkEnv(),  // 13. not awaited
+               QStringLiteral("environment check"));
+  // 14. usage log
+}
+
+// A tool window's services: platform objects before the gRPC clients, no server, no environment check.
+QCoro::Task<void> initSubApp() {
+  Routes::initRoutes();                 // 1. routes
+  co_await initStore();                 // 2. key-value store
+  // 3. platform object
+  registerPlatformManager();            // 4. platform manager
+  // 5.-7. Photoshop event client, JSX client, Photoshop client
+  // 8.-12. account manager, language, HTTP parameters, assets, HTTP/toasts/image loader
+  // 13. usage log
+}
+
+}  // namespace app_startup

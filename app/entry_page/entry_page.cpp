@@ -1,0 +1,19 @@
+#include "app/entry_page/entry_page.h"
+
+#include <QVBoxLayout>
+
+#include "foundation/router_wrapper/navigator.h"
+#include "foundation/router_wrapper/router_x.h"
+
+EntryPage::EntryPage(QWidget* parent) : QWidget(parent) {
+  setWindowTitle(QStringLiteral("Lumetra"));
+  QFont base = font();
+  base.setFamily(QStringLiteral("ComicNeue"));
+  setFont(base);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  navigator_ = new router_wrapper::Navigator(this);
+  navigator_->attachKey(router_x::globalNavigatorKey());
+  layout->addWidget(navigator_);
+  navigator_->showInitialRoute(QStringLiteral("splash"));
+}

@@ -1,0 +1,22 @@
+#include "app/routes/routes.h"
+
+#include "foundation/router_wrapper/missing_page.h"
+#include "foundation/router_wrapper/router_x.h"
+
+namespace Routes {
+namespace {
+// Screens register their page builders here as they are written; until then a route opens the
+// missing-page view of its name.
+QWidget* notYetBuilt(const router_wrapper::RouteSettings& settings) {
+  return new router_wrapper::MissingPage(settings.name);
+}
+}  // namespace
+
+void initRoutes() {
+  RouterX::routePages() = {
+      {QStringLiteral("splash"), &notYetBuilt},
+      {QStringLiteral("index"), &notYetBuilt},
+      {QStringLiteral("login"), &notYetBuilt},
+  };
+}
+}  // namespace Routes
