@@ -3,6 +3,7 @@
 #include "app/entry_page/app_startup.h"
 #include "foundation/base/window_scope.h"
 #include "foundation/log_wrapper/log_x.h"
+#include "native_plugin/host/plugin_host.h"
 
 namespace {
 // A window whose start-up fails shows nothing useful; end the process with the error instead.
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("lumetra"));
   base::WindowScope scope(0);
   LogX::installAsErrorSink();
+  native_plugin::loadNativePlugins(QCoreApplication::applicationDirPath());
 
   QStringList args = QCoreApplication::arguments();
   args.removeFirst();
