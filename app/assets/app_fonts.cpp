@@ -1,0 +1,35 @@
+#include "app/assets/app_fonts.h"
+
+#include <QDirIterator>
+#include <QFont>
+#include <QFontDatabase>
+
+#include "foundation/log_wrapper/log_x.h"
+
+namespace app_assets {
+
+QStringList registerAppFonts() {
+  QStringList families;
+  QDirIterator it(QStringLiteral(":/assets/fonts"), {QStringLiteral("*.otf"), QStringLiteral("*.ttf")}, QDir::Files);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    const int id = QFontDatabase::addApplicationFont(path);
+    if (id < 0) {
+      LogX::e(QStringLiteral("font %1 could not be registered").arg(path));
+      continue;
+    }
+    for (const QString& family : QFontDatabase::applicationFontFamilies(id)) {
+      if (!families.contains(family)) families << family;
+    }
+  }
+  // The files call the family "Comic Neue"; the design names it without the blank.
+  for (const QString& family : families) {
+    if (QString(family).remove(QLatin1Char(' ')) == QLatin1String(kComicNeueFamily) &&
+        family != QLatin1String(kComicNeueFamily)) {
+      QFont::insertSubstitution(QLatin1String(kComicNeueFamily), family);
+    }
+  }
+  return families;
+}
+
+}  // namespace app_assets
