@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QCoroTask>
+#include <QString>
+
+#include "app/plateform_adapter/os_kind.h"
+
+// The system file picker and the check of a picked Photoshop program.
+class FilePickerUtils {
+ public:
+  // Whether the window's Photoshop list already holds a path.
+  using PsExistCheck = std::function<bool(const QString& path)>;
+
+  // Lets the user pick one file of any type. None when nothing was picked, or at once while
+  // another pick of this window is still open.
+  static QCoro::Task<std::optional<QString>> open();
+
+  // Whether `path` may be added as a Photoshop installation, with the toast that explains a refusal.
+  // `inMultiWindow` changes nothing; callers pass where they run.
+  static bool checkPSExecutable(const std::optional<QString>& path, bool inMultiWindow = false);
+  static bool checkPSExecutable(const std::optional<QString>& path, bool inMultiWindow, OsKind os,
+                                const PsExistCheck& checkPsExist);
+
+  // The check the window's Photoshop list provides; until one is set, no path counts as added.
+  static void setPsExistCheck(PsExistCheck check);
+};

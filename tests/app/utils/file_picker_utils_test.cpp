@@ -1,0 +1,100 @@
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QTemporaryDir>
+
+#include "app/utils/file_picker_utils.h"
+#include "app/utils/uix.h"
+#include "foundation/base/async.h"
+#include "tests/app/utils/overlay_fixture.h"
+#include "tests/app/utils/qt_printers.h"
+
+namespace {
+class FilePickerTest : public OverlayFixture {
+ protected:
+  static QFileDialog* openPicker() {
+    for (auto* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) return d;
+    return nullptr;
+  }
+  // The toast a check left, or empty when it left none.
+  QString toastAfter(const std::function<void()>& check) {
+    overlay->toast()->dismiss();
+    check();
+    return overlay->toast()->isVisible() ? overlay->toast()->text() : QString();
+  }
+};
+}  // namespace
+
+TEST_F(FilePickerTest, PhotoshopProgramCheckPerSystem) {
+  const QString winHint = "请选择 Photoshop.exe 应用程序";
+  const QString macHint = "请选择 Photoshop 应用程序";
+  const QString added = "该版本 Photoshop 已添加过了";
+  const QString addedPath = "C:\\Program Files\\Adobe\\Adobe Photoshop 2022\\Photoshop.exe";
+  const struct {
+    OsKind os;
+    std::optional<QString> path;
+    bool accepted;
+    QString toast;
+  } cases[] = {
+      {OsKind::windows, "C:\\Program Files\\Adobe\\Adobe Photoshop 2023\\Photoshop.exe", true, ""},
+      {OsKind::windows, "C:/Program Files/Adobe/Adobe Photoshop 2023/photoshop.exe", true, ""},
+      {OsKind::windows, "C:\\Tools\\photo.exe", false, winHint},
+      {OsKind::windows, "C:\\Program Files\\Adobe\\Adobe Photoshop 2023\\Photoshop.EXE", false, winHint},
+      {OsKind::windows, "C:\\Program Files\\Adobe\\Adobe Photoshop 2023\\setup.exe", false, winHint},
+      {OsKind::windows, "", false, winHint},
+      {OsKind::windows, std::nullopt, false, winHint},
+      {OsKind::windows, addedPath, false, added},
+      {OsKind::mac, "/Applications/Adobe Photoshop 2023/Adobe Photoshop 2023.app", true, ""},
+      {OsKind::mac, "/Applications/Adobe Photoshop 2023/Adobe Photoshop 2023.app/", true, ""},
+      {OsKind::mac, "/Applications/Adobe Photoshop 2023/Photoshop.exe", false, macHint},
+      {OsKind::mac, "/Applications/Adobe Photoshop 2023/Adobe Photoshop 2023.APP", false, macHint},
+      {OsKind::mac, "", false, macHint},
+      {OsKind::linux, "/opt/anything", true, ""},
+      {OsKind::linux, "", false, ""},
+      {OsKind::linux, std::nullopt, false, ""},
+  };
+  const FilePickerUtils::PsExistCheck isAdded = [&](const QString& p) { return p == addedPath; };
+  for (const auto& c : cases) {
+    bool accepted = false;
+    const QString toast =
+        toastAfter([&] { accepted = FilePickerUtils::checkPSExecutable(c.path, false, c.os, isAdded); });
+    EXPECT_EQ(accepted, c.accepted) << c.path.value_or("<none>").toStdString();
+    EXPECT_EQ(toast, c.toast) << c.path.value_or("<none>").toStdString();
+    // Where the check runs makes no difference.
+    EXPECT_EQ(FilePickerUtils::checkPSExecutable(c.path, true, c.os, isAdded), c.accepted);
+  }
+}
+
+TEST_F(FilePickerTest, WindowCheckUsesTheRegisteredList) {
+  EXPECT_TRUE(
+      FilePickerUtils::checkPSExecutable(QStringLiteral("/opt/Photoshop.exe"), false, OsKind::windows, nullptr));
+  FilePickerUtils::setPsExistCheck([](const QString&) { return true; });
+  const QString toast = toastAfter([] { FilePickerUtils::checkPSExecutable(QStringLiteral("/opt/x"), false); });
+  if (currentOs() == OsKind::linux) EXPECT_EQ(toast, "该版本 Photoshop 已添加过了");
+}
+
+TEST_F(FilePickerTest, PickAnswersThePathAndASecondPickAnswersNoneAtOnce) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("Photoshop.exe");
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.close();
+
+  auto first = FilePickerUtils::open();
+  QFileDialog* dialog = openPicker();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+  EXPECT_EQ(base::runToCompletion(FilePickerUtils::open(), 1000), std::nullopt);
+
+  dialog->selectFile(file);
+  QMetaObject::invokeMethod(dialog, "accept");
+  EXPECT_EQ(base::runToCompletion(std::move(first)), file);
+  EXPECT_TRUE(logLines().contains("FilePicker 选择文件路径：" + file));
+
+  // The flag is down again: a new pick opens, and cancelling it answers none.
+  auto second = FilePickerUtils::open();
+  ASSERT_TRUE(base::processEventsUntil([&] { return openPicker() != nullptr; }));
+  openPicker()->reject();
+  EXPECT_EQ(base::runToCompletion(std::move(second)), std::nullopt);
+}
