@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string_view>
+
+#include <QString>
+
+#include "foundation/base/json.h"
+#include "foundation/event_wrapper/event_wrapper.h"
+
+namespace multi_window {
+
+// A call another window made on this one, as posted on this window's bus.
+struct OnMultiWindowEvent : event_wrapper::BusEvent {
+  static constexpr std::string_view kTypeName = "OnMultiWindowEvent";
+
+  OnMultiWindowEvent(int fromWindowId, QString method, Json arguments)
+      : fromWindowId(fromWindowId), method(std::move(method)), arguments(std::move(arguments)) {}
+
+  int fromWindowId = 0;  // stamped by the hub; 0 = main window
+  QString method;
+  Json arguments;  // a map, a JSON text or null, as sent
+};
+
+}  // namespace multi_window

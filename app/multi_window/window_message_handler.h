@@ -1,0 +1,14 @@
+#pragma once
+
+#include "app/multi_window/method_call.h"
+
+namespace multi_window {
+
+// Every window's handler for calls from other windows: posts OnMultiWindowEvent on this window's bus
+// and answers nothing, so the sender never waits and the work happens when the bus delivers.
+void windowMessageHandler(const MethodCall& call, int fromWindowId);
+
+// Installs windowMessageHandler on the current window's multi-window service.
+void installWindowMessageHandler();
+
+}  // namespace multi_window

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+#include <QtEndian>
+
+#include "app/multi_window/frame_codec.h"
+
+using multi_window::FrameReader;
+
+namespace {
+
+QByteArray rawFrame(const QByteArray& body) {
+  QByteArray frame(4, Qt::Uninitialized);
+  qToBigEndian(static_cast<quint32>(body.size()), frame.data());
+  return frame + body;
+}
+
+QByteArray lengthOnly(quint32 length) {
+  QByteArray frame(4, Qt::Uninitialized);
+  qToBigEndian(length, frame.data());
+  return frame;
+}
+
+}  // namespace
+
+TEST(FrameReaderTest, ReassemblesFramesHoweverTheBytesArrive) {
+  const Json first = {{"type", "call"}, {"method", "刷新"}, {"arguments", {{"windowId", 70}}}};
+  const Json second = {{"type", "register"}, {"windowId", 10}};
+  const QByteArray stream = multi_window::encodeFrame(first) + multi_window::encodeFrame(second);
+
+  for (int chunk : {1, 3, 7, static_cast<int>(stream.size())}) {
+    SCOPED_TRACE(chunk);
+    FrameReader reader;
+    std::vector<Json> got;
+    for (qsizetype at = 0; at < stream.size(); at += chunk) {
+      reader.append(stream.mid(at, chunk));
+      Json message;
+      QString error;
+      FrameReader::Status status;
+      while ((status = reader.next(message, error)) == FrameReader::Status::frame) got.push_back(message);
+      ASSERT_EQ(status, FrameReader::Status::needMore) << error.toStdString();
+    }
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0], first);
+    EXPECT_EQ(got[1], second);
+  }
+}
+
+TEST(FrameReaderTest, RefusesFramesNoPeerShouldSend) {
+  const QByteArray deep = QByteArray("{\"a\":") + QByteArray(200, '[') + QByteArray(200, ']') + "}";
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } cases[] = {
+      {"empty frame", lengthOnly(0)},
+      {"over the size limit, refused before its body arrives", lengthOnly(0x7fffffff)},
+      {"not JSON", rawFrame("{not json")},
+      {"a list, not an object", rawFrame("[1,2]")},
+      {"a bare text", rawFrame("\"hello\"")},
+      {"invalid UTF-8", rawFrame("{\"a\":\"\xff\xfe\"}")},
+      {"nested too deep", rawFrame(deep)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FrameReader reader;
+    reader.append(c.bytes);
+    Json message;
+    QString error;
+    EXPECT_EQ(reader.next(message, error), FrameReader::Status::error);
+    EXPECT_FALSE(error.isEmpty());
+  }
+}
+
+TEST(FrameReaderTest, ModestNestingStillPasses) {
+  const QByteArray nested = QByteArray("{\"a\":") + QByteArray(30, '[') + QByteArray(30, ']') + "}";
+  FrameReader reader;
+  reader.append(rawFrame(nested));
+  Json message;
+  QString error;
+  EXPECT_EQ(reader.next(message, error), FrameReader::Status::frame) << error.toStdString();
+}

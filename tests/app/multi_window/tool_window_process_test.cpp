@@ -1,0 +1,162 @@
+// Real tool window processes (the fake tool window program) under a hub on a name of this test's own.
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+
+#include "app/multi_window/launch_multi_window.h"
+#include "foundation/base/async.h"
+#include "tests/app/multi_window/test_support.h"
+
+using multi_window::EnumWindow;
+using namespace multi_window_test;
+
+namespace {
+
+QCoro::Task<QSizeF> slowSameSize(QSizeF designSize, bool) {
+  // Gives a second launch the chance to start while the first is still sizing.
+  co_await base::delay(20);
+  co_return designSize;
+}
+
+class ToolWindowProcessTest : public HubTest {
+ protected:
+  void SetUp() override {
+    HubTest::SetUp();
+    ASSERT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("record")));
+    qputenv("LUMETRA_FAKE_TOOL_WINDOW_RECORD", recordDir().toUtf8());
+    makeHub(hubOptions(QStringLiteral(LUMETRA_FAKE_TOOL_WINDOW)));
+    QObject::connect(hub_.get(), &multi_window::MultiWindowHub::windowStarted,
+                     [this](int id) { started_.push_back(id); });
+    QObject::connect(hub_.get(), &multi_window::MultiWindowHub::windowRegistered,
+                     [this](int id) { registered_.push_back(id); });
+    main_ = std::make_unique<BusRecorder>();
+  }
+
+  void TearDown() override {
+    // Every started window must end with its test; waiting for it keeps processes from piling up.
+    if (hub_) hub_->closeAllWindows();
+    if (hub_) base::processEventsUntil([this] { return hub_->subWindowIds().isEmpty(); }, kWaitMs);
+    main_.reset();
+    HubTest::TearDown();
+    qunsetenv("LUMETRA_FAKE_TOOL_WINDOW_RECORD");
+  }
+
+  QString recordDir() const { return dir_.path() + QStringLiteral("/record"); }
+  QString recordOf(int id) const {
+    QFile file(QDir(recordDir()).filePath(QStringLiteral("%1.txt").arg(id)));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  }
+  bool waitRegistered(int id) {
+    return base::processEventsUntil([&] { return std::count(registered_.begin(), registered_.end(), id) > 0; },
+                                    kWaitMs);
+  }
+  // The reports of one window with that method, in arrival order.
+  std::vector<Json> reports(int fromWindowId, const QString& method) const {
+    std::vector<Json> out;
+    for (const auto& e : main_->events()) {
+      if (e.fromWindowId == fromWindowId && e.method == method) out.push_back(e.arguments);
+    }
+    return out;
+  }
+  bool waitReports(int fromWindowId, const QString& method, std::size_t n) {
+    return base::processEventsUntil([&] { return reports(fromWindowId, method).size() >= n; }, kWaitMs);
+  }
+
+  std::vector<int> started_;
+  std::vector<int> registered_;
+  std::unique_ptr<BusRecorder> main_;
+};
+
+}  // namespace
+
+TEST_F(ToolWindowProcessTest, LaunchStartsTheWindowWithItsCommandLineAndASecondLaunchOnlyFocusesIt) {
+  base::runToCompletion(multi_window::launchMultiWindow(EnumWindow::HOTKEY));
+  ASSERT_TRUE(waitReports(70, QStringLiteral("fake_started"), 1));
+  EXPECT_EQ(reports(70, QStringLiteral("fake_started"))[0].at("argv"),
+            (Json{"multi_window", "70", R"({"windowName":"HOTKEY","args":null})"}));
+  ASSERT_TRUE(waitRegistered(70));
+
+  base::runToCompletion(multi_window::launchMultiWindow(EnumWindow::HOTKEY));
+  ASSERT_TRUE(waitReports(70, QStringLiteral("fake_received"), 1));
+  EXPECT_EQ(reports(70, QStringLiteral("fake_received"))[0],
+            (Json{{"from", 0}, {"method", "sub_window_focus"}, {"arguments", {{"windowId", 70}}}}));
+  EXPECT_EQ(started_, std::vector<int>{70});
+}
+
+TEST_F(ToolWindowProcessTest, TwoQuickLaunchesStartOneProcess) {
+  multi_window::launchSettings().sizing = &slowSameSize;
+  auto both = []() -> QCoro::Task<void> {
+    auto first = multi_window::launchMultiWindow(EnumWindow::AI_ENGINE_LIST, Json{{"n", 1}});
+    auto second = multi_window::launchMultiWindow(EnumWindow::AI_ENGINE_LIST, Json{{"n", 2}});
+    co_await std::move(first);
+    co_await std::move(second);
+  };
+  base::runToCompletion(both());
+  ASSERT_TRUE(waitRegistered(10));
+  // The window reports the focus request it was sent while it was still starting.
+  ASSERT_TRUE(waitReports(10, QStringLiteral("fake_received"), 1));
+  EXPECT_EQ(reports(10, QStringLiteral("fake_received"))[0].at("method"), "sub_window_focus");
+  EXPECT_EQ(started_, std::vector<int>{10});
+  EXPECT_EQ(reports(10, QStringLiteral("fake_started"))[0].at("argv")[2],
+            R"({"windowName":"AI_ENGINE_LIST","args":{"n":1}})");
+}
+
+TEST_F(ToolWindowProcessTest, TheWindowIsSetUpAsLaunchedOnceItHasRegistered) {
+  base::runToCompletion(multi_window::launchMultiWindow(EnumWindow::PS_SETTING));
+  hub_->windowController(30)->setTitle(QStringLiteral("set before it registered"));
+  ASSERT_TRUE(waitRegistered(30));
+  hub_->invokeMethod(30, QStringLiteral("fake_report_state"));
+  ASSERT_TRUE(waitReports(30, QStringLiteral("fake_state"), 1));
+  const Json state = reports(30, QStringLiteral("fake_state"))[0];
+  EXPECT_EQ(state.at("geometry").at("width"), 581);
+  EXPECT_EQ(state.at("geometry").at("height"), 393);
+  EXPECT_EQ(state.at("minimumWidth"), 581);
+  EXPECT_EQ(state.at("maximumWidth"), 697);
+  EXPECT_EQ(state.at("maximumHeight"), 471);
+  EXPECT_EQ(state.at("title"), "set before it registered");
+  EXPECT_EQ(state.at("frameless"), true);
+  EXPECT_EQ(state.at("alwaysOnTop"), false);
+  EXPECT_EQ(state.at("visible"), true);
+  const Json& g = state.at("geometry");
+  const Json& screen = state.at("screen");
+  EXPECT_NEAR(g["x"].get<int>() + g["width"].get<int>() / 2.0,
+              screen["x"].get<int>() + screen["width"].get<int>() / 2.0, 1);
+  EXPECT_NEAR(g["y"].get<int>() + g["height"].get<int>() / 2.0,
+              screen["y"].get<int>() + screen["height"].get<int>() / 2.0, 1);
+}
+
+TEST_F(ToolWindowProcessTest, AToolWindowsCallReachesTheMainBusWithTheSenderTheHubKnows) {
+  base::runToCompletion(multi_window::launchMultiWindow(EnumWindow::ART_MERGE));
+  ASSERT_TRUE(waitRegistered(40));
+  hub_->invokeMethod(40, QStringLiteral("fake_send"),
+                     Json{{"to", 0}, {"method", "advanced_changed"}, {"arguments", nullptr}});
+  const auto* event = main_->waitFor(QStringLiteral("advanced_changed"));
+  ASSERT_NE(event, nullptr);
+  EXPECT_EQ(event->fromWindowId, 40);
+  EXPECT_TRUE(event->arguments.is_null());
+}
+
+TEST_F(ToolWindowProcessTest, ClosingAllWindowsEndsEveryToolWindowProcess) {
+  base::runToCompletion(multi_window::launchMultiWindow(EnumWindow::AI_ENGINE_LIST));
+  base::runToCompletion(multi_window::launchMultiWindow(EnumWindow::HOTKEY));
+  ASSERT_TRUE(waitRegistered(10));
+  ASSERT_TRUE(waitRegistered(70));
+  hub_->closeAllWindows();
+  ASSERT_TRUE(base::processEventsUntil([&] { return hub_->subWindowIds().isEmpty(); }, kWaitMs));
+  ASSERT_TRUE(base::processEventsUntil([&] { return !recordOf(10).isEmpty() && !recordOf(70).isEmpty(); }, kWaitMs));
+  EXPECT_EQ(recordOf(10), QStringLiteral("exit closed\n"));
+  EXPECT_EQ(recordOf(70), QStringLiteral("exit closed\n"));
+}
+
+TEST_F(ToolWindowProcessTest, WhenTheMainWindowGoesItsToolWindowsGoToo) {
+  base::runToCompletion(multi_window::launchMultiWindow(EnumWindow::CROP_IMG, Json{{"from", "index"}}));
+  ASSERT_TRUE(waitRegistered(60));
+  // One more that is still starting when the main window goes.
+  base::runToCompletion(multi_window::launchMultiWindow(EnumWindow::PROMPT_WORD));
+  main_.reset();
+  hub_.reset();
+  scope_.reset();
+  ASSERT_TRUE(base::processEventsUntil([&] { return !recordOf(60).isEmpty() && !recordOf(50).isEmpty(); }, kWaitMs));
+  EXPECT_TRUE(recordOf(60).startsWith(QStringLiteral("exit ")));
+  EXPECT_TRUE(recordOf(50).startsWith(QStringLiteral("exit ")));
+}
