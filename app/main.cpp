@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "app/assets/app_fonts.h"
 #include "app/entry_page/app_startup.h"
 #include "foundation/base/window_scope.h"
 #include "foundation/log_wrapper/log_x.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("lumetra"));
   base::WindowScope scope(0);
   LogX::installAsErrorSink();
+  app_assets::registerAppFonts();
   native_plugin::loadNativePlugins(QCoreApplication::applicationDirPath());
 
   QStringList args = QCoreApplication::arguments();

@@ -5,6 +5,15 @@
 
 #include "app/entry_page/entry_page.h"
 #include "app/global/build_config.h"
+#include "app/l10n/i18n.h"
+#include "app/utils/overlay_host.h"
+#include "app/utils/uix.h"
+#include "app/multi_window/enum_window.h"
+#include "app/multi_window/launch_multi_window.h"
+#include "app/multi_window/multi_window_entry.h"
+#include "app/multi_window/multi_window_hub.h"
+#include "app/multi_window/tool_window_client.h"
+#include "app/multi_window/window_map.h"
 #include "app/platform/platform_manager.h"
 #include "app/plateform_adapter/screen_adapter2.h"
 #include "app/plateform_adapter/window_adapter.h"
@@ -32,6 +41,24 @@ void registerPlatformManager() {
 }
 
 void applyConsoleSwitch() { log_wrapper::Console::logEnabled(BuildConfig::get().consoleSwitch); }
+
+// New tool windows take the opener's screen scale and pixel ratio.
+QCoro::Task<QSizeF> scaledWindowSize(QSizeF designSize, bool withPixelRatio) {
+  return ScreenAdapter2::instance().calScaledWindowSize(designSize, withPixelRatio);
+}
+
+// The main window's process serves the window hub; a second main window cannot take it over.
+std::shared_ptr<multi_window::MultiWindowHub> startHub() {
+  auto hub = std::make_shared<multi_window::MultiWindowHub>();
+  if (!hub->listen()) throw std::runtime_error("cannot serve the window hub: " + hub->errorString().toStdString());
+  services_factory::registerInstance<multi_window::MultiWindowService>(hub);
+  multi_window::launchSettings().sizing = &scaledWindowSize;
+  return hub;
+}
+
+struct ToolWindowShell {
+  std::unique_ptr<multi_window::_MultiSubWindow> shell;
+};
 }  // namespace
 
 QCoro::Task<void> main(QStringList args) {
@@ -43,14 +70,42 @@ QCoro::Task<void> main(QStringList args) {
 QCoro::Task<bool> runSubApp(QStringList args) {
   if (args.isEmpty() || args.first() != QLatin1String("multi_window")) co_return false;
   ScreenAdapter2::instance().setUiFactor(0.8);
+  const multi_window::MultiWindowStart start = multi_window::parseMultiWindowArgs(args);
+
+  auto client = std::make_shared<multi_window::ToolWindowClient>(start.windowId);
+  services_factory::registerInstance<multi_window::MultiWindowService>(client);
+  // A tool window lives only as long as its hub accepts it.
+  QObject::connect(client.get(), &multi_window::ToolWindowClient::hubLost, qApp, &QCoreApplication::quit,
+                   Qt::QueuedConnection);
+  client->start();
+  multi_window::launchSettings().sizing = &scaledWindowSize;
+
   co_await initSubApp();
   applyConsoleSwitch();
+  const auto window = multi_window::EnumWindow::getEnumById(start.windowId);
+  co_await ScreenAdapter2::instance().initialize(multi_window::windowParamsOf(window).designSize);
+
+  auto& holder = base::WindowScope::current().slot<ToolWindowShell>();
+  holder.shell = multi_window::multiWindowEntry(args);
+  installOverlay(holder.shell.get());
+  QObject::connect(holder.shell.get(), &multi_window::_MultiSubWindow::closed, qApp, &QCoreApplication::quit,
+                   Qt::QueuedConnection);
   co_return true;
 }
 
 QCoro::Task<bool> debugRunSubApp() {
-  if (BuildConfig::get().debugWindowName == QLatin1String("Null")) co_return false;
-  co_return false;
+  const QString name = BuildConfig::get().debugWindowName;
+  if (name == QLatin1String("Null")) co_return false;
+  for (const auto& window : multi_window::EnumWindow::values()) {
+    if (window.windowName() != name) continue;
+    // This process then only serves the hub for that one tool window; it shows no main window.
+    auto& holder = base::WindowScope::current().slot<std::shared_ptr<multi_window::MultiWindowHub>>();
+    holder = startHub();
+    QApplication::setQuitOnLastWindowClosed(false);
+    co_await multi_window::launchMultiWindow(window);
+    co_return true;
+  }
+  throw std::runtime_error("unknown debug window " + name.toStdString());
 }
 
 QCoro::Task<void> runMainApp() {
@@ -69,6 +124,9 @@ QCoro::Task<void> runMainApp() {
   auto* layout = new QVBoxLayout(window);
   layout->setContentsMargins(0, 0, 0, 0);
   plateform_adapter::WindowManager::instance().attach(window);
+  auto& hub = base::WindowScope::current().slot<std::shared_ptr<multi_window::MultiWindowHub>>();
+  hub = startHub();
+  hub->attachWindow(window);
   co_await plateform_adapter::WindowAdapter::setSize({windowSize.width(), windowSize.height(), false, nullptr});
   co_await initApp();
   applyConsoleSwitch();
@@ -83,10 +141,11 @@ QCoro::Task<void> initApp() {
   // 6. platform object
   registerPlatformManager();            // 7. platform manager
   // 8. account manager
-  // 9. current language and language tables
+  co_await I18N::initCurrentLang();      // 9. current language and language tables
+  co_await I18N::LoadLangCfg();
   // 10. HTTP parameters manager
   // 11. assets manager with its cloud storage
-  // 12. HTTP service, toasts and dialogs, image loader
+  registerUIX();                         // 12. HTTP service, toasts and dialogs, image loader
   base::launch(services_factory::of<platform::PlatformManager>().checkEnv(),  // 13. not awaited
                QStringLiteral("environment check"));
   // 14. usage log
@@ -99,7 +158,11 @@ QCoro::Task<void> initSubApp() {
   // 3. platform object
   registerPlatformManager();            // 4. platform manager
   // 5.-7. Photoshop event client, JSX client, Photoshop client
-  // 8.-12. account manager, language, HTTP parameters, assets, HTTP/toasts/image loader
+  // 8. account manager
+  co_await I18N::initCurrentLang();      // 9. current language and language tables
+  co_await I18N::LoadLangCfg();
+  // 10.-11. HTTP parameters, assets
+  registerUIX();                         // 12. HTTP service, toasts and dialogs, image loader
   // 13. usage log
 }
 

@@ -2,6 +2,7 @@
 
 #include <QVBoxLayout>
 
+#include "app/utils/overlay_host.h"
 #include "foundation/router_wrapper/navigator.h"
 #include "foundation/router_wrapper/router_x.h"
 
@@ -16,4 +17,5 @@ EntryPage::EntryPage(QWidget* parent) : QWidget(parent) {
   navigator_->attachKey(router_x::globalNavigatorKey());
   layout->addWidget(navigator_);
   navigator_->showInitialRoute(QStringLiteral("splash"));
+  installOverlay(this);
 }
