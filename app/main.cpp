@@ -1,3 +1,5 @@
+#include <cstdio>
+
 #include <QApplication>
 
 #include "app/assets/app_fonts.h"
@@ -7,13 +9,19 @@
 #include "native_plugin/host/plugin_host.h"
 
 namespace {
+bool gStartupFailed = false;
+
 // A window whose start-up fails shows nothing useful; end the process with the error instead.
 QCoro::Task<void> start(QStringList args) {
   try {
     co_await app_startup::main(std::move(args));
   } catch (const std::exception& e) {
-    LogX::e(QStringLiteral("start-up failed: %1").arg(QString::fromUtf8(e.what())));
-    QCoreApplication::exit(1);
+    const QString text = QStringLiteral("start-up failed: %1").arg(QString::fromUtf8(e.what()));
+    LogX::e(text);
+    // Release builds keep the log in the window only; a window that never appears must still say why.
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    gStartupFailed = true;
+    QCoreApplication::exit(1);  // no effect before the loop runs; main() checks the flag then
   }
 }
 }  // namespace
@@ -30,6 +38,6 @@ int main(int argc, char** argv) {
   QStringList args = QCoreApplication::arguments();
   args.removeFirst();
   start(args);
-  const int code = app.exec();
-  return code;
+  if (gStartupFailed) return 1;
+  return app.exec();
 }

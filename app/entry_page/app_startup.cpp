@@ -14,6 +14,7 @@
 #include "app/multi_window/multi_window_hub.h"
 #include "app/multi_window/tool_window_client.h"
 #include "app/multi_window/window_map.h"
+#include "app/platform/platform_initial.h"
 #include "app/platform/platform_manager.h"
 #include "app/plateform_adapter/screen_adapter2.h"
 #include "app/plateform_adapter/window_adapter.h"
@@ -138,7 +139,7 @@ QCoro::Task<void> initApp() {
   Routes::initRoutes();                 // 1. routes
   co_await initStore();                 // 2. key-value store
   // 3.-5. gRPC channel to the plug-in, event server, JSX and Photoshop clients
-  // 6. platform object
+  platform::registerPlatform();          // 6. platform object
   registerPlatformManager();            // 7. platform manager
   // 8. account manager
   co_await I18N::initCurrentLang();      // 9. current language and language tables
@@ -155,7 +156,7 @@ QCoro::Task<void> initApp() {
 QCoro::Task<void> initSubApp() {
   Routes::initRoutes();                 // 1. routes
   co_await initStore();                 // 2. key-value store
-  // 3. platform object
+  platform::registerPlatform();          // 3. platform object
   registerPlatformManager();            // 4. platform manager
   // 5.-7. Photoshop event client, JSX client, Photoshop client
   // 8. account manager
