@@ -57,6 +57,7 @@ bool loadNativePlugins(const QString& dir) {
       continue;
     }
     registerWithRegistrar(PluginHost::current().registrarFor(entry.fileName));
+    LogX::i(QStringLiteral("native plug-in %1 registered").arg(fileName));
   }
   return allLoaded;
 }

@@ -1,3 +1,5 @@
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -92,4 +94,34 @@ TEST(Startup, ToolWindowWithABadStartTextEndsWithAnError) {
   ASSERT_TRUE(run.finished);
   EXPECT_NE(run.exitCode, 0);
   EXPECT_TRUE(run.out.contains("start-up failed")) << run.out.toStdString();
+}
+
+TEST(Startup, NativePluginIsRegisteredWhenBesideTheProgramAndOptionalOtherwise) {
+  const ProcessRun with = runLumetra({}, "----打开新页面:splash");
+  EXPECT_TRUE(with.out.contains("native plug-in marlinx_plugin registered")) << with.out.toStdString();
+
+  // A copy of the program alone in a folder: no plug-in beside it, and it still starts.
+  QTemporaryDir alone;
+  const QString copy = alone.filePath(QStringLiteral("lumetra"));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(LUMETRA_EXECUTABLE), copy));
+  QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeOwner);
+  QProcess p;
+  p.setProgram(copy);
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  // The runtime library the program links lives in the build folder.
+  env.insert(QStringLiteral("LD_LIBRARY_PATH"), QFileInfo(QStringLiteral(LUMETRA_EXECUTABLE)).absolutePath());
+  p.setProcessEnvironment(env);
+  p.start();
+  QByteArray out;
+  base::processEventsUntil(
+      [&] {
+        out += p.readAll();
+        return p.state() == QProcess::NotRunning || out.contains("----打开新页面:splash");
+      },
+      kWaitMs);
+  EXPECT_EQ(p.state(), QProcess::Running) << out.toStdString();
+  EXPECT_TRUE(out.contains("not loaded")) << out.toStdString();
+  p.kill();
+  p.waitForFinished();
 }
