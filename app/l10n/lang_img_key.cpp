@@ -5,7 +5,7 @@
 namespace l10n {
 namespace {
 // In the enum's declaration order.
-constexpr auto kNames = std::to_array<std::string_view>({
+constexpr auto kImgNames = std::to_array<std::string_view>({
     "logo_name_slogan",
     "advance_config_tip",
     "art_fusion",
@@ -88,17 +88,17 @@ constexpr auto kNames = std::to_array<std::string_view>({
     "softEdge",
     "style_placeholder",
 });
-static_assert(kNames.size() == static_cast<std::size_t>(LangImgKey::style_placeholder) + 1, "one name per key");
+static_assert(kImgNames.size() == static_cast<std::size_t>(LangImgKey::style_placeholder) + 1, "one name per key");
 
-constexpr KeyNameTable<LangImgKey, kNames.size()> kTable(kNames);
+constexpr KeyNameTable<LangImgKey, kImgNames.size()> kImgTable(kImgNames);
 }  // namespace
 
-QString LangImgKeyExtension::name(std::optional<LangImgKey> key) { return kTable.name(key); }
+QString LangImgKeyExtension::name(std::optional<LangImgKey> key) { return kImgTable.name(key); }
 
-std::optional<LangImgKey> LangImgKeyExtension::fromName(const QString& name) { return kTable.fromName(name); }
+std::optional<LangImgKey> LangImgKeyExtension::fromName(const QString& name) { return kImgTable.fromName(name); }
 
 const std::vector<LangImgKey>& LangImgKeyExtension::values() {
-  static const std::vector<LangImgKey> all = kTable.values();
+  static const std::vector<LangImgKey> all = kImgTable.values();
   return all;
 }
 

@@ -12,7 +12,7 @@ struct Pong : event_wrapper::BusEvent {
   static constexpr std::string_view kTypeName = "Pong";
 };
 
-void drain() { base::runToCompletion(base::delay(5)); }
+void drainBus() { base::runToCompletion(base::delay(5)); }
 
 class IWrapperTest : public ::testing::Test {
  protected:
@@ -43,14 +43,14 @@ TEST_F(IWrapperTest, UnregisterAllEventsCancelsBothSubscriptionsOfOneClass) {
   wrapper.registerEvent<Pong>([&](const Pong&) { ++pongs; });
 
   event_wrapper::sendEvent(Ping());
-  drain();
+  drainBus();
   ASSERT_EQ(pings, 2);
 
   // Sent before the cancel, delivered after it: still nothing may run.
   event_wrapper::sendEvent(Ping());
   event_wrapper::sendEvent(Pong());
   wrapper.unregisterAllEvents();
-  drain();
+  drainBus();
   EXPECT_EQ(pings, 2);
   EXPECT_EQ(pongs, 0);
   EXPECT_TRUE(first.isCancelled());
@@ -61,7 +61,7 @@ TEST_F(IWrapperTest, UnregisterAllEventsCancelsBothSubscriptionsOfOneClass) {
   wrapper.registerEvent<Ping>([&](const Ping&) { ++pings; });
   wrapper.release();
   event_wrapper::sendEvent(Ping());
-  drain();
+  drainBus();
   EXPECT_EQ(pings, 2);
 }
 
@@ -78,7 +78,7 @@ TEST_F(IWrapperTest, ListenersOfADestroyedOwnerNeverRun) {
   });
   event_wrapper::sendEvent(Ping());
   owner.reset();
-  drain();
+  drainBus();
   EXPECT_EQ(delivered, 0);
 }
 
@@ -91,6 +91,6 @@ TEST_F(IWrapperTest, ACopyOwnsNoneOfTheOriginalsSubscriptions) {
     EXPECT_TRUE(copy.subscriptions().empty());
   }  // destroying the copy must not cancel the original's listener
   event_wrapper::sendEvent(Ping());
-  drain();
+  drainBus();
   EXPECT_EQ(pings, 1);
 }
