@@ -1,5 +1,6 @@
 #include "app/entry_page/entry_page.h"
 
+#include <QPalette>
 #include <QVBoxLayout>
 
 #include "app/utils/overlay_host.h"
@@ -11,6 +12,12 @@ EntryPage::EntryPage(QWidget* parent) : QWidget(parent) {
   QFont base = font();
   base.setFamily(QStringLiteral("ComicNeue"));
   setFont(base);
+  // The window itself is translucent; the light theme's page background is drawn here.
+  setAutoFillBackground(true);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, Qt::white);
+  palette.setColor(QPalette::WindowText, Qt::black);
+  setPalette(palette);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   navigator_ = new router_wrapper::Navigator(this);
