@@ -23,6 +23,7 @@
 #include "foundation/base/async.h"
 #include "foundation/log_wrapper/console.h"
 #include "foundation/log_wrapper/log_x.h"
+#include "foundation/secret_protector/protected_entry_codec.h"
 #include "foundation/services_wrapper/services_factory.h"
 #include "foundation/storage_wrapper/sp.h"
 
@@ -32,6 +33,8 @@ using plateform_adapter::ScreenAdapter2;
 
 // Services both kinds of window register the same way.
 QCoro::Task<void> initStore() {
+  // The login entries are sealed on disk; every window of the user opens them with the same key.
+  storage_wrapper::SP::setEntryCodec(secret_protector::ProtectedEntryCodec::forCurrentUser());
   co_await storage_wrapper::SP::init(BuildConfig::get().storeKeyText);
   services_factory::register_<storage_wrapper::SP>([] { return std::make_shared<storage_wrapper::SP>(); });
 }
