@@ -4,7 +4,9 @@
 #include <QVBoxLayout>
 
 #include "app/entry_page/entry_page.h"
+#include "app/cloud/assets_manager.h"
 #include "app/global/build_config.h"
+#include "app/grpc/ps_link_startup.h"
 #include "app/l10n/i18n.h"
 #include "app/utils/overlay_host.h"
 #include "app/utils/uix.h"
@@ -42,6 +44,12 @@ QCoro::Task<void> initStore() {
 void registerPlatformManager() {
   auto manager = std::make_shared<platform::PlatformManager>();
   services_factory::register_<platform::PlatformManager>([manager] { return manager; });
+}
+
+QCoro::Task<void> registerAssetsManager() {
+  auto assets = std::make_shared<cloud::AssetsManager>();
+  co_await assets->init();
+  services_factory::registerInstance<cloud::AssetsManager>(assets);
 }
 
 void applyConsoleSwitch() { log_wrapper::Console::logEnabled(BuildConfig::get().consoleSwitch); }
@@ -141,14 +149,17 @@ QCoro::Task<void> runMainApp() {
 QCoro::Task<void> initApp() {
   Routes::initRoutes();                 // 1. routes
   co_await initStore();                 // 2. key-value store
-  // 3.-5. gRPC channel to the plug-in, event server, JSX and Photoshop clients
+  {                                      // 3.-5. JSX channel, event server, JSX client (Photoshop client later)
+    const auto& c = BuildConfig::get();
+    co_await ps_link::startMainWindowPsLink(c.jsxHost, c.jsxPort, c.psEventHost, c.psEventPort);
+  }
   platform::registerPlatform();          // 6. platform object
   registerPlatformManager();            // 7. platform manager
   // 8. account manager
   co_await I18N::initCurrentLang();      // 9. current language and language tables
   co_await I18N::LoadLangCfg();
   // 10. HTTP parameters manager
-  // 11. assets manager with its cloud storage
+  co_await registerAssetsManager();      // 11. assets manager with its cloud storage
   registerUIX();                         // 12. HTTP service, toasts and dialogs, image loader
   base::launch(services_factory::of<platform::PlatformManager>().checkEnv(),  // 13. not awaited
                QStringLiteral("environment check"));
@@ -161,11 +172,15 @@ QCoro::Task<void> initSubApp() {
   co_await initStore();                 // 2. key-value store
   platform::registerPlatform();          // 3. platform object
   registerPlatformManager();            // 4. platform manager
-  // 5.-7. Photoshop event client, JSX client, Photoshop client
+  {                                      // 5.-7. Photoshop event client, JSX client (Photoshop client later)
+    const auto& c = BuildConfig::get();
+    ps_link::startToolWindowPsLink(c.jsxHost, c.jsxPort, c.psEventHost, c.psEventPort);
+  }
   // 8. account manager
   co_await I18N::initCurrentLang();      // 9. current language and language tables
   co_await I18N::LoadLangCfg();
-  // 10.-11. HTTP parameters, assets
+  // 10. HTTP parameters
+  co_await registerAssetsManager();      // 11. assets manager with its cloud storage
   registerUIX();                         // 12. HTTP service, toasts and dialogs, image loader
   // 13. usage log
 }

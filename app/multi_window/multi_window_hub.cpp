@@ -7,6 +7,7 @@
 #include <QProcessEnvironment>
 #include <QTimer>
 
+#include "app/grpc/window_secret.h"
 #include "app/multi_window/enum_window.h"
 #include "app/multi_window/hub_protocol.h"
 #include "app/multi_window/window_methods.h"
@@ -221,6 +222,7 @@ OpenResult MultiWindowHub::open(int fromWindowId, int windowId, const QString& a
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QString::fromLatin1(kHubNameEnvironmentVariable),
                      server_->isListening() ? server_->fullServerName() : options_.serverName);
+  environment.insert(QString::fromLatin1(ps_link::kWindowSecretEnvironmentVariable), ps_link::mainWindowSecret());
   process.setProcessEnvironment(environment);
   qint64 pid = 0;
   if (!process.startDetached(&pid)) {

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+
+#include <grpcpp/generic/generic_stub.h>
+#include <QCoroTask>
+#include <QString>
+
+namespace fake_ps_plugin {
+
+inline constexpr char kOnEventPath[] = "/PsEvent/OnEvent";
+
+// One call's outcome as the plug-in sees it: the status, and the answer when the status is OK.
+struct RawEventResult {
+  grpc::StatusCode code = grpc::StatusCode::UNKNOWN;
+  QString error;
+  int result = -1;
+  QString msg;
+  bool ok() const { return code == grpc::StatusCode::OK; }
+};
+
+// Sends Photoshop events to an event server the way the plug-in does: a generic call on the
+// literal method path with the request encoded by hand.
+class FakePsPluginEvents {
+ public:
+  FakePsPluginEvents(const QString& host, int port);
+
+  // `metadata` adds one header (key, value) when the key is not empty.
+  QCoro::Task<RawEventResult> send(QString name, QString data, QString metadataKey = QString(),
+                                   QString metadataValue = QString());
+  QCoro::Task<RawEventResult> sendSelection(QString data) { return send(QStringLiteral("selection"), data); }
+  QCoro::Task<RawEventResult> sendFocus(QString data) { return send(QStringLiteral("focus"), data); }
+  QCoro::Task<RawEventResult> sendMacFocus(int stat);
+
+ private:
+  std::shared_ptr<grpc::GenericStub> stub_;
+};
+
+}  // namespace fake_ps_plugin

@@ -1,0 +1,44 @@
+#include "tests/app/grpc/grpc_test_support.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+
+#include "app/grpc/grpc_server.h"
+#include "app/grpc/ps_event_service.h"
+#include "foundation/base/async.h"
+
+namespace grpc_test {
+
+int freePort() {
+  QTcpServer probe;
+  if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
+  return probe.serverPort();
+}
+
+Json RecordingProvider::mixStyleList() const {
+  return Json::array({Json{{"id", 1}, {"name", "ink"}}, Json{{"id", 2}, {"name", "oil"}}});
+}
+
+Json RecordingProvider::promptTypeList() const { return Json::array({Json{{"type", "scene"}}}); }
+
+void RecordingProvider::sendAliLog(const QString& event, const std::optional<QString>& value) {
+  aliLogs.push_back({event, value});
+}
+
+void MainWindowFixture::SetUp() {
+  mainScope_ = std::make_unique<base::WindowScope>(0);
+  provider_ = std::make_shared<RecordingProvider>();
+  ps_link::PsEventDataProvider::install(provider_);
+  port_ = freePort();
+  ASSERT_NE(port_, 0);
+  std::vector<std::shared_ptr<ps_link::PsEventServiceBase>> services;
+  services.push_back(std::make_shared<ps_link::PsEventService>());
+  base::runToCompletion(ps_link::RegisterGrpcServer(std::move(services), kLoopback, port_), kWaitMs);
+}
+
+void MainWindowFixture::TearDown() {
+  mainScope_->makeCurrent();
+  mainScope_.reset();
+}
+
+}  // namespace grpc_test

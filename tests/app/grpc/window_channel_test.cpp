@@ -1,0 +1,143 @@
+#include <map>
+#include <optional>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/grpc/grpc_channel.h"
+#include "app/grpc/grpc_server.h"
+#include "app/grpc/grpc_window_channel.h"
+#include "app/grpc/ps_event_client.h"
+#include "app/grpc/ps_event_service.h"
+#include "app/grpc/window_secret.h"
+#include "foundation/base/async.h"
+#include "foundation/services_wrapper/services_factory.h"
+#include "tests/app/grpc/grpc_test_support.h"
+
+namespace grpc_test {
+namespace {
+
+using ps_link::GrpcWindowChannel;
+
+// Sets the environment a tool window gets from the hub, for one test.
+class ToolWindowSecret {
+ public:
+  explicit ToolWindowSecret(const QString& secret) {
+    qputenv(ps_link::kWindowSecretEnvironmentVariable, secret.toUtf8());
+  }
+  ~ToolWindowSecret() { qunsetenv(ps_link::kWindowSecretEnvironmentVariable); }
+};
+
+// The main window with its server, and a tool window (its own scope) whose PsEvent client talks
+// to it over real gRPC on loopback.
+class WindowChannelTest : public MainWindowFixture {
+ protected:
+  void SetUp() override {
+    MainWindowFixture::SetUp();
+    toolScope_ = std::make_unique<base::WindowScope>(3);
+    ps_link::RegisterPsEventClient(ps_link::NewGrpcChannel(kLoopback, port_));
+  }
+  void TearDown() override {
+    toolScope_.reset();
+    MainWindowFixture::TearDown();
+  }
+
+  ToolWindowSecret secret_{ps_link::createWindowSecret()};
+  std::unique_ptr<base::WindowScope> toolScope_;
+};
+
+TEST_F(WindowChannelTest, RoundTripReadsTheMainWindowsState) {
+  EXPECT_TRUE(base::runToCompletion(GrpcWindowChannel::checkAIIsGenerating(), kWaitMs));
+  provider_->generating = false;
+  EXPECT_FALSE(base::runToCompletion(GrpcWindowChannel::checkAIIsGenerating(), kWaitMs));
+
+  const std::vector<Json> styles = base::runToCompletion(GrpcWindowChannel::getMixStyleList(), kWaitMs);
+  EXPECT_EQ(Json(styles), provider_->mixStyleList());
+  const std::vector<Json> prompts = base::runToCompletion(GrpcWindowChannel::getPromptTypeList(), kWaitMs);
+  EXPECT_EQ(Json(prompts), provider_->promptTypeList());
+
+  const Json params = base::runToCompletion(GrpcWindowChannel::getCommonParams(), kWaitMs);
+  EXPECT_EQ(params.dump(), R"({"appversion":"4","token":"","lang":"en"})");
+}
+
+TEST_F(WindowChannelTest, CurrentOperationWords) {
+  struct Case {
+    const char* word;
+    AIOperateKey expected;
+  };
+  for (const Case& c : {Case{"expand_pic", AIOperateKey::expand_pic}, Case{"art_fusion", AIOperateKey::art_fusion},
+                        Case{"text_to_pic", AIOperateKey::text_to_pic},
+                        // An unknown word reads as repaint.
+                        Case{"no_such_operation", AIOperateKey::repaint}, Case{"", AIOperateKey::repaint}}) {
+    SCOPED_TRACE(c.word);
+    provider_->operate = QString::fromLatin1(c.word);
+    EXPECT_EQ(base::runToCompletion(GrpcWindowChannel::getCurrentAIOperate(), kWaitMs), c.expected);
+  }
+}
+
+TEST_F(WindowChannelTest, SendAliLogReachesTheMainWindowsUsageLog) {
+  GrpcWindowChannel::sendAliLog(QStringLiteral("download"), QStringLiteral("2"));
+  GrpcWindowChannel::sendAliLog(QStringLiteral("copy"));
+  ASSERT_TRUE(base::processEventsUntil([&] { return provider_->aliLogs.size() == 2; }, kWaitMs));
+  // Two calls in flight at once may arrive in either order.
+  std::map<QString, std::optional<QString>> received;
+  for (const auto& log : provider_->aliLogs) received[log.event] = log.value;
+  EXPECT_EQ(received, (std::map<QString, std::optional<QString>>{{QStringLiteral("download"), QStringLiteral("2")},
+                                                                 {QStringLiteral("copy"), std::nullopt}}));
+  EXPECT_EQ(GrpcWindowChannel::aliLogData(QStringLiteral("copy"), std::nullopt).dump(), R"({"e":"copy","ev":null})");
+}
+
+TEST_F(WindowChannelTest, WithoutTheSecretTheAnswerIsNotTheExpectedObjectAndRaises) {
+  qunsetenv(ps_link::kWindowSecretEnvironmentVariable);
+  EXPECT_THROW(base::runToCompletion(GrpcWindowChannel::getCommonParams(), kWaitMs), ps_link::WindowChannelError);
+  EXPECT_THROW(base::runToCompletion(GrpcWindowChannel::checkAIIsGenerating(), kWaitMs), ps_link::WindowChannelError);
+}
+
+TEST_F(WindowChannelTest, ACallWithoutDataSendsEmptyData) {
+  auto client = services_factory::ofShared<ps_link::PsEvent>();
+  const std::optional<OnEventResponse> answer =
+      base::runToCompletion(client->onEvent(QStringLiteral("sendAliLog")), kWaitMs);
+  // The main window saw empty data: not a JSON object, so it failed the call.
+  EXPECT_FALSE(answer.has_value());
+  const std::optional<OnEventResponse> other = base::runToCompletion(client->onEvent(QStringLiteral("x")), kWaitMs);
+  ASSERT_TRUE(other.has_value());
+  EXPECT_EQ(other->result(), 0);
+  EXPECT_EQ(other->msg(), "success");
+}
+
+// The tool window alone: the main window is not running.
+TEST(WindowChannelWithoutMainWindowTest, EveryOperationGivesItsDefault) {
+  base::WindowScope toolWindow(3);
+  ps_link::RegisterPsEventClient(ps_link::NewGrpcChannel(kLoopback, freePort()));
+  EXPECT_FALSE(base::runToCompletion(GrpcWindowChannel::checkAIIsGenerating(), kWaitMs));
+  EXPECT_TRUE(base::runToCompletion(GrpcWindowChannel::getMixStyleList(), kWaitMs).empty());
+  EXPECT_EQ(base::runToCompletion(GrpcWindowChannel::getCurrentAIOperate(), kWaitMs), AIOperateKey::text_to_pic);
+  EXPECT_TRUE(base::runToCompletion(GrpcWindowChannel::getPromptTypeList(), kWaitMs).empty());
+  EXPECT_EQ(base::runToCompletion(GrpcWindowChannel::getCommonParams(), kWaitMs), Json::object());
+  auto client = services_factory::ofShared<ps_link::PsEvent>();
+  EXPECT_FALSE(base::runToCompletion(client->onEvent(QStringLiteral("selection")), kWaitMs).has_value());
+  GrpcWindowChannel::sendAliLog(QStringLiteral("lost"));  // must not raise
+  base::processEventsUntil([] { return false; }, 50);
+}
+
+TEST(WindowChannelWithoutMainWindowTest, ACommandWorksSoonAfterTheServerComesUp) {
+  // The channel failed once (nothing listening); the short back-off lets a later call through.
+  base::WindowScope mainWindow(0);
+  const int port = freePort();
+  ps_link::RegisterPsEventClient(ps_link::NewGrpcChannel(kLoopback, port));
+  auto client = services_factory::ofShared<ps_link::PsEvent>();
+  EXPECT_FALSE(base::runToCompletion(client->onEvent(QStringLiteral("x")), kWaitMs).has_value());
+  std::vector<std::shared_ptr<ps_link::PsEventServiceBase>> services;
+  services.push_back(std::make_shared<ps_link::PsEventService>());
+  base::runToCompletion(ps_link::RegisterGrpcServer(std::move(services), kLoopback, port), kWaitMs);
+  bool answered = false;
+  ASSERT_TRUE(base::processEventsUntil(
+      [&] {
+        answered = base::runToCompletion(client->onEvent(QStringLiteral("x")), kWaitMs).has_value();
+        return answered;
+      },
+      kWaitMs));
+}
+
+}  // namespace
+}  // namespace grpc_test
