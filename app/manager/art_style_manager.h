@@ -1,0 +1,50 @@
+#pragma once
+
+#include <optional>
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+
+#include "app/entity/image_list_item.h"
+#include "app/manager/image_history.h"
+#include "app/manager/shared_json_store.h"
+
+// The ControlNet model families of style fusion, in declaration order.
+enum class ArtFusionModel { Canny, SoftEdge, Depth };
+
+// The module word the style-fusion window sends as "module".
+QString artFusionModuleName(ArtFusionModel model);
+
+// The style-fusion window's choices and its history of results ("mix_history.json").
+class ArtStyleManager : public SharedJsonStore {
+ public:
+  static constexpr int kMaxHistory = 50;
+
+  ArtStyleManager();
+
+  // The window's store; nothing is read at its first use.
+  static ArtStyleManager& instance();
+
+  GenerateHistory history;
+  std::optional<ImageListItem> currentHistoryItem;
+  int styleCount = 0;
+  int currentTab = 0;
+  QString currentPid;
+  ArtFusionModel model = ArtFusionModel::Canny;
+  double weight = 1.0;
+  int threshold = 200;
+
+  // Reads the file again. When it reads, it becomes the history and its list is answered; a
+  // missing or unreadable file answers an empty list and leaves the history as it was.
+  QList<ImageListItem> getHistoryList();
+
+  // Drops the oldest entry when 50 or more are held, then puts the item first.
+  QCoro::Task<bool> insertHistory(ImageListItem item);
+  // Removes the first entry with the item's pid; nothing happens when this window has none.
+  QCoro::Task<bool> deleteHistoryItem(ImageListItem item);
+
+  Json toJson() const override { return history.toJson(); }
+  void init() override { history = GenerateHistory(); }
+  void parseJson(const Json& json) override { history = GenerateHistory::fromJson(json); }
+};

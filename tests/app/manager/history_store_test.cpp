@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <QLockFile>
+
+#include "app/manager/art_style_manager.h"
+#include "app/manager/extend_image_manager.h"
+#include "tests/app/manager/store_fixture.h"
+
+namespace {
+
+using HistoryStoreTest = StoreTest;
+
+TEST_F(HistoryStoreTest, ExtendHistoryKeepsTheFiftyNewest) {
+  auto& store = ExtendImageManager::instance();
+  EXPECT_TRUE(store.isEmpty());
+  for (int i = 0; i < 51; ++i) ASSERT_TRUE(run(store.insertHistory(item("e" + QString::number(i)))));
+  const QStringList written = pids(readJson("extends_history.json"));
+  EXPECT_EQ(written.size(), 50);
+  EXPECT_EQ(written.first(), "e50");
+  EXPECT_EQ(written.last(), "e1");
+  EXPECT_EQ(store.data.list.size(), 50);
+}
+
+TEST_F(HistoryStoreTest, ExtendHistoryOfSixtyIsCutToFiftyOnNextInsert) {
+  writeBytes("extends_history.json", QByteArray::fromStdString(historyOf(60, "old").dump()));
+  auto& store = ExtendImageManager::instance();
+  EXPECT_EQ(store.data.list.size(), 60);
+  ASSERT_TRUE(run(store.insertHistory(item("new"))));
+  const QStringList written = pids(readJson("extends_history.json"));
+  EXPECT_EQ(written.size(), 50);
+  EXPECT_EQ(written.first(), "new");
+  EXPECT_EQ(written.last(), "old48");
+}
+
+TEST_F(HistoryStoreTest, StyleHistoryDropsItsLastEntryBeforeInserting) {
+  writeBytes("mix_history.json", QByteArray::fromStdString(historyOf(60, "old").dump()));
+  auto& store = ArtStyleManager::instance();
+  EXPECT_EQ(store.getHistoryList().size(), 60);
+  ASSERT_TRUE(run(store.insertHistory(item("new"))));
+  const QStringList written = pids(readJson("mix_history.json"));
+  EXPECT_EQ(written.size(), 60);
+  EXPECT_EQ(written.first(), "new");
+  EXPECT_EQ(written.last(), "old58");
+
+  QDir(usrPath()).removeRecursively();
+  auto& fresh = ArtStyleManager::instance();
+  fresh.init();
+  for (int i = 0; i < 51; ++i) ASSERT_TRUE(run(fresh.insertHistory(item("s" + QString::number(i)))));
+  const QStringList full = pids(readJson("mix_history.json"));
+  EXPECT_EQ(full.size(), 50);
+  EXPECT_EQ(full.first(), "s50");
+  EXPECT_EQ(full.last(), "s1");
+}
+
+TEST_F(HistoryStoreTest, DeleteByPidRemovesTheFirstMatchAndReportsIt) {
+  auto& store = ArtStyleManager::instance();
+  for (const char* pid : {"a", "b", "a"}) ASSERT_TRUE(run(store.insertHistory(item(pid))));
+  ASSERT_EQ(pids(readJson("mix_history.json")), (QStringList{"a", "b", "a"}));
+
+  ImageListItem probe = item("a");
+  probe.isHover = true;  // only the pid matters
+  EXPECT_TRUE(run(store.deleteHistoryItem(probe)));
+  EXPECT_EQ(pids(readJson("mix_history.json")), (QStringList{"b", "a"}));
+  EXPECT_EQ(usage_, QStringList{"del_pic=success"});
+
+  // An unknown pid changes nothing, writes nothing and reports nothing.
+  const QByteArray before = readBytes("mix_history.json");
+  EXPECT_FALSE(run(store.deleteHistoryItem(item("zz"))));
+  EXPECT_EQ(readBytes("mix_history.json"), before);
+  EXPECT_EQ(usage_.size(), 1);
+
+  auto& extend = ExtendImageManager::instance();
+  ASSERT_TRUE(run(extend.insertHistory(item("x"))));
+  ASSERT_TRUE(run(extend.insertHistory(item("y"))));
+  EXPECT_TRUE(run(extend.deleteHistoryItem(item("x"))));
+  EXPECT_EQ(pids(readJson("extends_history.json")), QStringList{"y"});
+  EXPECT_EQ(usage_.size(), 2);
+}
+
+TEST_F(HistoryStoreTest, StyleHistoryReadsOnlyWhenAsked) {
+  writeBytes("mix_history.json", QByteArray::fromStdString(historyOf(2, "f").dump()));
+  auto& store = ArtStyleManager::instance();
+  EXPECT_TRUE(store.history.list.isEmpty());
+  EXPECT_EQ(store.getHistoryList().size(), 2);
+
+  // A missing or unreadable file answers an empty list and keeps what was read before.
+  writeBytes("mix_history.json", "{\"list\": 5}");
+  EXPECT_TRUE(store.getHistoryList().isEmpty());
+  EXPECT_EQ(store.history.list.size(), 2);
+  QFile::remove(file("mix_history.json"));
+  EXPECT_TRUE(store.getHistoryList().isEmpty());
+  EXPECT_EQ(store.history.list.size(), 2);
+}
+
+TEST_F(HistoryStoreTest, AnInsertBeforeAnyReadKeepsTheFile) {
+  writeBytes("mix_history.json", QByteArray::fromStdString(historyOf(3, "f").dump()));
+  auto& store = ArtStyleManager::instance();  // nothing read yet
+  ASSERT_TRUE(run(store.insertHistory(item("new"))));
+  EXPECT_EQ(pids(readJson("mix_history.json")), (QStringList{"new", "f0", "f1", "f2"}));
+  EXPECT_EQ(store.history.list.size(), 4);
+}
+
+TEST_F(HistoryStoreTest, TwoWindowsOnOneFileBothKeepTheirEntries) {
+  auto& mine = ExtendImageManager::instance();
+  otherWindow().makeCurrent();
+  auto& theirs = ExtendImageManager::instance();
+  ASSERT_NE(&mine, &theirs);
+
+  ASSERT_TRUE(run(theirs.insertHistory(item("theirs1"))));
+  mainWindow().makeCurrent();
+  ASSERT_TRUE(run(mine.insertHistory(item("mine1"))));
+  otherWindow().makeCurrent();
+  ASSERT_TRUE(run(theirs.insertHistory(item("theirs2"))));
+  EXPECT_EQ(pids(readJson("extends_history.json")), (QStringList{"theirs2", "mine1", "theirs1"}));
+
+  // A delete in one window takes out only its entry.
+  mainWindow().makeCurrent();
+  ASSERT_TRUE(run(mine.deleteHistoryItem(item("mine1"))));
+  EXPECT_EQ(pids(readJson("extends_history.json")), (QStringList{"theirs2", "theirs1"}));
+  EXPECT_EQ(pids(mine.toJson()), (QStringList{"theirs2", "theirs1"}));
+}
+
+TEST_F(HistoryStoreTest, StyleHistoriesOfTwoWindowsMerge) {
+  auto& mine = ArtStyleManager::instance();
+  otherWindow().makeCurrent();
+  auto& theirs = ArtStyleManager::instance();
+  theirs.getHistoryList();
+  mainWindow().makeCurrent();
+  mine.getHistoryList();
+
+  ASSERT_TRUE(run(mine.insertHistory(item("m"))));
+  otherWindow().makeCurrent();
+  ASSERT_TRUE(run(theirs.insertHistory(item("t"))));
+  EXPECT_EQ(pids(readJson("mix_history.json")), (QStringList{"t", "m"}));
+}
+
+TEST_F(HistoryStoreTest, DamagedFilesAreNeverReplaced) {
+  const std::vector<QByteArray> damaged = {
+      "{not json",
+      "[1, 2]",
+      R"({"list": [{"pid": 5}]})",
+      R"({"list": "nope"})",
+  };
+  for (const QByteArray& bytes : damaged) {
+    SCOPED_TRACE(bytes.toStdString());
+    QDir(usrPath()).removeRecursively();
+    writeBytes("extends_history.json", bytes);
+    writeBytes("mix_history.json", bytes);
+    base::WindowScope window(7);
+
+    auto& extend = ExtendImageManager::instance();
+    EXPECT_TRUE(extend.isEmpty());
+    EXPECT_FALSE(run(extend.insertHistory(item("n"))));
+    EXPECT_EQ(readBytes("extends_history.json"), bytes);
+
+    auto& style = ArtStyleManager::instance();
+    EXPECT_TRUE(style.getHistoryList().isEmpty());
+    EXPECT_FALSE(run(style.insertHistory(item("n"))));
+    EXPECT_EQ(readBytes("mix_history.json"), bytes);
+  }
+}
+
+TEST_F(HistoryStoreTest, AWriteWaitsForTheLockAndGivesUpWithoutWriting) {
+  writeBytes("extends_history.json", QByteArray::fromStdString(historyOf(1, "f").dump()));
+  const QByteArray before = readBytes("extends_history.json");
+  auto& store = ExtendImageManager::instance();
+  store.setLockTimeoutMs(50);
+  {
+    QLockFile held(file("extends_history.json.lock"));
+    ASSERT_TRUE(held.tryLock(0));
+    EXPECT_FALSE(run(store.insertHistory(item("n"))));
+    EXPECT_EQ(readBytes("extends_history.json"), before);
+  }
+  // The window shows its change until the next write, which applies only its own change to the file.
+  EXPECT_EQ(pids(store.toJson()), (QStringList{"n", "f0"}));
+  ASSERT_TRUE(run(store.insertHistory(item("m"))));
+  EXPECT_EQ(pids(readJson("extends_history.json")), (QStringList{"m", "f0"}));
+}
+
+TEST_F(HistoryStoreTest, ModelsCarryTheirModuleWords) {
+  EXPECT_EQ(artFusionModuleName(ArtFusionModel::Canny), "canny");
+  EXPECT_EQ(artFusionModuleName(ArtFusionModel::SoftEdge), "softedge_pidinet");
+  EXPECT_EQ(artFusionModuleName(ArtFusionModel::Depth), "depth");
+  const auto& store = ArtStyleManager::instance();
+  EXPECT_EQ(store.model, ArtFusionModel::Canny);
+  EXPECT_EQ(store.weight, 1.0);
+  EXPECT_EQ(store.threshold, 200);
+  EXPECT_EQ(store.path(), file("mix_history.json"));
+}
+
+}  // namespace
