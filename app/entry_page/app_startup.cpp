@@ -6,6 +6,7 @@
 #include "app/entry_page/entry_page.h"
 #include "app/cloud/assets_manager.h"
 #include "app/global/build_config.h"
+#include "app/net/net_x_manager.h"
 #include "app/grpc/ps_link_startup.h"
 #include "app/l10n/i18n.h"
 #include "app/utils/overlay_host.h"
@@ -158,7 +159,7 @@ QCoro::Task<void> initApp() {
   // 8. account manager
   co_await I18N::initCurrentLang();      // 9. current language and language tables
   co_await I18N::LoadLangCfg();
-  // 10. HTTP parameters manager
+  co_await NetXManager::current().initParams();  // 10. HTTP parameters manager
   co_await registerAssetsManager();      // 11. assets manager with its cloud storage
   registerUIX();                         // 12. HTTP service, toasts and dialogs, image loader
   base::launch(services_factory::of<platform::PlatformManager>().checkEnv(),  // 13. not awaited
@@ -179,7 +180,7 @@ QCoro::Task<void> initSubApp() {
   // 8. account manager
   co_await I18N::initCurrentLang();      // 9. current language and language tables
   co_await I18N::LoadLangCfg();
-  // 10. HTTP parameters
+  co_await NetXManager::current().initParams();  // 10. HTTP parameters manager
   co_await registerAssetsManager();      // 11. assets manager with its cloud storage
   registerUIX();                         // 12. HTTP service, toasts and dialogs, image loader
   // 13. usage log
