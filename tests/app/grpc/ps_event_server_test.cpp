@@ -120,9 +120,10 @@ TEST_F(PsEventServerTest, GeneratingIsFalseOnlyInTheNormalState) {
 }
 
 TEST_F(PsEventServerTest, WindowRequestsWithoutTheSecretOnlyGetSuccess) {
-  const std::vector<QString> secrets = {
-      QString(), QStringLiteral("guess"),
-      ps_link::mainWindowSecret().left(ps_link::mainWindowSecret().size() - 1) + QStringLiteral("0")};
+  // One character off the real secret; the replacement must differ from the character it replaces.
+  const QString real = ps_link::mainWindowSecret();
+  const QString lastSwapped = real.endsWith(QLatin1Char('0')) ? QStringLiteral("1") : QStringLiteral("0");
+  const std::vector<QString> secrets = {QString(), QStringLiteral("guess"), real.left(real.size() - 1) + lastSwapped};
   for (const QString& secret : secrets) {
     for (const char* name :
          {"checkIsGenerating", "getMixStyleList", "getCurrentAIOperate", "promptTypeList", "commonParams"}) {
