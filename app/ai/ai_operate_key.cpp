@@ -3,9 +3,9 @@
 #include <array>
 
 namespace {
-constexpr std::array<const char*, 8> kNames = {"text_to_pic",         "repaint",         "ai_matting",
-                                               "expand_pic",          "line_draft_coloring", "non_destructive",
-                                               "similarity_graph",    "art_fusion"};
+constexpr std::array<const char*, 8> kNames = {
+    "text_to_pic",         "repaint",         "ai_matting",       "expand_pic",
+    "line_draft_coloring", "non_destructive", "similarity_graph", "art_fusion"};
 }
 
 QString aiOperateKeyName(AIOperateKey key) { return QString::fromLatin1(kNames.at(static_cast<size_t>(key))); }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <optional>
 #include <QString>
+#include <optional>
 
 // The operations, in declaration order.
 enum class AIOperateKey {

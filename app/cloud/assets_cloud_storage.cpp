@@ -46,13 +46,21 @@ AssetsCloudStorage::AssetsCloudStorage() {
   }
 }
 
-QCoro::Task<bool> AssetsCloudStorage::downloadFile(QString url, QString dir, QString fileName) const {
+namespace {
+// Makes the folder a file is about to be written into; a failure is logged and answered false.
+bool ensureFolder(const QString& dir) {
   try {
     StringExtensions::NewDir(dir);
+    return true;
   } catch (const extensions_wrapper::FileError& e) {
     LogX::e(QStringLiteral("文件写入失败：") + dir + QStringLiteral(" | e = ") + e.detail());
-    co_return false;
+    return false;
   }
+}
+}  // namespace
+
+QCoro::Task<bool> AssetsCloudStorage::downloadFile(QString url, QString dir, QString fileName) const {
+  if (!ensureFolder(dir)) co_return false;
   const QString path = dir + QStringLiteral("/") + fileName;
   netx_wrapper::NetXHttpClient client;
   try {
@@ -85,12 +93,7 @@ QCoro::Task<std::optional<QString>> AssetsCloudStorage::readFromLocal(QString pa
 }
 
 QCoro::Task<bool> AssetsCloudStorage::writeStringToLocal(QString dir, QString fileName, QString content) const {
-  try {
-    StringExtensions::NewDir(dir);
-  } catch (const extensions_wrapper::FileError& e) {
-    LogX::e(QStringLiteral("文件写入失败：") + dir + QStringLiteral(" | e = ") + e.detail());
-    co_return false;
-  }
+  if (!ensureFolder(dir)) co_return false;
   const QString path = dir + QStringLiteral("/") + fileName;
   // Whole or not at all: an interrupted write never leaves a half settings file.
   QSaveFile file(path);

@@ -3,26 +3,26 @@
 #include <QApplication>
 #include <QVBoxLayout>
 
-#include "app/entry_page/entry_page.h"
 #include "app/cloud/assets_manager.h"
+#include "app/entry_page/entry_page.h"
 #include "app/global/build_config.h"
-#include "app/net/net_x_manager.h"
 #include "app/grpc/ps_link_startup.h"
 #include "app/l10n/i18n.h"
-#include "app/utils/overlay_host.h"
-#include "app/utils/uix.h"
 #include "app/multi_window/enum_window.h"
 #include "app/multi_window/launch_multi_window.h"
 #include "app/multi_window/multi_window_entry.h"
 #include "app/multi_window/multi_window_hub.h"
 #include "app/multi_window/tool_window_client.h"
 #include "app/multi_window/window_map.h"
-#include "app/platform/platform_initial.h"
-#include "app/platform/platform_manager.h"
+#include "app/net/net_x_manager.h"
 #include "app/plateform_adapter/screen_adapter2.h"
 #include "app/plateform_adapter/window_adapter.h"
 #include "app/plateform_adapter/window_manager.h"
+#include "app/platform/platform_initial.h"
+#include "app/platform/platform_manager.h"
 #include "app/routes/routes.h"
+#include "app/utils/overlay_host.h"
+#include "app/utils/uix.h"
 #include "foundation/base/async.h"
 #include "foundation/log_wrapper/console.h"
 #include "foundation/log_wrapper/log_x.h"
@@ -148,20 +148,20 @@ QCoro::Task<void> runMainApp() {
 
 // The main window's services, strictly in this order.
 QCoro::Task<void> initApp() {
-  Routes::initRoutes();                 // 1. routes
-  co_await initStore();                 // 2. key-value store
-  {                                      // 3.-5. JSX channel, event server, JSX client (Photoshop client later)
+  Routes::initRoutes();  // 1. routes
+  co_await initStore();  // 2. key-value store
+  {                      // 3.-5. JSX channel, event server, JSX client (Photoshop client later)
     const auto& c = BuildConfig::get();
     co_await ps_link::startMainWindowPsLink(c.jsxHost, c.jsxPort, c.psEventHost, c.psEventPort);
   }
-  platform::registerPlatform();          // 6. platform object
-  registerPlatformManager();            // 7. platform manager
+  platform::registerPlatform();  // 6. platform object
+  registerPlatformManager();     // 7. platform manager
   // 8. account manager
-  co_await I18N::initCurrentLang();      // 9. current language and language tables
+  co_await I18N::initCurrentLang();  // 9. current language and language tables
   co_await I18N::LoadLangCfg();
   co_await NetXManager::current().initParams();  // 10. HTTP parameters manager
-  co_await registerAssetsManager();      // 11. assets manager with its cloud storage
-  registerUIX();                         // 12. HTTP service, toasts and dialogs, image loader
+  co_await registerAssetsManager();              // 11. assets manager with its cloud storage
+  registerUIX();                                 // 12. HTTP service, toasts and dialogs, image loader
   base::launch(services_factory::of<platform::PlatformManager>().checkEnv(),  // 13. not awaited
                QStringLiteral("environment check"));
   // 14. usage log
@@ -169,20 +169,20 @@ QCoro::Task<void> initApp() {
 
 // A tool window's services: platform objects before the gRPC clients, no server, no environment check.
 QCoro::Task<void> initSubApp() {
-  Routes::initRoutes();                 // 1. routes
-  co_await initStore();                 // 2. key-value store
-  platform::registerPlatform();          // 3. platform object
-  registerPlatformManager();            // 4. platform manager
-  {                                      // 5.-7. Photoshop event client, JSX client (Photoshop client later)
+  Routes::initRoutes();          // 1. routes
+  co_await initStore();          // 2. key-value store
+  platform::registerPlatform();  // 3. platform object
+  registerPlatformManager();     // 4. platform manager
+  {                              // 5.-7. Photoshop event client, JSX client (Photoshop client later)
     const auto& c = BuildConfig::get();
     ps_link::startToolWindowPsLink(c.jsxHost, c.jsxPort, c.psEventHost, c.psEventPort);
   }
   // 8. account manager
-  co_await I18N::initCurrentLang();      // 9. current language and language tables
+  co_await I18N::initCurrentLang();  // 9. current language and language tables
   co_await I18N::LoadLangCfg();
   co_await NetXManager::current().initParams();  // 10. HTTP parameters manager
-  co_await registerAssetsManager();      // 11. assets manager with its cloud storage
-  registerUIX();                         // 12. HTTP service, toasts and dialogs, image loader
+  co_await registerAssetsManager();              // 11. assets manager with its cloud storage
+  registerUIX();                                 // 12. HTTP service, toasts and dialogs, image loader
   // 13. usage log
 }
 

@@ -59,10 +59,10 @@ WindowMode& windowMode() {
 }
 QStringList amplify() { return {QStringLiteral("2x"), QStringLiteral("4x")}; }
 const std::vector<AIOperateKey>& aiOperateList() {
-  static const std::vector<AIOperateKey> list = {
-      AIOperateKey::text_to_pic,     AIOperateKey::similarity_graph, AIOperateKey::repaint,
-      AIOperateKey::line_draft_coloring, AIOperateKey::non_destructive, AIOperateKey::expand_pic,
-      AIOperateKey::art_fusion};
+  static const std::vector<AIOperateKey> list = {AIOperateKey::text_to_pic,     AIOperateKey::similarity_graph,
+                                                 AIOperateKey::repaint,         AIOperateKey::line_draft_coloring,
+                                                 AIOperateKey::non_destructive, AIOperateKey::expand_pic,
+                                                 AIOperateKey::art_fusion};
   return list;
 }
 }  // namespace GlobalConst

@@ -39,7 +39,8 @@ QCoro::Task<void> ScreenAdapter2::initialize(QSizeF designSize) {
     screenHeight_ = display_->height();
   }
   screenScale_ = co_await _calScale(designSize);
-  LogX::i(QStringLiteral("屏幕适配 => w=%1 , h=%2 , s=%3").arg(num(screenWidth_), num(screenHeight_), num(screenScale_)));
+  LogX::i(
+      QStringLiteral("屏幕适配 => w=%1 , h=%2 , s=%3").arg(num(screenWidth_), num(screenHeight_), num(screenScale_)));
 }
 
 QCoro::Task<QSizeF> ScreenAdapter2::calScaledWindowSize(QSizeF size, bool withPixelRatio) {

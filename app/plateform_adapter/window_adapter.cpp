@@ -6,8 +6,8 @@
 
 #include "app/event/global_events.h"
 #include "app/global/build_config.h"
-#include "app/platform/platform_manager.h"
 #include "app/plateform_adapter/os_kind.h"
+#include "app/platform/platform_manager.h"
 #include "foundation/base/async.h"
 #include "foundation/services_wrapper/services_factory.h"
 
@@ -32,7 +32,8 @@ QCoro::Task<void> WindowAdapter::setSize(SizeArgs args) {
   options.skipTaskbar = false;
   options.titleBarHidden = true;
   options.windowButtonVisible = false;
-  wm.waitUntilReadyToShow(options, [frameless = args.frameless, cb = args.callback] { return readyStep(frameless, cb); });
+  wm.waitUntilReadyToShow(options,
+                          [frameless = args.frameless, cb = args.callback] { return readyStep(frameless, cb); });
 }
 
 QCoro::Task<void> WindowAdapter::readyStep(bool frameless, std::function<void()> callback) {
@@ -82,7 +83,8 @@ void DragToMoveAreaNoDouble::mousePressEvent(QMouseEvent* event) {
 }
 
 void DragToMoveAreaNoDouble::mouseMoveEvent(QMouseEvent* event) {
-  if (dragging_ && (event->buttons() & Qt::LeftButton)) window()->move(event->globalPosition().toPoint() - pressOffset_);
+  if (dragging_ && (event->buttons() & Qt::LeftButton))
+    window()->move(event->globalPosition().toPoint() - pressOffset_);
   QWidget::mouseMoveEvent(event);
 }
 

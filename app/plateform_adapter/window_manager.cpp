@@ -31,7 +31,8 @@ void WindowManager::waitUntilReadyToShow(const WindowOptions& o, std::function<Q
     setFlag(Qt::FramelessWindowHint, o.titleBarHidden && !o.windowButtonVisible);
   }
   // The window is ready once the event loop turns; the step itself may wait for services.
-  QTimer::singleShot(0, this, [step = std::move(readyStep)] { base::launch(step(), QStringLiteral("window ready step")); });
+  QTimer::singleShot(0, this,
+                     [step = std::move(readyStep)] { base::launch(step(), QStringLiteral("window ready step")); });
 }
 
 void WindowManager::setFlag(Qt::WindowType flag, bool on) {

@@ -74,7 +74,7 @@ PlatformInitial::PlatformInitial(std::shared_ptr<native_plugin::BinaryMessenger>
 
 platform_wrapper::Platforms PlatformInitial::currentPlatform() {
   return hostOs_ == platform_wrapper::HostOs::ios ? platform_wrapper::Platforms::hxIos
-                                                   : platform_wrapper::Platforms::hxAndroid;
+                                                  : platform_wrapper::Platforms::hxAndroid;
 }
 
 std::shared_ptr<platform_wrapper::AbsBridgeCaller> PlatformInitial::createBridgeCaller() {

@@ -15,8 +15,8 @@ struct TypeName {
 }  // namespace base
 
 // Names a type that cannot carry a kTypeName member of its own (third-party or plain types).
-#define LUMETRA_TYPE_NAME(Type, Text)                \
-  template <>                                        \
-  struct base::TypeName<Type> {                      \
-    static constexpr std::string_view value = Text;  \
+#define LUMETRA_TYPE_NAME(Type, Text)               \
+  template <>                                       \
+  struct base::TypeName<Type> {                     \
+    static constexpr std::string_view value = Text; \
   }

@@ -20,7 +20,7 @@ struct BusEvent {
 namespace detail {
 struct Listener {
   std::function<void(const BusEvent&)> deliver;  // already filtered by class
-  std::uint64_t subscribedAfter = 0;              // events sent up to this number are not delivered
+  std::uint64_t subscribedAfter = 0;             // events sent up to this number are not delivered
   bool cancelled = false;
 };
 }  // namespace detail

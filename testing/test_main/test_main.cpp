@@ -1,11 +1,11 @@
 #include <cstdlib>
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
   // Keep every file a test writes inside one throw-away home.
@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
   qputenv("XDG_CACHE_HOME", homePath + "/.cache");
   qputenv("XDG_RUNTIME_DIR", homePath + "/.runtime");
   QDir().mkpath(home.path() + "/.runtime");
-  QFile::setPermissions(home.path() + "/.runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  QFile::setPermissions(home.path() + "/.runtime",
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
 
   QStandardPaths::setTestModeEnabled(true);

@@ -36,8 +36,8 @@ TEST(ScreenScale, FollowsTheRuleForEachDisplayShape) {
       {{1920, 1056}, {350, 672}, 1.0},
       {{2560, 1440}, {350, 672}, (2560.0 / 1920 + 1440.0 / 1056) / 2},
       {{1366, 1056}, {350, 672}, 1366.0 / 1920},
-      {{1920, 1200}, {350, 672}, 1200.0 / 1056},       // only the height differs, the width has room
-      {{1920, 900}, {350, 672}, 900.0 / 1056},         // smaller height: that ratio
+      {{1920, 1200}, {350, 672}, 1200.0 / 1056},                  // only the height differs, the width has room
+      {{1920, 900}, {350, 672}, 900.0 / 1056},                    // smaller height: that ratio
       {{2400, 1056}, {580.8, 800}, 1056.0 / (800 * 1.25 + 200)},  // wider, but the height is short
   };
   for (const auto& c : cases)

@@ -1,9 +1,9 @@
-#include <QWidget>
 #include <gtest/gtest.h>
+#include <QWidget>
 
 #include "app/event/global_events.h"
-#include "app/platform/platform_manager.h"
 #include "app/plateform_adapter/window_adapter.h"
+#include "app/platform/platform_manager.h"
 #include "foundation/base/async.h"
 #include "foundation/base/window_scope.h"
 #include "foundation/services_wrapper/services_factory.h"
@@ -78,7 +78,8 @@ TEST_F(WindowAdapterTest, OldWindowsGetsFramelessAndFloatingBallStaysOnTop) {
 TEST_F(WindowAdapterTest, LifecycleTurnsFocusAndResizeIntoBusEvents) {
   std::vector<int> seen;
   auto a = event_wrapper::registerGlobalEvent<OnFocusEvent>([&](const OnFocusEvent& e) { seen.push_back(e.isResume); });
-  auto b = event_wrapper::registerGlobalEvent<WindowResizedEvent>([&](const WindowResizedEvent&) { seen.push_back(9); });
+  auto b =
+      event_wrapper::registerGlobalEvent<WindowResizedEvent>([&](const WindowResizedEvent&) { seen.push_back(9); });
   WindowLifecyle l;
   l.onWindowBlur();
   l.onWindowFocus();

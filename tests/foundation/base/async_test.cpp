@@ -31,7 +31,9 @@ TEST(RunToCompletion, AnswersTheTaskValueAndRethrowsItsError) {
   EXPECT_THROW(base::runToCompletion(failLater()), std::runtime_error);
 }
 
-TEST(RunToCompletion, StopsAtTheDeadline) { EXPECT_THROW(base::runToCompletion(neverEnds(), 20), base::DeadlineExceeded); }
+TEST(RunToCompletion, StopsAtTheDeadline) {
+  EXPECT_THROW(base::runToCompletion(neverEnds(), 20), base::DeadlineExceeded);
+}
 
 TEST(Launch, ReportsTheExceptionOfAnUnawaitedTask) {
   base::setErrorSink(&captureSink);

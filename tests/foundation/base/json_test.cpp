@@ -12,10 +12,20 @@ TEST(DartNumText, WritesIntegersPlainAndRealsWithAFraction) {
     Json value;
     const char* text;
   } cases[] = {
-      {Json(12), "12"},        {Json(12.0), "12.0"},     {Json(0.1), "0.1"},       {Json(-3), "-3"},
-      {Json(512.0), "512.0"},  {Json(1.5), "1.5"},       {Json(1e21), "1e+21"},    {Json(1e-7), "1e-7"},
-      {Json(0.000001), "0.000001"}, {Json(123456789.125), "123456789.125"}, {Json(-0.5), "-0.5"},
-      {Json(0.0), "0.0"},      {Json(1e20), "100000000000000000000.0"},   {Json(2.5e-3), "0.0025"},
+      {Json(12), "12"},
+      {Json(12.0), "12.0"},
+      {Json(0.1), "0.1"},
+      {Json(-3), "-3"},
+      {Json(512.0), "512.0"},
+      {Json(1.5), "1.5"},
+      {Json(1e21), "1e+21"},
+      {Json(1e-7), "1e-7"},
+      {Json(0.000001), "0.000001"},
+      {Json(123456789.125), "123456789.125"},
+      {Json(-0.5), "-0.5"},
+      {Json(0.0), "0.0"},
+      {Json(1e20), "100000000000000000000.0"},
+      {Json(2.5e-3), "0.0025"},
   };
   for (const auto& c : cases) EXPECT_EQ(base::dartNumText(c.value), QString::fromUtf8(c.text)) << c.value.dump();
   EXPECT_EQ(base::dartNumText(std::numeric_limits<double>::quiet_NaN()), "NaN");
