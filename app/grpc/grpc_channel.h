@@ -12,6 +12,9 @@ inline constexpr int kChannelIdleTimeoutMs = 300 * 1000;
 inline constexpr int kChannelMaxConnectionAgeMs = 3000 * 1000;
 // Short so a command succeeds a second or two after Photoshop (and its plug-in) came up.
 inline constexpr int kChannelMinReconnectBackoffMs = 100;
+// gRPC also takes the minimum back-off as the time one connection attempt may take; a busy machine
+// needs longer than the quick retry for the handshake, so that limit stays generous.
+inline constexpr int kChannelConnectTimeoutMs = 20000;
 inline constexpr int kChannelMaxReconnectBackoffMs = 1000;
 
 // The options every channel of ours uses: plain text, no proxy (the peers are on this machine),

@@ -98,6 +98,8 @@ TEST(GrpcChannelTest, OptionsPinTheRealValues) {
   EXPECT_EQ(values[GRPC_ARG_CLIENT_IDLE_TIMEOUT_MS], 300000);
   EXPECT_EQ(values[GRPC_ARG_ENABLE_HTTP_PROXY], 0);
   EXPECT_LE(values[GRPC_ARG_MAX_RECONNECT_BACKOFF_MS], 2000);
+  // gRPC reads this as the time one connection attempt may take: a short value fails handshakes on a busy machine.
+  EXPECT_GE(values[GRPC_ARG_MIN_RECONNECT_BACKOFF_MS], 10000);
 }
 
 }  // namespace
