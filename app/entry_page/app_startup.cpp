@@ -1,6 +1,7 @@
 #include "app/entry_page/app_startup.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "app/cloud/assets_manager.h"
@@ -136,6 +137,7 @@ QCoro::Task<void> runMainApp() {
   window->setWindowTitle(QStringLiteral("Lumetra"));
   auto* layout = new QVBoxLayout(window);
   layout->setContentsMargins(0, 0, 0, 0);
+  const QPointer<QWidget> guard(window);
   plateform_adapter::WindowManager::instance().attach(window);
   auto& hub = base::WindowScope::current().slot<std::shared_ptr<multi_window::MultiWindowHub>>();
   hub = startHub();
@@ -143,7 +145,9 @@ QCoro::Task<void> runMainApp() {
   co_await plateform_adapter::WindowAdapter::setSize({windowSize.width(), windowSize.height(), false, nullptr});
   co_await initApp();
   applyConsoleSwitch();
-  layout->addWidget(new EntryPage(window));
+  // The window is shown by its ready step and can be closed while the services are still starting.
+  if (!guard) co_return;
+  guard->layout()->addWidget(new EntryPage(guard));
 }
 
 // The main window's services, strictly in this order.

@@ -87,16 +87,15 @@ void BuildConfig::applyOverrides(const Json& o) {
   take(o, "psEventHost", psEventHost);
   take(o, "psEventPort", psEventPort);
   take(o, "debugWindowName", debugWindowName);
-  // Hosts arrive in plain text in an overrides file.
-  if (o.contains("domainRelease") && o["domainRelease"].is_string())
-    domainReleaseB64 = QString::fromLatin1(QByteArray::fromStdString(o["domainRelease"].get<std::string>()).toBase64());
-  if (o.contains("domainDebug") && o["domainDebug"].is_string())
-    domainDebugB64 = QString::fromLatin1(QByteArray::fromStdString(o["domainDebug"].get<std::string>()).toBase64());
-  if (o.contains("webUrl") && o["webUrl"].is_string()) {
-    const QString b64 = QString::fromLatin1(QByteArray::fromStdString(o["webUrl"].get<std::string>()).toBase64());
-    webUrlReleaseB64 = b64;
-    webUrlTestB64 = b64;
-  }
+  // Hosts arrive in plain text in an overrides file and are kept encoded like the built-in ones.
+  auto takeHost = [&o](const char* key, QString& encoded) {
+    if (o.contains(key) && o.at(key).is_string())
+      encoded = QString::fromLatin1(QByteArray::fromStdString(o.at(key).get<std::string>()).toBase64());
+  };
+  takeHost("domainRelease", domainReleaseB64);
+  takeHost("domainDebug", domainDebugB64);
+  takeHost("webUrl", webUrlReleaseB64);
+  takeHost("webUrl", webUrlTestB64);
   for (auto it = o.begin(); it != o.end(); ++it) extra[it.key()] = it.value();
 }
 

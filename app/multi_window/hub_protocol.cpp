@@ -73,26 +73,25 @@ Json refusedMessage(const QString& reason) {
 
 QString readRefused(const Json& message) { return readText(message, "reason"); }
 
-Json callMessage(int toWindowId, const MethodCall& call) {
+namespace {
+// A call frame names its window under "to" on the way into the hub and "from" on the way out.
+Json callFrame(const char* windowKey, int windowId, const MethodCall& call) {
   Json m = typed(kCall);
-  m["to"] = toWindowId;
+  m[windowKey] = windowId;
   m["method"] = call.method.toStdString();
   m["arguments"] = call.arguments;
   return m;
 }
+}  // namespace
+
+Json callMessage(int toWindowId, const MethodCall& call) { return callFrame("to", toWindowId, call); }
 
 OutgoingCall readCall(const Json& message) {
   // Whatever sender the message names is ignored on purpose: only the hub says who sent a call.
   return {readId(message, "to"), {readText(message, "method"), readArguments(message)}};
 }
 
-Json deliveredCallMessage(int fromWindowId, const MethodCall& call) {
-  Json m = typed(kCall);
-  m["from"] = fromWindowId;
-  m["method"] = call.method.toStdString();
-  m["arguments"] = call.arguments;
-  return m;
-}
+Json deliveredCallMessage(int fromWindowId, const MethodCall& call) { return callFrame("from", fromWindowId, call); }
 
 DeliveredCall readDeliveredCall(const Json& message) {
   return {readId(message, "from"), {readText(message, "method"), readArguments(message)}};

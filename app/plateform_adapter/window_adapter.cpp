@@ -62,11 +62,7 @@ QCoro::Task<void> WindowAdapter::readyStep(bool frameless, std::function<void()>
 DragToMoveAreaNoDouble::DragToMoveAreaNoDouble(QWidget* child, QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  if (child) {
-    layout->addWidget(child);
-    // Presses on the child reach us too, so a pan anywhere on it drags the window.
-    child->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-  }
+  if (child) layout->addWidget(child);
 }
 
 void DragToMoveAreaNoDouble::mousePressEvent(QMouseEvent* event) {
