@@ -15,3 +15,10 @@ std::optional<AIOperateKey> aiOperateKeyFromName(const QString& name) {
     if (name == QLatin1String(kNames[i])) return static_cast<AIOperateKey>(i);
   return std::nullopt;
 }
+
+AIOperateKey AIOperateKeyFromString(const std::optional<QString>& word) {
+  if (!word) return AIOperateKey::repaint;
+  return aiOperateKeyFromName(*word).value_or(AIOperateKey::repaint);
+}
+
+QString aiOperateKeyText(AIOperateKey key) { return QStringLiteral("AIOperateKey.") + aiOperateKeyName(key); }

@@ -6,9 +6,15 @@
 
 #include "app/cloud/assets_manager.h"
 #include "app/entry_page/entry_page.h"
+#include "app/entry_page/main_window_ps_data.h"
 #include "app/global/build_config.h"
 #include "app/grpc/ps_link_startup.h"
+#include "app/grpc/grpc_window_channel.h"
 #include "app/l10n/i18n.h"
+#include "app/manager/account_cloud_provider.h"
+#include "app/manager/account_manager.h"
+#include "app/manager/ali_log.h"
+#include "app/manager/store_usage_log.h"
 #include "app/multi_window/enum_window.h"
 #include "app/multi_window/launch_multi_window.h"
 #include "app/multi_window/multi_window_entry.h"
@@ -17,6 +23,7 @@
 #include "app/multi_window/window_map.h"
 #include "app/net/net_x_manager.h"
 #include "app/plateform_adapter/screen_adapter2.h"
+#include "app/ps/ps_client.h"
 #include "app/plateform_adapter/window_adapter.h"
 #include "app/plateform_adapter/window_manager.h"
 #include "app/platform/platform_initial.h"
@@ -52,6 +59,28 @@ QCoro::Task<void> registerAssetsManager() {
   auto assets = std::make_shared<cloud::AssetsManager>();
   co_await assets->init();
   services_factory::registerInstance<cloud::AssetsManager>(assets);
+}
+
+// One account manager per window; cloud storage and the HTTP layer read the login through it.
+std::shared_ptr<AccountManager> registerAccountManager() {
+  auto account = std::make_shared<AccountManager>();
+  services_factory::registerInstance<AccountManager>(account);
+  services_factory::registerInstance<cloud::CloudAccountProvider>(std::make_shared<AccountCloudProvider>(account));
+  NetXManager::current().setTokenSource(accountTokenSource(account));
+  return account;
+}
+
+QCoro::Task<std::shared_ptr<AliLog>> registerAliLog() {
+  auto log = std::make_shared<AliLog>();
+  co_await log->UpdateAppInfo();
+  services_factory::registerInstance<AliLog>(log);
+  co_return log;
+}
+
+// The runner is registered before the account manager; it reads the login through it at each use.
+void registerPsClient() {
+  RegisterPSClient(PsLoginSource{[] { return services_factory::of<AccountManager>().getBaseInfo(); },
+                                 [] { return services_factory::of<AccountManager>().getQiniuToken().domain; }});
 }
 
 void applyConsoleSwitch() { log_wrapper::Console::logEnabled(BuildConfig::get().consoleSwitch); }
@@ -154,13 +183,14 @@ QCoro::Task<void> runMainApp() {
 QCoro::Task<void> initApp() {
   Routes::initRoutes();  // 1. routes
   co_await initStore();  // 2. key-value store
-  {                      // 3.-5. JSX channel, event server, JSX client (Photoshop client later)
+  {                      // 3.-5. JSX channel, event server, JSX client, Photoshop client
     const auto& c = BuildConfig::get();
     co_await ps_link::startMainWindowPsLink(c.jsxHost, c.jsxPort, c.psEventHost, c.psEventPort);
+    registerPsClient();
   }
   platform::registerPlatform();  // 6. platform object
   registerPlatformManager();     // 7. platform manager
-  // 8. account manager
+  const auto account = registerAccountManager();  // 8. account manager
   co_await I18N::initCurrentLang();  // 9. current language and language tables
   co_await I18N::LoadLangCfg();
   co_await NetXManager::current().initParams();  // 10. HTTP parameters manager
@@ -168,7 +198,10 @@ QCoro::Task<void> initApp() {
   registerUIX();                                 // 12. HTTP service, toasts and dialogs, image loader
   base::launch(services_factory::of<platform::PlatformManager>().checkEnv(),  // 13. not awaited
                QStringLiteral("environment check"));
-  // 14. usage log
+  const auto log = co_await registerAliLog();  // 14. usage log
+  StoreUsageLog::setSender(aliLogSender(log));
+  // Tool windows ask for the login's lists and hand their usage events over the event server.
+  ps_link::PsEventDataProvider::install(std::make_shared<MainWindowPsData>(account, log));
 }
 
 // A tool window's services: platform objects before the gRPC clients, no server, no environment check.
@@ -177,17 +210,22 @@ QCoro::Task<void> initSubApp() {
   co_await initStore();          // 2. key-value store
   platform::registerPlatform();  // 3. platform object
   registerPlatformManager();     // 4. platform manager
-  {                              // 5.-7. Photoshop event client, JSX client (Photoshop client later)
+  {                              // 5.-7. Photoshop event client, JSX client, Photoshop client
     const auto& c = BuildConfig::get();
     ps_link::startToolWindowPsLink(c.jsxHost, c.jsxPort, c.psEventHost, c.psEventPort);
+    registerPsClient();
   }
-  // 8. account manager
+  registerAccountManager();  // 8. account manager
   co_await I18N::initCurrentLang();  // 9. current language and language tables
   co_await I18N::LoadLangCfg();
   co_await NetXManager::current().initParams();  // 10. HTTP parameters manager
   co_await registerAssetsManager();              // 11. assets manager with its cloud storage
   registerUIX();                                 // 12. HTTP service, toasts and dialogs, image loader
-  // 13. usage log
+  co_await registerAliLog();  // 13. usage log
+  // The stores' usage events go to the main window's log.
+  StoreUsageLog::setSender([](const QString& event, const QString& value) {
+    ps_link::GrpcWindowChannel::sendAliLog(event, value);
+  });
 }
 
 }  // namespace app_startup

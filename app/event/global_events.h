@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include "app/entity/mix_style.h"
 #include "foundation/event_wrapper/event_wrapper.h"
 
 // Cross-screen news of one window. Plain records; each reaches only the listeners of the window
@@ -113,4 +114,11 @@ struct ToolBarAlwaysOnTopEvent : event_wrapper::BusEvent {
 
 struct RefreshRootViewEvent : event_wrapper::BusEvent {
   static constexpr std::string_view kTypeName = "RefreshRootViewEvent";
+};
+
+// The first style of a freshly loaded style list, for the style-fusion window's preview.
+struct SetInitPic : event_wrapper::BusEvent {
+  static constexpr std::string_view kTypeName = "SetInitPic";
+  QString url;
+  PicItem picItem;
 };

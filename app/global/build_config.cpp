@@ -42,6 +42,7 @@ BuildConfig BuildConfig::load() {
   c.appVersionName = QString::fromUtf8(kAppVersionName);
   c.consoleSwitch = kConsoleSwitch;
   c.jsxVersion = kJsxVersion;
+  c.jsxSigningPublicKey = QString::fromUtf8(kJsxSigningPublicKey);
   c.mainAlwaysOnTop = kMainAlwaysOnTop;
   c.toolAlwaysOnTop = kToolAlwaysOnTop;
   c.jsxHost = QString::fromUtf8(kJsxHost);
@@ -56,10 +57,12 @@ BuildConfig BuildConfig::load() {
   c.storeKeyText = QString::fromUtf8(kStoreKeyText);
   c.showSettingsSwitchRow = kShowSettingsSwitchRow;
   c.listItemAnimationMs = kListItemAnimationMs;
+  c.styleImageBase = QString::fromUtf8(kStyleImageBase);
   c.domainReleaseB64 = QString::fromUtf8(kDomainReleaseB64);
   c.domainDebugB64 = QString::fromUtf8(kDomainDebugB64);
   c.webUrlReleaseB64 = QString::fromUtf8(kWebUrlReleaseB64);
   c.webUrlTestB64 = QString::fromUtf8(kWebUrlTestB64);
+  c.aliLogHostB64 = QString::fromUtf8(kAliLogHostB64);
 
   const QString path = qEnvironmentVariable("LUMETRA_CONFIG_OVERRIDES");
   if (!c.isReleaseMode && !path.isEmpty()) {
@@ -80,6 +83,7 @@ void BuildConfig::applyOverrides(const Json& o) {
   take(o, "appVersionName", appVersionName);
   take(o, "consoleSwitch", consoleSwitch);
   take(o, "jsxVersion", jsxVersion);
+  take(o, "jsxSigningPublicKey", jsxSigningPublicKey);
   take(o, "mainAlwaysOnTop", mainAlwaysOnTop);
   take(o, "toolAlwaysOnTop", toolAlwaysOnTop);
   take(o, "jsxHost", jsxHost);
@@ -87,6 +91,7 @@ void BuildConfig::applyOverrides(const Json& o) {
   take(o, "psEventHost", psEventHost);
   take(o, "psEventPort", psEventPort);
   take(o, "debugWindowName", debugWindowName);
+  take(o, "styleImageBase", styleImageBase);
   // Hosts arrive in plain text in an overrides file and are kept encoded like the built-in ones.
   auto takeHost = [&o](const char* key, QString& encoded) {
     if (o.contains(key) && o.at(key).is_string())
@@ -96,6 +101,7 @@ void BuildConfig::applyOverrides(const Json& o) {
   takeHost("domainDebug", domainDebugB64);
   takeHost("webUrl", webUrlReleaseB64);
   takeHost("webUrl", webUrlTestB64);
+  takeHost("aliLogHost", aliLogHostB64);
   for (auto it = o.begin(); it != o.end(); ++it) extra[it.key()] = it.value();
 }
 

@@ -14,6 +14,8 @@ struct BuildConfig {
   QString appVersionName;
   bool consoleSwitch = false;
   int jsxVersion = 20;
+  // Base64 of the raw Ed25519 public key that downloaded scripts must be signed with; empty accepts none.
+  QString jsxSigningPublicKey;
   bool mainAlwaysOnTop = false;
   bool toolAlwaysOnTop = false;
   QString jsxHost;
@@ -28,11 +30,15 @@ struct BuildConfig {
   QString storeKeyText;
   bool showSettingsSwitchRow = false;
   int listItemAnimationMs = 10;
+  QString styleImageBase;
   // Hosts are kept base64-encoded in the binary and decoded on read.
   QString domainReleaseB64;
   QString domainDebugB64;
   QString webUrlReleaseB64;
   QString webUrlTestB64;
+  // The usage log's host. An override may name a whole base ("http://127.0.0.1:<port>") so a
+  // non-release build can talk to the loopback stand-in.
+  QString aliLogHostB64;
   // Settings of later subsystems and stand-in addresses that only overrides set.
   Json extra = Json::object();
 

@@ -2,7 +2,10 @@
 
 #include <exception>
 
+#include "app/event/global_events.h"
+#include "app/global/build_config.h"
 #include "app/manager/store_usage_log.h"
+#include "app/net/index_apis.h"
 #include "app/manager/usr_path.h"
 #include "foundation/base/window_scope.h"
 #include "foundation/log_wrapper/log_x.h"
@@ -50,4 +53,37 @@ QCoro::Task<bool> ArtStyleManager::deleteHistoryItem(ImageListItem item) {
   const QString pid = item.pid;
   std::function<void()> change = [this, pid] { history.removePid(pid); };
   co_return co_await commitChange(change);
+}
+
+QString ArtStyleManager::stylePictureUrl(const PicItem& item) {
+  const QString version = item.res_version ? QString::number(*item.res_version) : QStringLiteral("null");
+  return BuildConfig::get().styleImageBase + QStringLiteral("/lumetra/mix_style/") + item.img.value_or(QString()) +
+         QStringLiteral("?v=") + version;
+}
+
+QCoro::Task<std::vector<PicItem>> ArtStyleManager::initPanelList(std::vector<MixType> types) {
+  // A category without an id cannot be asked for; the panel then shows an empty list.
+  if (types.empty() || !types.front().id) co_return std::vector<PicItem>{};
+  const std::int64_t id = *types.front().id;
+  const BaseResponse<MixStyle> response = co_await IndexApis::getMixStyleList(id);
+  if (!response.isDataOK()) co_return std::vector<PicItem>{};
+  const MixStyle styles = *response.data;
+  styleLists[QString::number(id)] = styles;
+  if (!styles.list.empty()) {
+    SetInitPic event;
+    event.url = stylePictureUrl(styles.list.front());
+    event.picItem = styles.list.front();
+    event_wrapper::sendEvent(event);
+  }
+  co_return styles.list;
+}
+
+QCoro::Task<MixStyle> ArtStyleManager::getMixStyleList(std::int64_t id) {
+  const QString key = QString::number(id);
+  if (const auto cached = styleLists.find(key); cached != styleLists.end()) co_return cached->second;
+  const BaseResponse<MixStyle> response = co_await IndexApis::getMixStyleList(id);
+  if (!response.isDataOK()) co_return MixStyle{};
+  MixStyle styles = *response.data;
+  styleLists[key] = styles;
+  co_return styles;
 }

@@ -1,12 +1,16 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <optional>
+#include <vector>
 
 #include <QCoroTask>
 #include <QList>
 #include <QString>
 
 #include "app/entity/image_list_item.h"
+#include "app/entity/mix_style.h"
 #include "app/manager/image_history.h"
 #include "app/manager/shared_json_store.h"
 
@@ -26,6 +30,10 @@ class ArtStyleManager : public SharedJsonStore {
   // The window's store; nothing is read at its first use.
   static ArtStyleManager& instance();
 
+  // Styles per category id (decimal text), as the service answered them.
+  std::map<QString, MixStyle> styleLists;
+  // The login reply's style categories.
+  std::vector<MixType> styleTypes;
   GenerateHistory history;
   std::optional<ImageListItem> currentHistoryItem;
   int styleCount = 0;
@@ -34,6 +42,16 @@ class ArtStyleManager : public SharedJsonStore {
   ArtFusionModel model = ArtFusionModel::Canny;
   double weight = 1.0;
   int threshold = 200;
+
+  void setMixTypeList(std::vector<MixType> types) { styleTypes = std::move(types); }
+
+  // Loads the styles of the first category and announces its first style; empty when the
+  // categories are empty or the service gives no list.
+  QCoro::Task<std::vector<PicItem>> initPanelList(std::vector<MixType> types);
+  // The cached styles of a category, else asked for; a failed answer is not cached.
+  QCoro::Task<MixStyle> getMixStyleList(std::int64_t id);
+  // Where a style's picture is served.
+  static QString stylePictureUrl(const PicItem& item);
 
   // Reads the file again. When it reads, it becomes the history and its list is answered; a
   // missing or unreadable file answers an empty list and leaves the history as it was.

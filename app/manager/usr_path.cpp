@@ -1,5 +1,9 @@
 #include "app/manager/usr_path.h"
 
+#include <QDir>
 #include <QStandardPaths>
 
-QString usrPath() { return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/Usr"); }
+QString usrPath() {
+  return QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                                  QStringLiteral("/Usr"));
+}

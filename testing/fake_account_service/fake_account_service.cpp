@@ -94,7 +94,7 @@ Json FakeAccountService::defaultData(const QString& apiPath) {
                 {"page_size", 20}};
   }
   if (path == ApiPath::translate) return Json{{"translate", "a cat"}};
-  if (path == ApiPath::aiTaskSubmit) return Json{{"task_id", "task-1"}};
+  if (path == ApiPath::aiTaskSubmit) return Json{{"task_id", "task-1"}, {"output_name", "out-1"}};
   if (path == ApiPath::aiTaskInfo) return Json{{"task_id", "task-1"}, {"status", 1}};
   return Json();
 }

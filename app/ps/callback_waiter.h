@@ -1,0 +1,39 @@
+#pragma once
+
+#include <optional>
+
+#include <QCoroTask>
+#include <QFileSystemWatcher>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include "app/entity/ps/ps_cmd_response_entity.h"
+
+// Waits for one command's answer in its callback file. The folder is watched so an answer is read
+// as soon as it lands; a poll at a fixed period covers what the watcher misses (a folder created
+// late, a file system without notifications).
+class CallbackWaiter : public QObject {
+  Q_OBJECT
+
+ public:
+  CallbackWaiter(QString outputFolder, QString callbackFileName, QString tag);
+
+  // The answer carrying our tag, or code -2001 once `deadlineMs` has passed without one. A file
+  // that cannot be read or parsed yet (caught mid-write) only means "not yet".
+  QCoro::Task<PSCmdResponseEntity> wait(int pollIntervalMs, int deadlineMs);
+
+ signals:
+  void woken();
+
+ private:
+  void watch();
+  std::optional<PSCmdResponseEntity> readAnswer();
+
+  QString folder_;
+  QString path_;
+  QString tag_;
+  QFileSystemWatcher watcher_;
+  QTimer tick_;
+  bool loggedReadFailure_ = false;
+};

@@ -1,0 +1,509 @@
+#include "testing/fake_ps_plugin/fake_jsx_plugin.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include <grpcpp/security/server_credentials.h>
+#include <grpcpp/server_builder.h>
+#include <QColor>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include "app/grpc/lumetra_link.grpc.pb.h"
+#include "foundation/base/json.h"
+
+namespace fake_ps_plugin {
+namespace {
+
+constexpr int kCodeSuccess = 1;
+constexpr int kCodeNoDocument = -1001;
+constexpr int kCodeNoSelection = -1002;
+constexpr int kCodeNoVisibleLayer = -1003;
+constexpr int kCodeOther = -1999;
+// Long enough that a poller sees the half-written callback at least once.
+constexpr int kHalfFileGapMs = 300;
+
+const QString kParamsStart = QStringLiteral("var LUMETRA_PARAMS = <p>");
+
+struct Outcome {
+  int code = kCodeSuccess;
+  QString msg;
+};
+
+struct Settings {
+  JsxMode mode = JsxMode::Answer;
+  int delayMs = 0;
+  int halfFileGapMs = kHalfFileGapMs;
+  std::optional<Outcome> forced;
+  FakeDocument doc;
+};
+
+bool isNameChar(QChar c, bool first) {
+  return c == u'_' || (c.isLetter() && c.unicode() < 128) || (!first && c.isDigit() && c.unicode() < 128);
+}
+
+// Parses one `<KEY>` ... `</KEY>` element made of CDATA sections starting at `pos`; advances `pos`.
+bool readElement(const QString& s, qsizetype& pos, QString& key, QString& value) {
+  if (pos >= s.size() || s[pos] != u'<') return false;
+  qsizetype end = pos + 1;
+  while (end < s.size() && isNameChar(s[end], end == pos + 1)) ++end;
+  if (end == pos + 1 || end >= s.size() || s[end] != u'>') return false;
+  key = s.mid(pos + 1, end - pos - 1);
+  pos = end + 1;
+  value.clear();
+  static const QString cdataOpen = QStringLiteral("<![CDATA[");
+  static const QString cdataClose = QStringLiteral("]]>");
+  while (s.mid(pos, cdataOpen.size()) == cdataOpen) {
+    const qsizetype close = s.indexOf(cdataClose, pos + cdataOpen.size());
+    if (close < 0) return false;
+    value += s.mid(pos + cdataOpen.size(), close - pos - cdataOpen.size());
+    pos = close + cdataClose.size();
+  }
+  const QString closing = QStringLiteral("</%1>").arg(key);
+  if (s.mid(pos, closing.size()) != closing) return false;
+  pos += closing.size();
+  return true;
+}
+
+QString joinFolder(const QString& folder, const QString& name) {
+  if (folder.isEmpty() || folder.endsWith(u'/') || folder.endsWith(u'\\')) return folder + name;
+  return folder + u'/' + name;
+}
+
+double numberOf(const QString& text) {
+  bool ok = false;
+  const double value = text.trimmed().toDouble(&ok);
+  return ok ? value : 0.0;
+}
+
+// "[512.0, 512.0]" as the scripts read it; anything else gives no list.
+std::vector<double> numberListOf(const QString& text) {
+  std::vector<double> out;
+  try {
+    const Json list = Json::parse(text.toStdString());
+    if (!list.is_array()) return {};
+    for (const Json& item : list) out.push_back(item.is_number() ? item.get<double>() : 0.0);
+  } catch (const Json::exception&) {
+    return {};
+  }
+  return out;
+}
+
+Json pair(double a, double b) { return Json::array({a, b}); }
+
+// The selection clipped to the document; empty when there is no usable target.
+QRect selectionOf(const FakeDocument& doc) { return doc.selection.intersected(QRect(QPoint(0, 0), doc.size)); }
+
+QRect cutOf(const FakeDocument& doc, const QRect& selection, double padding) {
+  const int grow = padding > 0 ? qRound(padding) : 0;
+  return selection.adjusted(-grow, -grow, grow, grow).intersected(QRect(QPoint(0, 0), doc.size));
+}
+
+// Checks every command that reads the selection makes before it touches the document.
+std::optional<Outcome> checkSelectionTarget(const FakeDocument& doc) {
+  if (!doc.open) return Outcome{kCodeNoDocument, {}};
+  if (selectionOf(doc).isEmpty()) return Outcome{kCodeNoSelection, {}};
+  if (!doc.visibleLayer) return Outcome{kCodeNoVisibleLayer, {}};
+  return std::nullopt;
+}
+
+Json configOf(const FakeDocument& doc, const QMap<QString, QString>& p) {
+  const QRect sel = selectionOf(doc);
+  const double padding = numberOf(p.value(QStringLiteral("padding")));
+  const QRect cut = cutOf(doc, sel, padding);
+  const bool follow = numberOf(p.value(QStringLiteral("is_follow_size"))) != 0;
+  std::vector<double> ai = numberListOf(p.value(QStringLiteral("input_size")));
+  if (follow || ai.size() < 2 || ai[0] <= 0 || ai[1] <= 0) ai = {double(cut.width()), double(cut.height())};
+  const double zoomX = ai[0] / cut.width();
+  const double zoomY = ai[1] / cut.height();
+  const double cl = cut.x(), ct = cut.y(), cr = cut.x() + cut.width(), cb = cut.y() + cut.height();
+  const double sl = sel.x(), st = sel.y(), sr = sel.x() + sel.width(), sb = sel.y() + sel.height();
+
+  Json c = Json::object();
+  c["type"] = p.value(QStringLiteral("type")).toStdString();
+  c["sizeType"] = follow ? "follow" : "fixed";
+  c["padding"] = padding;
+  c["zoom"] = zoomX;
+  c["bounds"] = Json::array({sl, st, sr, sb});
+  c["doc_size"] = pair(doc.size.width(), doc.size.height());
+  c["size"] = pair(sel.width(), sel.height());
+  c["size_ai"] = pair(ai[0], ai[1]);
+  c["size_expend"] = pair(0, 0);
+  c["size_expend_ori"] = pair(cut.width(), cut.height());
+  c["size_final"] = pair(cut.width(), cut.height());
+  c["pos_ui"] = pair(cl, ct);
+  c["pos_ui_size"] = pair(cut.width(), cut.height());
+  c["pos_center"] = pair((sl + sr) / 2, (st + sb) / 2);
+  c["pos_lt"] = pair(cl, ct);
+  c["pos_rb"] = pair(cr, cb);
+  c["pos_lt_ai"] = pair((sl - cl) * zoomX, (st - ct) * zoomY);
+  c["pos_rb_ai"] = pair((sr - cl) * zoomX, (sb - ct) * zoomY);
+  c["pos_lt_final"] = pair(cl, ct);
+  c["pos_rb_final"] = pair(cr, cb);
+  c["extra_data"] = Json::object();
+  return c;
+}
+
+std::optional<QString> writeFile(const QString& path, const QByteArray& bytes) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    return QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+  }
+  return std::nullopt;
+}
+
+Outcome getConfig(const FakeDocument& doc, const QMap<QString, QString>& p) {
+  if (auto failed = checkSelectionTarget(doc)) return *failed;
+  const QString path =
+      joinFolder(p.value(QStringLiteral("output_folder")), p.value(QStringLiteral("config_file_name")));
+  if (auto error = writeFile(path, QByteArray::fromStdString(configOf(doc, p).dump()))) return {kCodeOther, *error};
+  return {};
+}
+
+// The document's pixels: a gradient, so that two different cuts give different pictures.
+QColor pixelAt(const FakeDocument& doc, int x, int y) {
+  return QColor(x * 255 / qMax(1, doc.size.width() - 1), y * 255 / qMax(1, doc.size.height() - 1), 128);
+}
+
+Outcome getImage(const FakeDocument& doc, const QMap<QString, QString>& p) {
+  if (auto failed = checkSelectionTarget(doc)) return *failed;
+  const QRect sel = selectionOf(doc);
+  const QRect cut = cutOf(doc, sel, numberOf(p.value(QStringLiteral("padding"))));
+  QImage image(cut.size(), QImage::Format_RGB32);
+  QImage mask(cut.size(), QImage::Format_Grayscale8);
+  mask.fill(Qt::black);
+  for (int y = 0; y < cut.height(); ++y) {
+    for (int x = 0; x < cut.width(); ++x) {
+      image.setPixelColor(x, y, pixelAt(doc, cut.x() + x, cut.y() + y));
+      if (sel.contains(cut.x() + x, cut.y() + y)) mask.setPixelColor(x, y, Qt::white);
+    }
+  }
+  const QString folder = p.value(QStringLiteral("output_folder"));
+  const QString originPath = joinFolder(folder, p.value(QStringLiteral("origin_file_name")));
+  const QString maskPath = joinFolder(folder, p.value(QStringLiteral("mask_file_name")));
+  if (!image.save(originPath, "PNG")) return {kCodeOther, QStringLiteral("cannot write %1").arg(originPath)};
+  if (!mask.save(maskPath, "JPG", 95)) return {kCodeOther, QStringLiteral("cannot write %1").arg(maskPath)};
+  return {};
+}
+
+std::optional<QPointF> pointOf(const Json& config, const char* key) {
+  const auto it = config.find(key);
+  if (it == config.end() || !it->is_array() || it->size() < 2 || !(*it)[0].is_number() || !(*it)[1].is_number()) {
+    return std::nullopt;
+  }
+  return QPointF((*it)[0].get<double>(), (*it)[1].get<double>());
+}
+
+// Where the picture goes: the final cut; after a canvas extension ("size_expend" with "extra_data"
+// "offset" and "scale"), the extended canvas around it, the offset being where the cut sits inside it.
+std::optional<QRect> placementOf(const Json& config) {
+  const auto lt = pointOf(config, "pos_lt_final");
+  const auto rb = pointOf(config, "pos_rb_final");
+  if (!lt || !rb) return std::nullopt;
+  QRectF target(*lt, *rb);
+  const auto expend = pointOf(config, "size_expend");
+  const Json extra = config.value("extra_data", Json::object());
+  const auto offset = extra.is_object() ? pointOf(extra, "offset") : std::nullopt;
+  if (expend && expend->x() > 0 && expend->y() > 0 && offset) {
+    double scale = 1.0;
+    if (const auto it = extra.find("scale"); it != extra.end() && it->is_number() && it->get<double>() > 0) {
+      scale = it->get<double>();
+    }
+    target =
+        QRectF(lt->x() - offset->x() / scale, lt->y() - offset->y() / scale, expend->x() / scale, expend->y() / scale);
+  }
+  const QRect rect = target.toRect();
+  if (rect.isEmpty()) return std::nullopt;
+  return rect;
+}
+
+std::optional<Outcome> pushImage(const FakeDocument& doc, const QMap<QString, QString>& p, QRect& placed) {
+  if (!doc.open) return Outcome{kCodeNoDocument, {}};
+  const QString folder = p.value(QStringLiteral("output_folder"));
+  const QString aiPath = joinFolder(folder, p.value(QStringLiteral("ai_file_name")));
+  QImageReader reader(aiPath);
+  if (reader.read().isNull()) {
+    return Outcome{kCodeOther, QStringLiteral("cannot open the picture %1: %2").arg(aiPath, reader.errorString())};
+  }
+  const QString configPath = joinFolder(folder, p.value(QStringLiteral("config_file_name")));
+  QFile file(configPath);
+  if (!file.open(QIODevice::ReadOnly)) return Outcome{kCodeOther, QStringLiteral("cannot read %1").arg(configPath)};
+  Json config;
+  try {
+    config = Json::parse(file.readAll().toStdString());
+  } catch (const Json::exception&) {
+    return Outcome{kCodeOther, QStringLiteral("%1 is not JSON").arg(configPath)};
+  }
+  const auto rect = config.is_object() ? placementOf(config) : std::nullopt;
+  if (!rect) return Outcome{kCodeOther, QStringLiteral("%1 says nowhere to place the picture").arg(configPath)};
+  placed = *rect;
+  return std::nullopt;
+}
+
+QByteArray callbackOf(const Outcome& outcome, const QString& tag) {
+  Json json = Json::object();
+  json["code"] = outcome.code;
+  json["msg"] = outcome.msg.toStdString();
+  json["callback_tag"] = tag.toStdString();
+  return QByteArray::fromStdString(json.dump());
+}
+
+class JsxService : public ::JsxCommand::CallbackService {
+ public:
+  using Accept = std::function<void(grpc::ServerUnaryReactor*, const DoCommandRequest&, DoCommandResponse*)>;
+  explicit JsxService(Accept accept) : accept_(std::move(accept)) {}
+  grpc::ServerUnaryReactor* DoCommand(grpc::CallbackServerContext* context, const DoCommandRequest* request,
+                                      DoCommandResponse* response) override {
+    grpc::ServerUnaryReactor* reactor = context->DefaultReactor();
+    accept_(reactor, *request, response);
+    return reactor;
+  }
+
+ private:
+  Accept accept_;
+};
+
+}  // namespace
+
+std::optional<QMap<QString, QString>> readJsxParams(const QString& script) {
+  qsizetype start = script.startsWith(kParamsStart) ? 0 : script.indexOf(u'\n' + kParamsStart);
+  if (start < 0) return std::nullopt;
+  if (script[start] == u'\n') ++start;
+  qsizetype pos = start + kParamsStart.size();
+  QMap<QString, QString> values;
+  static const QString end = QStringLiteral("</p>;");
+  while (script.mid(pos, end.size()) != end) {
+    QString key, value;
+    if (!readElement(script, pos, key, value)) return std::nullopt;
+    values.insert(key, value);
+  }
+  return values;
+}
+
+QString jsxCallName(const QString& script) {
+  static const QRegularExpression call(QStringLiteral("([A-Za-z_$][A-Za-z0-9_$]*)\\s*\\(\\s*\\)\\s*;?$"));
+  const QRegularExpressionMatch match = call.match(script.trimmed());
+  return match.hasMatch() ? match.captured(1) : QString();
+}
+
+struct FakeJsxPlugin::Impl {
+  explicit Impl(quint16 requested);
+  void accept(grpc::ServerUnaryReactor* reactor, const DoCommandRequest& request, DoCommandResponse* response);
+  void run(grpc::ServerUnaryReactor* reactor, DoCommandResponse* response, QString script, Settings settings);
+  // Waits up to `ms`; false when the plug-in is shutting down.
+  bool pause(std::chrono::milliseconds ms);
+  void reapFinishedWorkers();
+
+  struct Worker {
+    std::thread thread;
+    std::shared_ptr<std::atomic_bool> done;
+  };
+
+  quint16 requestedPort;
+  quint16 boundPort = 0;
+  mutable std::mutex mutex;
+  std::condition_variable wake;
+  bool stopping = false;
+  Settings settings;
+  QStringList scripts;
+  std::vector<QMap<QString, QString>> params;
+  std::vector<QRect> placements;
+  std::vector<Worker> workers;
+  std::unique_ptr<JsxService> service;
+  std::unique_ptr<grpc::Server> server;
+};
+
+FakeJsxPlugin::Impl::Impl(quint16 requested)
+    : requestedPort(requested),
+      service(
+          std::make_unique<JsxService>([this](grpc::ServerUnaryReactor* reactor, const DoCommandRequest& request,
+                                              DoCommandResponse* response) { accept(reactor, request, response); })) {}
+
+void FakeJsxPlugin::Impl::accept(grpc::ServerUnaryReactor* reactor, const DoCommandRequest& request,
+                                 DoCommandResponse* response) {
+  const QString script = QString::fromStdString(request.content());
+  std::lock_guard lock(mutex);
+  if (stopping) {
+    reactor->Finish(grpc::Status(grpc::StatusCode::UNAVAILABLE, "the plug-in is shutting down"));
+    return;
+  }
+  reapFinishedWorkers();
+  scripts.append(script);
+  params.push_back(readJsxParams(script).value_or(QMap<QString, QString>()));
+  // A thread per call keeps a delayed call from holding up the others, as Photoshop's queue would not.
+  auto done = std::make_shared<std::atomic_bool>(false);
+  std::thread thread([this, reactor, response, script, snapshot = settings, done] {
+    run(reactor, response, script, snapshot);
+    done->store(true);
+  });
+  workers.push_back({std::move(thread), done});
+}
+
+void FakeJsxPlugin::Impl::reapFinishedWorkers() {
+  for (auto it = workers.begin(); it != workers.end();) {
+    if (it->done->load()) {
+      it->thread.join();
+      it = workers.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+bool FakeJsxPlugin::Impl::pause(std::chrono::milliseconds ms) {
+  std::unique_lock lock(mutex);
+  return !wake.wait_for(lock, ms, [this] { return stopping; });
+}
+
+void FakeJsxPlugin::Impl::run(grpc::ServerUnaryReactor* reactor, DoCommandResponse* response, QString script,
+                              Settings s) {
+  if (s.delayMs > 0 && !pause(std::chrono::milliseconds(s.delayMs))) {
+    reactor->Finish(grpc::Status(grpc::StatusCode::UNAVAILABLE, "the plug-in is shutting down"));
+    return;
+  }
+  if (s.mode == JsxMode::Drop) {
+    reactor->Finish(grpc::Status(grpc::StatusCode::UNAVAILABLE, "the plug-in dropped the command"));
+    return;
+  }
+  const auto p = readJsxParams(script);
+  if (!p) {
+    response->set_result(0);
+    response->set_msg("no parameters");
+    reactor->Finish(grpc::Status::OK);
+    return;
+  }
+
+  Outcome outcome;
+  if (s.forced) {
+    outcome = *s.forced;
+  } else {
+    const QString call = jsxCallName(script);
+    if (call == QLatin1String("RunGetSelectionConfig")) {
+      outcome = getConfig(s.doc, *p);
+    } else if (call == QLatin1String("RunGetImage")) {
+      outcome = getImage(s.doc, *p);
+    } else if (call == QLatin1String("RunPushImage")) {
+      QRect placed;
+      if (auto failed = pushImage(s.doc, *p, placed)) {
+        outcome = *failed;
+      } else {
+        std::lock_guard lock(mutex);
+        placements.push_back(placed);
+      }
+    } else {
+      outcome = {kCodeOther, QStringLiteral("unknown command: %1").arg(call.isEmpty() ? script.right(80) : call)};
+    }
+  }
+
+  const QString tag = p->value(QStringLiteral("callback_tag"));
+  const QByteArray callback =
+      callbackOf(outcome, s.mode == JsxMode::ForeignTag ? QStringLiteral("foreign_") + tag : tag);
+  const QString name = p->value(QStringLiteral("callback_file_name"));
+  const QString path = joinFolder(p->value(QStringLiteral("output_folder")), name);
+  if (!name.isEmpty()) {
+    if (s.mode == JsxMode::HalfFile) {
+      QFile half(path);
+      if (half.open(QIODevice::WriteOnly | QIODevice::Truncate)) half.write(callback.left(callback.size() / 2));
+    } else if (s.mode != JsxMode::NoCallback) {
+      writeFile(path, callback);
+    }
+  }
+  response->set_result(outcome.code);
+  response->set_msg(outcome.msg.toStdString());
+  reactor->Finish(grpc::Status::OK);
+
+  if (s.mode == JsxMode::HalfFile && !name.isEmpty()) {
+    pause(std::chrono::milliseconds(s.halfFileGapMs));
+    writeFile(path, callback);
+  }
+}
+
+FakeJsxPlugin::FakeJsxPlugin(quint16 port) : impl_(std::make_unique<Impl>(port)) {}
+
+FakeJsxPlugin::~FakeJsxPlugin() {
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->stopping = true;
+  }
+  impl_->wake.notify_all();
+  std::vector<Impl::Worker> workers;
+  {
+    std::lock_guard lock(impl_->mutex);
+    workers.swap(impl_->workers);
+  }
+  for (Impl::Worker& worker : workers) worker.thread.join();
+  if (impl_->server) impl_->server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(2));
+}
+
+bool FakeJsxPlugin::start() {
+  if (impl_->server) return true;
+  grpc::ServerBuilder builder;
+  // Without this a second fake (or a real plug-in) on the same fixed port would share the calls.
+  builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
+  int bound = 0;
+  builder.AddListeningPort(QStringLiteral("127.0.0.1:%1").arg(impl_->requestedPort).toStdString(),
+                           grpc::InsecureServerCredentials(), &bound);
+  builder.RegisterService(impl_->service.get());
+  impl_->server = builder.BuildAndStart();
+  if (!impl_->server || bound <= 0) {
+    impl_->server.reset();
+    return false;
+  }
+  impl_->boundPort = static_cast<quint16>(bound);
+  return true;
+}
+
+quint16 FakeJsxPlugin::port() const { return impl_->boundPort; }
+
+void FakeJsxPlugin::setMode(JsxMode mode) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->settings.mode = mode;
+}
+
+void FakeJsxPlugin::setDelayMs(int ms) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->settings.delayMs = ms;
+}
+
+void FakeJsxPlugin::setHalfFileGapMs(int ms) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->settings.halfFileGapMs = ms;
+}
+
+void FakeJsxPlugin::setAnswerCode(int code, QString msg) {
+  std::lock_guard lock(impl_->mutex);
+  if (code == kCodeSuccess) {
+    impl_->settings.forced.reset();
+  } else {
+    impl_->settings.forced = Outcome{code, std::move(msg)};
+  }
+}
+
+void FakeJsxPlugin::setDocument(FakeDocument doc) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->settings.doc = doc;
+}
+
+QStringList FakeJsxPlugin::scripts() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->scripts;
+}
+
+std::vector<QMap<QString, QString>> FakeJsxPlugin::params() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->params;
+}
+
+std::vector<QRect> FakeJsxPlugin::placements() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->placements;
+}
+
+}  // namespace fake_ps_plugin

@@ -1,0 +1,36 @@
+// Runs the stand-in WebUI on its own for local sessions: `fake_sd_webui [--port N] [--no-controlnet]`.
+#include <cstdio>
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include "testing/fake_sd_webui/fake_sd_webui.h"
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QCommandLineParser parser;
+  parser.addHelpOption();
+  const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free one)."),
+                                      QStringLiteral("port"), QStringLiteral("0"));
+  const QCommandLineOption noControlNet(QStringLiteral("no-controlnet"),
+                                        QStringLiteral("Behave as a WebUI without the ControlNet extension."));
+  parser.addOption(portOption);
+  parser.addOption(noControlNet);
+  parser.process(app);
+
+  bool ok = false;
+  const uint port = parser.value(portOption).toUInt(&ok);
+  if (!ok || port > 65535) {
+    std::fprintf(stderr, "fake_sd_webui: bad port %s\n", qPrintable(parser.value(portOption)));
+    return 2;
+  }
+  fake_sd_webui::FakeSdWebUi webUi;
+  webUi.setControlNetInstalled(!parser.isSet(noControlNet));
+  if (!webUi.start(static_cast<quint16>(port))) {
+    std::fprintf(stderr, "fake_sd_webui: cannot listen on port %u\n", port);
+    return 1;
+  }
+  std::printf("%s\n", qPrintable(webUi.baseUrl()));
+  std::fflush(stdout);
+  return app.exec();
+}

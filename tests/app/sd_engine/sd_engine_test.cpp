@@ -1,0 +1,340 @@
+#include "app/ai_engine/sd/stable_diffusion_engine.h"
+
+#include <gtest/gtest.h>
+#include <QFile>
+#include <QImage>
+
+#include "foundation/base/async.h"
+#include "foundation/netx_wrapper/netx_cancel_token.h"
+#include "testing/fake_http/fake_http_server.h"
+#include "tests/app/sd_engine/sd_engine_fixture.h"
+#include "tests/app/sd_engine/sd_expected_fields.h"
+
+namespace {
+
+using ai_engine::AIResultCode;
+using fake_sd_webui::Fault;
+
+const QString kTxt2Img = QStringLiteral("/sdapi/v1/txt2img");
+const QString kImg2Img = QStringLiteral("/sdapi/v1/img2img");
+const QString kExtras = QStringLiteral("/sdapi/v1/extra-single-image");
+const QString kControlNetList = QStringLiteral("/controlnet/model_list");
+const QString kOptions = QStringLiteral("/sdapi/v1/options");
+
+QString base64Of(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().toBase64()) : QString();
+}
+
+class SdEngineTest : public sd_test::SdEngineFixture {};
+
+TEST_F(SdEngineTest, EveryOfferedOperationWritesItsPictureFromABodyTheWebUiAccepts) {
+  struct Case {
+    AIOperateKey key;
+    QString path;
+    QStringList fields;              // the body's keys, in order
+    std::vector<size_t> unitFields;  // fields of each ControlNet unit
+  };
+  const QStringList txt = sd_test::txt2imgFields();
+  const std::vector<Case> cases{
+      {AIOperateKey::text_to_pic, kTxt2Img, txt + QStringList{"init_images"}, {}},
+      {AIOperateKey::similarity_graph, kImg2Img, sd_test::img2imgFields(), {}},
+      {AIOperateKey::repaint, kImg2Img, sd_test::img2imgFields(), {}},
+      {AIOperateKey::line_draft_coloring, kTxt2Img, txt + QStringList{"init_images"}, {4}},
+      {AIOperateKey::non_destructive, kExtras, sd_test::upscaleFields(), {}},
+      {AIOperateKey::expand_pic, kTxt2Img, txt, {7, 6}},
+      {AIOperateKey::art_fusion, kTxt2Img, txt, {7, 8}},
+  };
+  const Json map = requestMap();
+  const QString resultPath = QString::fromStdString(map["ai"].get<std::string>());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(aiOperateKeyName(c.key).toStdString());
+    QFile::remove(resultPath);
+    const ai_engine::AIJsonResult result = run(c.key, map);
+    EXPECT_EQ(result.code, AIResultCode::suc) << result.msg.toStdString();
+    EXPECT_EQ(result.msg, "ok");
+    EXPECT_FALSE(QImage(resultPath).isNull());
+
+    const Json body = lastBody(c.path);
+    EXPECT_EQ(sd_test::keysOf(body), c.fields);
+    const auto posts = received(c.path, "POST");
+    ASSERT_FALSE(posts.empty());
+    EXPECT_EQ(posts.back().status, 200);
+    if (c.unitFields.empty()) {
+      if (body.contains("alwayson_scripts")) {
+        EXPECT_EQ(body["alwayson_scripts"], Json::object());
+      }
+    } else {
+      const Json& units = body["alwayson_scripts"]["controlnet"]["args"];
+      ASSERT_EQ(units.size(), c.unitFields.size());
+      for (size_t i = 0; i < units.size(); ++i) {
+        EXPECT_EQ(units[i].size(), c.unitFields[i]) << units[i].dump().substr(0, 200);
+        EXPECT_EQ(units[i].begin().key(), "enabled");
+        EXPECT_EQ(units[i]["enabled"], true);
+      }
+    }
+  }
+}
+
+TEST_F(SdEngineTest, PicturesGoOutAsTheFilesBytes) {
+  const Json map = requestMap();
+  const QString img = QString::fromStdString(map["img"].get<std::string>());
+  const QString mask = QString::fromStdString(map["mask"].get<std::string>());
+  const QString img1 = QString::fromStdString(map["img1"].get<std::string>());
+  const QString img1Mask = QString::fromStdString(map["img1_mask"].get<std::string>());
+
+  ASSERT_EQ(run(AIOperateKey::repaint, map).code, AIResultCode::suc);
+  Json body = lastBody(kImg2Img);
+  EXPECT_EQ(base::toQString(body["init_images"][0]), base64Of(img));
+  EXPECT_EQ(base::toQString(body["mask"]), base64Of(mask));
+  EXPECT_DOUBLE_EQ(body["denoising_strength"].get<double>(), 0.75);
+
+  ASSERT_EQ(run(AIOperateKey::similarity_graph, map).code, AIResultCode::suc);
+  body = lastBody(kImg2Img);
+  EXPECT_TRUE(body["mask"].is_null());
+  EXPECT_DOUBLE_EQ(body["denoising_strength"].get<double>(), 0.4);
+
+  ASSERT_EQ(run(AIOperateKey::line_draft_coloring, map).code, AIResultCode::suc);
+  body = lastBody(kTxt2Img);
+  EXPECT_EQ(body["init_images"], Json::array({base64Of(img).toStdString()}));
+  EXPECT_FALSE(body.contains("mask"));  // the screens' mask never reaches line-art colouring
+
+  ASSERT_EQ(run(AIOperateKey::expand_pic, map).code, AIResultCode::suc);
+  const Json expansion = lastBody(kTxt2Img);
+  const Json& units = expansion["alwayson_scripts"]["controlnet"]["args"];
+  EXPECT_EQ(base::toQString(units[0]["input_image"]), base64Of(img1));
+  EXPECT_EQ(base::toQString(units[0]["mask"]), base64Of(img1Mask));
+  EXPECT_EQ(base::toQString(units[1]["input_image"]), base64Of(img));
+
+  Json upscale = map;
+  upscale["resize_mode"] = 2;
+  ASSERT_EQ(run(AIOperateKey::non_destructive, upscale).code, AIResultCode::suc);
+  body = lastBody(kExtras);
+  EXPECT_EQ(body["resize_mode"], 0);
+  EXPECT_EQ(base::toQString(body["image"]), base64Of(img));
+}
+
+TEST_F(SdEngineTest, SettingsOfTheOperationFeedTheBodyRaisedToTheWebUiMinimum) {
+  ai_engine::StableDiffusionGlobalCfg cfg = settingsForWebUi();
+  cfg.advance("text_to_pic")->sampling = "";
+  cfg.advance("text_to_pic")->sampling_step = 5;
+  cfg.advance("text_to_pic")->text_strength = 0;
+  writeSettings(cfg);
+  Json map = requestMap();
+  map["h"] = 64.0;
+
+  ASSERT_EQ(run(AIOperateKey::text_to_pic, map).code, AIResultCode::suc);
+  const auto requests = received(kTxt2Img, "POST");
+  ASSERT_EQ(requests.size(), 1u);
+  const std::string text = requests.back().body.toStdString();
+  EXPECT_NE(text.find(R"("width":64,"height":64.0,)"), std::string::npos);
+  const Json body = Json::parse(text);
+  EXPECT_EQ(body["sampler_name"], "Euler");
+  EXPECT_EQ(body["sampler_index"], "Euler");
+  EXPECT_EQ(body["steps"], 10);
+  EXPECT_EQ(body["cfg_scale"], 1);
+  EXPECT_EQ(body["init_images"], Json::array());
+}
+
+TEST_F(SdEngineTest, ControlNetModelIsLookedUpByModule) {
+  struct Case {
+    const char* name;
+    AIOperateKey key;
+    const char* module;
+    bool installed;
+    QStringList models;
+    AIResultCode code;
+    QString model;  // the content unit's model when the call went through
+  };
+  const std::vector<Case> cases{
+      {"capital Canny",
+       AIOperateKey::line_draft_coloring,
+       "canny",
+       true,
+       {"control_v11f1p_sd15_depth [cfd03158]", "control_sd15_Canny [fef5e48e]"},
+       AIResultCode::suc,
+       "control_sd15_Canny [fef5e48e]"},
+      {"module prefix",
+       AIOperateKey::art_fusion,
+       "softedge_pidinet",
+       true,
+       {"ip-adapter-plus_sd15 [c817b455]", "control_v11p_sd15_canny [d14c016b]",
+        "control_v11p_sd15_softedge [a8575a2a]"},
+       AIResultCode::suc,
+       "control_v11p_sd15_softedge [a8575a2a]"},
+      {"no model for the module",
+       AIOperateKey::art_fusion,
+       "depth",
+       true,
+       {"control_v11p_sd15_canny [d14c016b]"},
+       AIResultCode::no_controlnet_model,
+       ""},
+      {"no canny model",
+       AIOperateKey::line_draft_coloring,
+       "canny",
+       true,
+       {"control_v11f1p_sd15_depth [cfd03158]"},
+       AIResultCode::no_controlnet_model,
+       ""},
+      {"empty list", AIOperateKey::line_draft_coloring, "canny", true, {}, AIResultCode::no_controlnet_model, ""},
+      {"no extension, colouring",
+       AIOperateKey::line_draft_coloring,
+       "canny",
+       false,
+       {},
+       AIResultCode::no_controlnet,
+       ""},
+      {"no extension, fusion", AIOperateKey::art_fusion, "canny", false, {}, AIResultCode::no_controlnet, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    webui_.setControlNetInstalled(c.installed);
+    webui_.setControlNetModels(c.models);
+    const size_t sentBefore = received(kTxt2Img).size();
+    Json map = requestMap();
+    map["module"] = c.module;
+    const ai_engine::AIJsonResult result = run(c.key, map);
+    EXPECT_EQ(result.code, c.code) << result.msg.toStdString();
+    const auto generations = received(kTxt2Img);
+    if (c.code != AIResultCode::suc) {
+      EXPECT_EQ(generations.size(), sentBefore);
+      continue;
+    }
+    ASSERT_EQ(generations.size(), sentBefore + 1);
+    const Json units = Json::parse(generations.back().body.toStdString())["alwayson_scripts"]["controlnet"]["args"];
+    EXPECT_EQ(base::toQString(units.back()["model"]), c.model);
+  }
+  const auto lists = received(kControlNetList, "GET");
+  ASSERT_FALSE(lists.empty());
+  EXPECT_EQ(lists.front().query, "update=true");
+}
+
+TEST_F(SdEngineTest, ExpansionSendsWithoutAskingForControlNetModels) {
+  webui_.setControlNetInstalled(false);
+  const ai_engine::AIJsonResult result = run(AIOperateKey::expand_pic, requestMap());
+  EXPECT_EQ(result.code, AIResultCode::fail);
+  EXPECT_EQ(result.msg, "data is null");
+  EXPECT_TRUE(received(kControlNetList).empty());
+  EXPECT_EQ(received(kTxt2Img, "POST").size(), 1u);
+}
+
+TEST_F(SdEngineTest, CancelledGenerationAnswersCancelAndKeepsTheEarlierResult) {
+  webui_.setFault(kTxt2Img, Fault::Stall);
+  const Json map = requestMap();
+  const QString resultPath = QString::fromStdString(map["ai"].get<std::string>());
+  writeText(resultPath, "earlier result");
+  auto token = std::make_shared<netx_wrapper::NetXCancelToken>();
+
+  auto task = engine_->aiFunc(AIOperateKey::text_to_pic, map, token);
+  ASSERT_TRUE(base::processEventsUntil([&] { return !received(kTxt2Img, "POST").empty(); }, 20000));
+  EXPECT_EQ(engine_->cancelToken, token);
+  token->cancel();
+  const ai_engine::AIJsonResult result = base::runToCompletion(std::move(task), 20000);
+
+  EXPECT_EQ(result.code, AIResultCode::cancel);
+  EXPECT_EQ(result.msg, "cancel");
+  EXPECT_EQ(readText(resultPath), "earlier result");
+}
+
+TEST_F(SdEngineTest, StalledWebUiPastTheTimeOutIsAFailureNotACancel) {
+  webui_.setFault(kImg2Img, Fault::Stall);
+  engine_->timeout = 300;
+  const ai_engine::AIJsonResult result =
+      run(AIOperateKey::repaint, requestMap(), std::make_shared<netx_wrapper::NetXCancelToken>());
+  EXPECT_EQ(result.code, AIResultCode::fail);
+  EXPECT_EQ(result.msg, "data is null");
+}
+
+TEST_F(SdEngineTest, BadAnswerIsAFailureAndWritesNothing) {
+  const Json map = requestMap();
+  const QString resultPath = QString::fromStdString(map["ai"].get<std::string>());
+  for (Fault fault : {Fault::Garbage, Fault::BadImage, Fault::Fail500}) {
+    SCOPED_TRACE(static_cast<int>(fault));
+    writeText(resultPath, "earlier result");
+    webui_.setFault(kTxt2Img, fault);
+    EXPECT_EQ(run(AIOperateKey::text_to_pic, map).code, AIResultCode::fail);
+    EXPECT_EQ(readText(resultPath), "earlier result");
+  }
+}
+
+TEST_F(SdEngineTest, AnswersOfTheWrongShapeAreFailures) {
+  // Shapes the stand-in WebUI never produces, from a plain scripted peer.
+  fake_http::FakeHttpServer peer;
+  peer.start();
+  ai_engine::StableDiffusionGlobalCfg cfg = settingsForWebUi();
+  cfg.stable_diffusion.host = peer.url();
+  writeSettings(cfg);
+  const Json map = requestMap();
+  const QString resultPath = QString::fromStdString(map["ai"].get<std::string>());
+  const std::vector<fake_http::FakeReply> replies{
+      fake_http::FakeReply::json(Json{{"images", Json::array({"aGVsbG8gd29ybGQ="})}}),  // base64, but no image
+      fake_http::FakeReply::json(Json{{"images", Json::array()}}),
+      fake_http::FakeReply::json(Json{{"images", "aGVsbG8="}}),
+      fake_http::FakeReply::json(Json{{"info", "no pictures"}}),
+      fake_http::FakeReply::json(Json::array({1, 2})),
+      fake_http::FakeReply::text("{\"images\": [\"iVBORw0KGgo=!!\"]}"),
+      fake_http::FakeReply::json(Json{{"images", Json::array({"iVBORw0KGgo"})}}),  // padding missing
+  };
+  for (size_t i = 0; i < replies.size(); ++i) {
+    SCOPED_TRACE(i);
+    writeText(resultPath, "earlier result");
+    peer.route("POST", kTxt2Img, replies[i]);
+    const ai_engine::AIJsonResult result = run(AIOperateKey::text_to_pic, map);
+    EXPECT_EQ(result.code, AIResultCode::fail) << result.msg.toStdString();
+    EXPECT_EQ(readText(resultPath), "earlier result");
+  }
+}
+
+TEST_F(SdEngineTest, UnreadableInputReachesTheCallerBeforeAnythingIsSent) {
+  Json map = requestMap();
+  map["img"] = (exportDir_ + "/missing.png").toStdString();
+  EXPECT_THROW(run(AIOperateKey::repaint, map), ai_engine::StableDiffusionInputError);
+  EXPECT_THROW(run(AIOperateKey::expand_pic, map), ai_engine::StableDiffusionInputError);
+  EXPECT_TRUE(webui_.requests().empty());
+
+  const ai_engine::AIJsonResult matting = run(AIOperateKey::ai_matting, requestMap());
+  EXPECT_EQ(matting.code, AIResultCode::fail);
+  EXPECT_EQ(matting.msg, "def");
+  EXPECT_TRUE(webui_.requests().empty());
+}
+
+TEST_F(SdEngineTest, GenerationUsesTheSettingsFileAsItIsNow) {
+  ai_engine::StableDiffusionGlobalCfg held = *base::runToCompletion(engine_->loadConfig());
+  ai_engine::StableDiffusionGlobalCfg other = settingsForWebUi();
+  other.advance("repaint")->pic_diff = 0.6;
+  writeSettings(other);  // another window saved meanwhile
+  ASSERT_EQ(run(AIOperateKey::repaint, requestMap()).code, AIResultCode::suc);
+  EXPECT_DOUBLE_EQ(lastBody(kImg2Img)["denoising_strength"].get<double>(), 0.6);
+  EXPECT_DOUBLE_EQ(held.advance("repaint")->pic_diff, 0.75);
+
+  // An operation without an entry cannot be sent.
+  other.advanceds.erase(other.advanceds.begin() + 1);
+  writeSettings(other);
+  EXPECT_THROW(run(AIOperateKey::repaint, requestMap()), ai_engine::StableDiffusionInputError);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SdEngineTest, EngineDroppedWhileARequestRunsEndsTheCallSafely) {
+  // Dropped while waiting for the ControlNet list: the call must not touch the dead engine.
+  webui_.setFault(QStringLiteral("/controlnet/model_list"), Fault::Delay, 300);
+  auto colouring = engine_->aiFunc(AIOperateKey::line_draft_coloring, requestMap(), nullptr);
+  ASSERT_TRUE(base::processEventsUntil([&] { return !received(kControlNetList).empty(); }, 20000));
+  engine_.reset();
+  EXPECT_THROW(base::runToCompletion(std::move(colouring), 20000), ai_engine::StableDiffusionEngineGone);
+  EXPECT_TRUE(received(kTxt2Img).empty());
+
+  // Dropped while the generation itself is out: the answer still lands in the result file.
+  engine_ = std::make_unique<ai_engine::StableDiffusionEngine>(entity_);
+  webui_.setFault(kTxt2Img, Fault::Delay, 300);
+  const Json map = requestMap();
+  auto generation = engine_->aiFunc(AIOperateKey::text_to_pic, map, nullptr);
+  ASSERT_TRUE(base::processEventsUntil([&] { return !received(kTxt2Img).empty(); }, 20000));
+  engine_.reset();
+  EXPECT_EQ(base::runToCompletion(std::move(generation), 20000).code, AIResultCode::suc);
+  EXPECT_FALSE(QImage(QString::fromStdString(map["ai"].get<std::string>())).isNull());
+}
+
+}  // namespace
