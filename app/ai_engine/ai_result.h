@@ -34,6 +34,8 @@ struct AIResult {
   void setNullDataFail() { set(AIResultCode::fail, QStringLiteral("data is null")); }
   void setFailReason(QString reason) { set(AIResultCode::fail, std::move(reason)); }
   void setCancelFail() { set(AIResultCode::cancel, QStringLiteral("cancel")); }
+  // A request that brought no answer: cancelled by its token, or failed (a time-out is a failure).
+  void setNoAnswer(bool cancelled) { cancelled ? setCancelFail() : setNullDataFail(); }
   void setUploadFail() { set(AIResultCode::upload_fail, QStringLiteral("upload fail")); }
   void setNoControlNetFail() { set(AIResultCode::no_controlnet, QStringLiteral("no controlnet")); }
   void setNoControlNetModelFail() { set(AIResultCode::no_controlnet_model, QStringLiteral("no controlnet model")); }

@@ -81,11 +81,7 @@ AIJsonResult sdStorePicture(const netx_wrapper::NetXResponse<Json>& response, co
                             const QString& resultPath) {
   AIJsonResult result;
   if (!response.data) {
-    if (response.code == NetX::kInterruptCode) {
-      result.setCancelFail();
-    } else {
-      result.setNullDataFail();
-    }
+    result.setNoAnswer(response.code == NetX::kInterruptCode);
     return result;
   }
   const std::optional<Json> answer = sdDecodeAnswer(*response.data);
@@ -190,11 +186,7 @@ QCoro::Task<AIResult<>> StableDiffusionEngine::tryConnect(CancelToken cancelToke
   const auto response = co_await NetX::send<Json>(request, sdQuiet());
   sdRequireAlive(alive);
   if (!response.data) {
-    if (response.code == NetX::kInterruptCode) {
-      result.setCancelFail();
-    } else {
-      result.setNullDataFail();
-    }
+    result.setNoAnswer(response.code == NetX::kInterruptCode);
     co_return result;
   }
   const std::optional<Json> list = sdDecodeAnswer(*response.data);
@@ -522,11 +514,7 @@ QCoro::Task<std::optional<QByteArray>> StableDiffusionEngine::styleImage(Json so
   request->cancelToken = cancelToken;
   const auto response = co_await NetX::send<QByteArray>(request, sdQuiet());
   if (!response.data) {
-    if (response.code == NetX::kInterruptCode) {
-      failure.setCancelFail();
-    } else {
-      failure.setNullDataFail();
-    }
+    failure.setNoAnswer(response.code == NetX::kInterruptCode);
     co_return std::nullopt;
   }
   co_return QByteArray(*response.data);
