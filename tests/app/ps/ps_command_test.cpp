@@ -6,6 +6,7 @@
 #include "app/grpc/jsx_client.h"
 #include "app/l10n/asset_x.h"
 #include "app/ps/ps_code.h"
+#include "app/utils/utils.h"
 #include "foundation/services_wrapper/services_factory.h"
 #include "testing/fake_http/fake_http_server.h"
 #include "testing/fake_ps_plugin/fake_jsx_plugin.h"
@@ -101,6 +102,32 @@ TEST_F(PsCommandTest, AGenerationsThreeCommandsRunEndToEnd) {
   EXPECT_TRUE(scripts[0].endsWith(" \n RunGetSelectionConfig() \n"));
   EXPECT_TRUE(scripts[1].endsWith(" \n RunGetImage() \n"));
   EXPECT_TRUE(scripts[2].endsWith(" \n RunPushImage() \n"));
+}
+
+TEST_F(PsCommandTest, ReleaseBuildRunsTheShippedPackedScripts) {
+  // A release build provisions the scripts under their MD5 names, with the base script scrambled
+  // and self-contained; the packed copies ship beside the development ones.
+  const QStringList names = {"json2.js", "ps.jsx", "lumetra.jsx", "utils.js", "run.jsx"};
+  for (const QString& name : names) {
+    const QString hashed = Utils::hash(name);
+    const QByteArray packed = shippedScript(hashed);
+    ASSERT_FALSE(packed.isEmpty()) << name.toStdString();
+    putAsset(hashed, packed);
+  }
+  const QString base = Utils::base64Decoder(Utils::decrypt(QString::fromUtf8(shippedScript(Utils::hash("ps.jsx")))));
+  EXPECT_FALSE(base.contains(QStringLiteral("#include")));
+  EXPECT_EQ(base.count(QStringLiteral("var LUMETRA_PARAMS = <p>")), 1);
+  EXPECT_TRUE(base.contains(QStringLiteral("function RunGetSelectionConfig")));
+
+  BuildConfig::mutableForTests().isReleaseMode = true;
+  login_->version_jsx = 20;
+  login_->jsx_list = names;
+  const auto release = makeClient(PSClientTimings{.pollIntervalMs = 20, .callbackDeadlineMs = 1500});
+  PSCmdEntity entity(EnumPSCmd::getConfig, generation("1700000000009"));
+  const auto answer = run(release->doCommand(entity));
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->code, PSCode::kSuccess) << answer->msg.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(entity.params.output_folder + "config.json"));
 }
 
 TEST_F(PsCommandTest, TheScriptSeesTheFilledParameters) {
