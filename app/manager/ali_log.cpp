@@ -1,5 +1,6 @@
 #include "app/manager/ali_log.h"
 
+#include <algorithm>
 #include <exception>
 
 #include <QDateTime>
@@ -55,6 +56,21 @@ class SystemDeviceInfo : public DeviceInfoSource {
 std::int64_t systemSeconds() { return QDateTime::currentSecsSinceEpoch(); }
 
 QString encoded(const QString& value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
+
+// The longest start of `value`, whole characters only, whose encoding fits in `room` bytes.
+QString encodedWithin(const QString& value, qsizetype room) {
+  QString out;
+  qsizetype used = 0;
+  for (qsizetype i = 0; i < value.size();) {
+    const qsizetype width = value.at(i).isHighSurrogate() && i + 1 < value.size() ? 2 : 1;
+    const QString piece = encoded(value.mid(i, width));
+    if (used + piece.size() > room) break;
+    out += piece;
+    used += piece.size();
+    i += width;
+  }
+  return out;
+}
 
 // Awaited only so that a failure is logged; the log never looks at the answer.
 QCoro::Task<void> sendQuietly(std::shared_ptr<GetRequest> request) {
@@ -179,7 +195,11 @@ QString AliLog::trackingBase() {
 QString AliLog::eventUrl(const QString& e, const QString& ev) {
   QString url = trackingBase();
   for (const auto& [key, value] : params_) url += key + QLatin1Char('=') + encoded(value) + QLatin1Char('&');
-  return url + QStringLiteral("e=") + encoded(e) + QStringLiteral("&ev=") + encoded(ev);
+  url += QStringLiteral("e=") + encoded(e) + QStringLiteral("&ev=");
+  const QString value = encoded(ev);
+  // The encoded text is ASCII, so its length is its size in bytes.
+  const qsizetype room = kMaxUrlBytes - url.toUtf8().size();
+  return url + (value.size() <= room ? value : encodedWithin(ev, std::max<qsizetype>(room, 0)));
 }
 
 void AliLog::Send(const QString& e, const QString& ev) {

@@ -52,6 +52,8 @@ class AliLog {
   static constexpr int kStoreAfterTicks = 30;
   static inline const QString kExtraParamsKey = QStringLiteral("ali_log_extra_params");
   static inline const QString kTrackPath = QStringLiteral("/logstores/log/track?APIVersion=0.6.0&");
+  // The endpoint refuses a GET larger than this, and the whole event with it.
+  static constexpr int kMaxUrlBytes = 16 * 1024;
 
   using Params = QList<QPair<QString, QString>>;
   // Seconds since the epoch.
@@ -73,7 +75,8 @@ class AliLog {
   void Send(const QString& e, const QString& ev = QString());
   void SendLog(const platform_wrapper::AdLogEvents& event);
   // The address of one event: the tracking base, every parameter, then "e" and "ev". Values are
-  // percent-encoded so that "&", "=", "#", "+" or "%" in them cannot split or cut the event.
+  // percent-encoded so that "&", "=", "#", "+" or "%" in them cannot split or cut the event. An
+  // "ev" too long for the endpoint is cut short so that the event still arrives.
   QString eventUrl(const QString& e, const QString& ev);
 
   // One second of use; the timer calls it.

@@ -379,6 +379,10 @@ int FakeSdWebUiServer::runControlNetUnits(const Json& args, bool img2img) {
     if (!check.value(flag, FieldRule{"enabled", FieldType::Bool}, BodyCheck::at(loc, "enabled"))) continue;
     if (!flag.is_boolean() || !flag.get<bool>()) continue;
     check.fields(unit, controlNetUnitRules(), loc);
+    // The unit model's "model" is a plain text defaulting to "None"; the extension's pydantic
+    // model refuses an explicit null.
+    if (unit.contains("model") && unit["model"].is_null())
+      check.add(BodyCheck::at(loc, "model"), "none is not an allowed value", "type_error.none.not_allowed");
     if (unit.contains("resize_mode"))
       check.textChoice(unit["resize_mode"], kResizeModes, BodyCheck::at(loc, "resize_mode"));
     if (unit.contains("control_mode")) {

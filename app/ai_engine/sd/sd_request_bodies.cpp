@@ -170,7 +170,8 @@ Json SdRequestBodies::expandReferenceUnit(const std::string& image) {
   unit["enabled"] = true;
   unit["input_image"] = image;
   unit["module"] = "reference_only";
-  unit["model"] = nullptr;
+  // ControlNet names "no model" with this text; its unit model refuses a null model and fails the request.
+  unit["model"] = "None";
   unit["pixel_perfect"] = true;
   unit["control_mode"] = "Balanced";
   return unit;

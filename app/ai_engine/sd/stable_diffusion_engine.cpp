@@ -198,6 +198,14 @@ QCoro::Task<AIResult<>> StableDiffusionEngine::tryConnect(CancelToken cancelToke
   }
   std::vector<StableDiffusionModel> models;
   for (const Json& element : *list) {
+    // A checkpoint without its fields would be stored with empty names, and an empty name is the
+    // prefix of every checkpoint the WebUI reports later.
+    if (!element.is_object()) {
+      const QString error = QStringLiteral("a model list entry is not a JSON object");
+      LogX::e(QStringLiteral("引擎连接异常：") + error);
+      result.setFailReason(error);
+      co_return result;
+    }
     const SDModelsEntityItem item = SDModelsEntityItem::fromJson(element);
     models.push_back({item.title, item.model_name, item.sha256});
   }
@@ -390,6 +398,11 @@ QCoro::Task<std::optional<Json>> StableDiffusionEngine::fetchControlNetModels(AI
   request->isLogResponse = false;
   const auto response = co_await NetX::send<Json>(request, sdQuiet());
   const std::optional<Json> answer = response.data ? sdDecodeAnswer(*response.data) : std::nullopt;
+  // The extension answered but holds nothing: the user has to install a model, not the extension.
+  if (answer && answer->is_null()) {
+    failure.setNoControlNetModelFail();
+    co_return std::nullopt;
+  }
   // An answer that is not an object means no usable extension answered there.
   if (!answer || !answer->is_object()) {
     failure.setNoControlNetFail();

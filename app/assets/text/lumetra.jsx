@@ -137,6 +137,16 @@ function lumetraMakeSavable(doc) {
   }
 }
 
+// A merged duplicate of a document with a background is already flat, and Photoshop does not offer
+// "Flatten Image" for a flat image.
+function lumetraFlatten(doc) {
+  var only = doc.layers.length === 1 ? doc.layers[0] : null;
+  if (only !== null && only.typename === "ArtLayer" && only.isBackgroundLayer) {
+    return;
+  }
+  doc.flatten();
+}
+
 // Saves the cut's visible pixels as PNG and the selection's shape inside it as a black-and-white JPEG.
 // Works on a merged duplicate, so the user's document keeps its layers, selection and history.
 function lumetraExportCut(target, originPath, maskPath) {
@@ -151,7 +161,7 @@ function lumetraExportCut(target, originPath, maskPath) {
     copy = doc.duplicate("lumetra_cut", true);
     copy.crop([cut.left, cut.top, cut.right, cut.bottom]);
     lumetraMakeSavable(copy);
-    copy.flatten();
+    lumetraFlatten(copy);
 
     var png = new PNGSaveOptions();
     png.interlaced = false;

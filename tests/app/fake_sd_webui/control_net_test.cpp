@@ -56,7 +56,7 @@ TEST_F(ControlNet, OnlyEnabledUnitsRunAndEachAppendsItsDetectedMap) {
   legacy["input_image"] = pngText(16, 16);
   Json noModule = cannyUnit();
   noModule["module"] = "none";
-  Json reference{{"enabled", true}, {"input_image", pngText(8, 8)}, {"module", "reference_only"}, {"model", nullptr}};
+  Json reference{{"enabled", true}, {"input_image", pngText(8, 8)}, {"module", "reference_only"}, {"model", "None"}};
   const std::vector<Case> cases{
       {"unit without enabled", Json::array({notEnabled}), 1},
       {"disabled unit", Json::array({disabled}), 1},
@@ -73,6 +73,13 @@ TEST_F(ControlNet, OnlyEnabledUnitsRunAndEachAppendsItsDetectedMap) {
     ASSERT_EQ(images.size(), testCase.pictures);
     for (const auto& image : images) EXPECT_EQ(decodePicture(image).size(), QSize(40, 24));
   }
+
+  // "None" names no model; an explicit null is refused like any value of the wrong type.
+  Json nullModel = reference;
+  nullModel["model"] = nullptr;
+  const Answer refused = postJson("/sdapi/v1/txt2img", withUnits(txt2img(40, 24), Json::array({nullModel})));
+  EXPECT_EQ(refused.status, 422) << refused.body.toStdString();
+  EXPECT_EQ(refused.json()["detail"][0]["loc"].back(), "model");
 }
 
 TEST_F(ControlNet, ModesMustBeTheirTextNames) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <QRegularExpression>
 
+#include "app/ps/ps_code.h"
 #include "testing/fake_ps_plugin/fake_jsx_plugin.h"
 #include "tests/app/ps_plugin/ps_plugin_test_support.h"
 
@@ -88,6 +89,63 @@ TEST(JsxAssets, EveryNameTheScriptsUseIsDefined) {
     EXPECT_TRUE(constants.count(used)) << "undefined constant " << used.toStdString();
   }
   EXPECT_TRUE(text.contains(QStringLiteral("var LumetraJSON =")));
+}
+
+// Line comments removed, so prose in comments cannot trip the syntax checks below. None of the scripts
+// has "//" inside a string or a regular expression.
+QString codeOf(const QString& script) {
+  static const QRegularExpression comment(QStringLiteral("(^|\\s)//[^\\n]*"));
+  return QString(script).replace(comment, QStringLiteral("\\1"));
+}
+
+// Photoshop runs the scripts on an ES3 engine: what a modern engine accepts may fail to parse there, or
+// fail only when the line runs. String methods of ES3 (indexOf, charAt, substr, ...) are fine.
+TEST(JsxAssets, ScriptsUseNothingTheEs3EngineLacks) {
+  const std::pair<const char*, const char*> forbidden[] = {
+      {"=>", "arrow function"},
+      {"`", "template literal"},
+      {"\\b(let|const)\\s+[A-Za-z_$]", "block-scoped declaration"},
+      {",\\s*[\\]}]", "trailing comma"},
+      {"\\.(forEach|map|filter|reduce|reduceRight|some|every|find|findIndex|includes|trim|startsWith|endsWith)\\s*\\(",
+       "method missing from ES3"},
+      {"\\b(Object\\.(keys|create|defineProperty|assign|freeze)|Array\\.isArray|Date\\.now)\\b",
+       "function missing from ES3"},
+      {"\\bJSON\\.(parse|stringify)\\b", "native JSON (use LumetraJSON)"},
+      {"\\.(abstract|boolean|byte|case|catch|char|class|const|default|delete|do|double|else|enum|export|extends|"
+       "final|finally|float|for|function|goto|if|implements|import|in|instanceof|int|interface|long|native|new|"
+       "package|private|protected|public|return|short|static|super|switch|synchronized|throw|throws|transient|"
+       "try|typeof|var|void|volatile|while|with)\\b",
+       "reserved word as a property name"},
+  };
+  for (const QString& name : kScripts) {
+    const QString code = codeOf(scriptAsset(name));
+    for (const auto& [pattern, what] : forbidden) {
+      const QRegularExpressionMatch match = QRegularExpression(QString::fromLatin1(pattern)).match(code);
+      EXPECT_FALSE(match.hasMatch()) << name.toStdString() << ": " << what << " near \""
+                                     << code.mid(qMax(0, match.capturedStart() - 30), 60).toStdString() << '"';
+    }
+  }
+}
+
+// The app turns the callback's code into its message; a script code that drifts from the app's shows the
+// user a wrong or generic error.
+TEST(JsxAssets, ScriptResultCodesAreTheAppsCodes) {
+  const std::pair<QString, int> codes[] = {
+      {QStringLiteral("SUCCESS"), PSCode::kSuccess},     {QStringLiteral("NO_DOCUMENT"), PSCode::kNoDocument},
+      {QStringLiteral("NO_SELECTION"), PSCode::kTarget}, {QStringLiteral("NO_VISIBLE_LAYER"), PSCode::kNoVisibleLayer},
+      {QStringLiteral("OTHER"), PSCode::kScriptMessage},
+  };
+  const QString text = allScripts();
+  for (const auto& [name, code] : codes) {
+    const QRegularExpression declaration(QStringLiteral("var LUMETRA_CODE_%1 = (-?\\d+);").arg(name));
+    int declared = 0;
+    QRegularExpressionMatchIterator it = declaration.globalMatch(text);
+    while (it.hasNext()) {
+      ++declared;
+      EXPECT_EQ(it.next().captured(1).toInt(), code) << name.toStdString();
+    }
+    EXPECT_GE(declared, 1) << name.toStdString();
+  }
 }
 
 TEST(JsxParams, FilledValuesReadBackUnchanged) {

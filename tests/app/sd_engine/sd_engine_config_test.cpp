@@ -75,6 +75,23 @@ TEST_F(SdEngineConfigTest, ConnectionTestFailures) {
   const ai_engine::AIResult<> garbage = connect();
   EXPECT_EQ(garbage.code, AIResultCode::fail);
 
+  // An entry that is not a checkpoint record fails the test and keeps the stored list.
+  fake_http::FakeHttpServer peer;
+  peer.start();
+  peer.route("GET", kSdModels, fake_http::FakeReply::json(Json::array({Json{{"title", "a [1]"}}, "b"})));
+  {
+    auto engine = std::make_unique<ai_engine::StableDiffusionEngine>(entity_);
+    StableDiffusionGlobalCfg cfg = settingsForWebUi();
+    cfg.stable_diffusion.host = peer.url();
+    cfg.stable_diffusion.modelList.push_back({"kept [1]", "kept", "00"});
+    writeSettings(cfg);
+    const ai_engine::AIResult<> result = base::runToCompletion(engine->tryConnect(), 20000);
+    EXPECT_EQ(result.code, AIResultCode::fail);
+    EXPECT_FALSE(result.msg.isEmpty());
+    ASSERT_EQ(engine->getConfig()->stable_diffusion.modelList.size(), 1u);
+    EXPECT_EQ(engine->getConfig()->stable_diffusion.modelList[0].model_name, "kept");
+  }
+
   struct Case {
     QString host;
     QString msg;  // empty: any readable message

@@ -209,6 +209,37 @@ TEST_F(SdEngineTest, ControlNetModelIsLookedUpByModule) {
   EXPECT_EQ(lists.front().query, "update=true");
 }
 
+TEST_F(SdEngineTest, ControlNetListAnswersDecideBetweenMissingExtensionAndMissingModel) {
+  // Shapes the stand-in WebUI never produces, from a plain scripted peer.
+  fake_http::FakeHttpServer peer;
+  peer.start();
+  ai_engine::StableDiffusionGlobalCfg cfg = settingsForWebUi();
+  cfg.stable_diffusion.host = peer.url();
+  writeSettings(cfg);
+  struct Case {
+    const char* name;
+    fake_http::FakeReply reply;
+    AIResultCode code;
+  };
+  const std::vector<Case> cases{
+      // A JSON-typed null is no answer at all; the text "null" is an answer that lists nothing.
+      {"JSON null", fake_http::FakeReply::json(Json()), AIResultCode::no_controlnet},
+      {"text null", fake_http::FakeReply::text("null"), AIResultCode::no_controlnet_model},
+      {"empty object", fake_http::FakeReply::json(Json::object()), AIResultCode::no_controlnet_model},
+      {"null list", fake_http::FakeReply::json(Json{{"model_list", nullptr}}), AIResultCode::no_controlnet_model},
+      {"not found", fake_http::FakeReply::json(Json{{"detail", "Not Found"}}, 404), AIResultCode::no_controlnet},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    peer.route("GET", kControlNetList, c.reply);
+    for (AIOperateKey key : {AIOperateKey::line_draft_coloring, AIOperateKey::art_fusion}) {
+      const ai_engine::AIJsonResult result = run(key, requestMap());
+      EXPECT_EQ(result.code, c.code) << result.msg.toStdString();
+    }
+  }
+  for (const auto& request : peer.requests()) EXPECT_NE(request.path, kTxt2Img);
+}
+
 TEST_F(SdEngineTest, ExpansionSendsWithoutAskingForControlNetModels) {
   webui_.setControlNetInstalled(false);
   const ai_engine::AIJsonResult result = run(AIOperateKey::expand_pic, requestMap());

@@ -104,7 +104,7 @@ TEST(SdRequestBodies, EveryControlNetUnitSaysItIsEnabled) {
   EXPECT_EQ(sd_test::keysOf(units[4]), (QStringList{"enabled", "input_image", "module", "model", "pixel_perfect",
                                                     "threshold_a", "threshold_b", "control_mode"}));
   EXPECT_EQ(units[4]["threshold_b"], 55);
-  EXPECT_TRUE(units[2]["model"].is_null());
+  EXPECT_EQ(units[2]["model"], "None");  // a model-free unit; ControlNet refuses a null model
   EXPECT_EQ(SdRequestBodies::controlNetScripts(Json::array({units[0]})).dump(),
             R"({"controlnet":{"args":[{"enabled":true,"input_image":"A","module":"canny","model":"canny_model"}]}})");
 }

@@ -39,15 +39,39 @@ TEST_F(FakeLogServiceTest, RejectsOversizedAndUnversionedRequests) {
   EXPECT_EQ(logService.events().first().value("ev"), "b&c d");
 }
 
-TEST_F(FakeLogServiceTest, LongestEventTheLogSendsStillFits) {
+TEST_F(FakeLogServiceTest, OversizedValueIsCutSoTheEventStillArrives) {
   auto log = makeLog();
-  const QString ev(2000, QChar(0x732B));  // 2000 CJK characters: 18 000 bytes once encoded
-  log->Send("use_prompt", ev);
-  ASSERT_TRUE(logService.http().waitForRequests(1));
-  EXPECT_EQ(logService.rejections().size(), 1);
-  log->Send("use_prompt", QString(1000, QChar(0x732B)));
-  ASSERT_TRUE(logService.waitForEvents(1));
-  EXPECT_EQ(logService.events().first().value("ev").size(), 1000);
+  struct Case {
+    const char* name;
+    QString ev;
+  };
+  // 2000 CJK characters are 18 000 bytes once encoded; the emoji check that a cut never splits a
+  // surrogate pair.
+  const Case cases[] = {
+      {"CJK", QString(2000, QChar(0x732B))},
+      {"emoji", QString::fromUtf8("\xF0\x9F\x90\xB1").repeated(1500)},
+      {"ASCII with delimiters", QString("a&b=").repeated(3000)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = logService.events().size();
+    const QString url = log->eventUrl("use_prompt", c.ev);
+    EXPECT_LE(url.toUtf8().size(), AliLog::kMaxUrlBytes);
+    log->Send("use_prompt", c.ev);
+    ASSERT_TRUE(logService.waitForEvents(before + 1));
+    const QString arrived = logService.events().last().value("ev");
+    EXPECT_FALSE(arrived.isEmpty());
+    EXPECT_LT(arrived.size(), c.ev.size());
+    EXPECT_TRUE(c.ev.startsWith(arrived));
+    EXPECT_FALSE(arrived.back().isHighSurrogate());
+  }
+  EXPECT_TRUE(logService.rejections().isEmpty());
+
+  const int before = logService.events().size();
+  const QString fits(1000, QChar(0x732B));
+  log->Send("use_prompt", fits);
+  ASSERT_TRUE(logService.waitForEvents(before + 1));
+  EXPECT_EQ(logService.events().last().value("ev"), fits);
 }
 
 }  // namespace
