@@ -10,6 +10,7 @@
 #include <QPropertyAnimation>
 #include <QScrollBar>
 #include <QTextLayout>
+#include "foundation/base/easing.h"
 
 namespace log_wrapper {
 namespace {
@@ -63,11 +64,7 @@ int textHeight(const QString& text, const QFont& font, int width) {
   return std::max(1, static_cast<int>(std::ceil(layout.boundingRect().height())));
 }
 
-QEasingCurve easeInOut() {
-  QEasingCurve curve(QEasingCurve::BezierSpline);
-  curve.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
-  return curve;
-}
+QEasingCurve easeInOut() { return base::easeInOutCurve(); }
 }  // namespace
 
 ConsoleLogList::ConsoleLogList(QWidget* parent, ConsoleTiming timing)

@@ -1,6 +1,7 @@
 #include "foundation/router_wrapper/fade_router.h"
 
 #include <algorithm>
+#include "foundation/base/easing.h"
 
 namespace router_wrapper {
 namespace {
@@ -8,11 +9,7 @@ constexpr double kStartOpacity = 0.1;
 constexpr double kFadeSpan = 0.9;
 
 const QEasingCurve& fastOutSlowIn() {
-  static const QEasingCurve curve = [] {
-    QEasingCurve c(QEasingCurve::BezierSpline);
-    c.addCubicBezierSegment(QPointF(0.4, 0.0), QPointF(0.2, 1.0), QPointF(1.0, 1.0));
-    return c;
-  }();
+  static const QEasingCurve curve = base::fastOutSlowInCurve();
   return curve;
 }
 }  // namespace

@@ -1,0 +1,26 @@
+#include "app/widgets/dropdown/dropdown_text_style.h"
+
+#include "app/widgets/dropdown/dropdown_theme.h"
+
+namespace widgets {
+
+DropdownTextStyle DropdownTextStyle::mergedOver(const DropdownTextStyle& base) const {
+  DropdownTextStyle merged = base;
+  if (color) merged.color = color;
+  if (fontSize) merged.fontSize = fontSize;
+  if (fontWeight) merged.fontWeight = fontWeight;
+  return merged;
+}
+
+QFont DropdownTextStyle::font(const QFont& family) const {
+  QFont font = family;
+  font.setPixelSize(qMax(1, qRound(fontSize.value_or(dropdown_theme::metrics::textSize))));
+  font.setWeight(QFont::Weight(qBound(1, fontWeight.value_or(QFont::Normal), 1000)));
+  return font;
+}
+
+QColor DropdownTextStyle::colorOrDefault() const {
+  return color.value_or(QColor::fromRgba(dropdown_theme::colors::text));
+}
+
+}  // namespace widgets

@@ -1,0 +1,13 @@
+#include "foundation/base/easing.h"
+
+#include <QPointF>
+
+namespace base {
+
+QEasingCurve cubicBezier(double x1, double y1, double x2, double y2) {
+  QEasingCurve curve(QEasingCurve::BezierSpline);
+  curve.addCubicBezierSegment(QPointF(x1, y1), QPointF(x2, y2), QPointF(1.0, 1.0));
+  return curve;
+}
+
+}  // namespace base
