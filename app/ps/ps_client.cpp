@@ -327,6 +327,7 @@ QCoro::Task<std::optional<PSCmdResponseEntity>> PSClient::runCommand(PSCmdEntity
 
   const std::shared_ptr<ps_link::JsxClient> jsx = services_factory::ofShared<ps_link::JsxClient>();
   const bool sent = co_await jsx->docommand(filled);
+  if (!guard) co_return std::nullopt;
   if (!sent) co_return runnerAnswer(PSCode::kCallFailed);
 
   CallbackWaiter waiter(params.output_folder, params.callback_file_name, params.callback_tag);
