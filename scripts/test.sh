@@ -3,6 +3,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
+# ccache hashes paths below the checkout relative to it and leaves the build folder out of the hash, so
+# another clone of the same commit reuses its objects (their debug info then names the first clone's
+# folder); the precompiled header is only cacheable with this sloppiness.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR=1
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 BUILD_DIR="${LUMETRA_TEST_BUILD_DIR:-build/test}"
 JOBS="$(nproc)"
 # Unity batches and line-only debug info keep a clean sanitised build near ten minutes on two cores.

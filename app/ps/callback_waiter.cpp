@@ -12,9 +12,18 @@
 CallbackWaiter::CallbackWaiter(QString outputFolder, QString callbackFileName, QString tag)
     : folder_(std::move(outputFolder)), path_(folder_ + callbackFileName), tag_(std::move(tag)) {
   tick_.setSingleShot(true);
-  connect(&tick_, &QTimer::timeout, this, &CallbackWaiter::woken);
-  connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &CallbackWaiter::woken);
-  connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &CallbackWaiter::woken);
+  connect(&tick_, &QTimer::timeout, this, &CallbackWaiter::wake);
+  connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &CallbackWaiter::wake);
+  connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &CallbackWaiter::wake);
+}
+
+void CallbackWaiter::wake() {
+  // The signal awaiter takes its wake-up through a queued call and is gone once the round resumes;
+  // a second call already queued for it (the tick and a file change close together) would reach
+  // a freed awaiter, so a round is woken once.
+  if (!armed_) return;
+  armed_ = false;
+  emit woken();
 }
 
 QCoro::Task<PSCmdResponseEntity> CallbackWaiter::wait(int pollIntervalMs, int deadlineMs) {
@@ -30,6 +39,7 @@ QCoro::Task<PSCmdResponseEntity> CallbackWaiter::wait(int pollIntervalMs, int de
     watch();
     if (std::optional<PSCmdResponseEntity> answer = readAnswer()) co_return *answer;
     tick_.start(pollIntervalMs);
+    armed_ = true;
     co_await qCoro(this, &CallbackWaiter::woken);
   }
 }

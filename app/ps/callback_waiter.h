@@ -23,6 +23,9 @@ class CallbackWaiter : public QObject {
   // that cannot be read or parsed yet (caught mid-write) only means "not yet".
   QCoro::Task<PSCmdResponseEntity> wait(int pollIntervalMs, int deadlineMs);
 
+  // Looks for the answer again now; several wake-ups before the waiter runs count as one.
+  void wake();
+
  signals:
   void woken();
 
@@ -36,4 +39,5 @@ class CallbackWaiter : public QObject {
   QFileSystemWatcher watcher_;
   QTimer tick_;
   bool loggedReadFailure_ = false;
+  bool armed_ = false;
 };
