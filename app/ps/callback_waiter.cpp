@@ -1,20 +1,48 @@
 #include "app/ps/callback_waiter.h"
 
-#include <QCoroSignal>
+#include <coroutine>
+#include <utility>
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
 #include "app/ps/ps_code.h"
 #include "foundation/log_wrapper/log_x.h"
 
+struct CallbackWaiter::NextWake {
+  CallbackWaiter* waiter;
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<> round) noexcept { waiter->round_ = round; }
+  void await_resume() const noexcept {}
+};
+
 CallbackWaiter::CallbackWaiter(QString outputFolder, QString callbackFileName, QString tag)
     : folder_(std::move(outputFolder)), path_(folder_ + callbackFileName), tag_(std::move(tag)) {
   tick_.setSingleShot(true);
-  connect(&tick_, &QTimer::timeout, this, &CallbackWaiter::woken);
-  connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &CallbackWaiter::woken);
-  connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &CallbackWaiter::woken);
+  connect(&tick_, &QTimer::timeout, this, &CallbackWaiter::wake);
+  connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &CallbackWaiter::wake);
+  connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &CallbackWaiter::wake);
+}
+
+void CallbackWaiter::wake() {
+  if (!round_ || wakePosted_) return;
+  wakePosted_ = true;
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [waiter = QPointer<CallbackWaiter>(this)] {
+        if (waiter) waiter->resumeRound();
+      },
+      Qt::QueuedConnection);
+}
+
+void CallbackWaiter::resumeRound() {
+  wakePosted_ = false;
+  // Nothing of this object is touched after the resume: the round may end the command.
+  if (const std::coroutine_handle<> round = std::exchange(round_, nullptr)) round.resume();
 }
 
 QCoro::Task<PSCmdResponseEntity> CallbackWaiter::wait(int pollIntervalMs, int deadlineMs) {
@@ -30,7 +58,7 @@ QCoro::Task<PSCmdResponseEntity> CallbackWaiter::wait(int pollIntervalMs, int de
     watch();
     if (std::optional<PSCmdResponseEntity> answer = readAnswer()) co_return *answer;
     tick_.start(pollIntervalMs);
-    co_await qCoro(this, &CallbackWaiter::woken);
+    co_await NextWake{this};
   }
 }
 

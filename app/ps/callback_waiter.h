@@ -23,10 +23,13 @@ class CallbackWaiter : public QObject {
   // that cannot be read or parsed yet (caught mid-write) only means "not yet".
   QCoro::Task<PSCmdResponseEntity> wait(int pollIntervalMs, int deadlineMs);
 
- signals:
-  void woken();
-
  private:
+  // Resumes the waiting round once, from the event loop: the tick and the watcher may both fire in
+  // one round, and the resumed command may end and destroy this waiter with its timer and watcher.
+  void wake();
+  void resumeRound();
+  struct NextWake;
+
   void watch();
   std::optional<PSCmdResponseEntity> readAnswer();
 
@@ -36,4 +39,6 @@ class CallbackWaiter : public QObject {
   QFileSystemWatcher watcher_;
   QTimer tick_;
   bool loggedReadFailure_ = false;
+  std::coroutine_handle<> round_;
+  bool wakePosted_ = false;
 };
