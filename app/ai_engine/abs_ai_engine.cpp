@@ -2,6 +2,7 @@
 
 #include "app/ai_engine/ai_engine_manager.h"
 #include "app/ai_engine/ai_engine_paths.h"
+#include "app/ai_engine/engine_cfg_file.h"
 #include "app/cloud/assets_manager.h"
 #include "foundation/services_wrapper/services_factory.h"
 
@@ -31,6 +32,16 @@ QCoro::Task<void> AbsAIEngine::writeCfg(QString content) const {
 QCoro::Task<void> AbsAIEngine::delConfig() const {
   const QString file = _getCfgFile();
   co_await services_factory::of<cloud::AssetsManager>().storage.deleteFile(file);
+}
+
+void AbsAIEngine::rememberCfg(const StableDiffusionGlobalCfg& cfg) { cfgBase_ = cfg.toJson(); }
+
+QCoro::Task<void> AbsAIEngine::commitCfg(Config held) {
+  if (!held) co_return;
+  const base::LifetimeGuard alive = cfgLifetime_.guard();
+  EngineCfgFile file(_getCfgFile(), held);
+  const bool written = co_await file.commit(cfgBase_);
+  if (written && alive) rememberCfg(*held);
 }
 
 bool AbsAIEngine::checkExist(const std::optional<QString>& host) {

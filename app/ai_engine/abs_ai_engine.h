@@ -9,6 +9,7 @@
 #include "app/ai/ai_operate_key.h"
 #include "app/ai_engine/ai_engine_item_entity.h"
 #include "app/ai_engine/ai_result.h"
+#include "foundation/base/async.h"
 #include "foundation/base/json.h"
 #include "foundation/netx_wrapper/netx_cancel_token.h"
 
@@ -44,7 +45,8 @@ class AbsAIEngine {
   virtual QCoro::Task<AIResult<>> tryConnect(CancelToken cancelToken = nullptr) = 0;
   // Without force, settings already held are answered as they are.
   virtual QCoro::Task<Config> loadConfig(bool force = false) = 0;
-  // Writes the held settings to the settings file.
+  // Writes this window's changes to the held settings into the settings file, keeping what other
+  // windows saved meanwhile; the held settings then show the file as written.
   virtual QCoro::Task<void> flushConfig() = 0;
   // The held settings, or a fresh default set (not kept) when none is held.
   virtual Config getConfig() = 0;
@@ -73,6 +75,18 @@ class AbsAIEngine {
   // Whether an entry of this window's engine list (as held in memory) already connects to host.
   // Exact text match; nothing or "" is never found, so the server entry's empty host cannot match.
   static bool checkExist(const std::optional<QString>& host);
+
+ protected:
+  // Notes the held settings as the file gave them (or the defaults taken for a missing file), so
+  // that a flush can tell this window's changes from values another window saved since.
+  void rememberCfg(const StableDiffusionGlobalCfg& cfg);
+  // The shared flush of both engines: writes `held`'s changes since the last rememberCfg under the
+  // file's lock (see EngineCfgFile). Failures are logged by the store and otherwise ignored.
+  QCoro::Task<void> commitCfg(Config held);
+
+ private:
+  Json cfgBase_;
+  base::Lifetime cfgLifetime_;
 };
 
 }  // namespace ai_engine

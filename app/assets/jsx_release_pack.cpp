@@ -3,7 +3,12 @@
 // the base script is sent as one self-contained text: its includes are inlined here, since a
 // scrambled text cannot have its include folder filled in at run time.
 //
-// jsx_release_pack <source folder> <output folder> <base script name> <script name>...
+// For the file host, "--sign" also writes each packed script's signature beside it, as
+// "<MD5 name>.sig" (see app/ps/script_signature.h for what is signed): the key is an Ed25519
+// private key in PEM form, the version the JSX version the scripts are published for.
+//
+// jsx_release_pack [--sign <private key PEM file> <jsx version>]
+//                  <source folder> <output folder> <base script name> <script name>...
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -11,7 +16,15 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <optional>
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+#include "app/ps/script_signature.h"
 
 namespace {
 
@@ -62,23 +75,69 @@ QString scramble(const QString& text) {
   return out;
 }
 
+using PrivateKey = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
+
+PrivateKey readKey(const QString& path) {
+  const QByteArray pem = readAll(path);
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.constData(), static_cast<int>(pem.size())),
+                                                &BIO_free);
+  PrivateKey key(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr) : nullptr, &EVP_PKEY_free);
+  if (!key || EVP_PKEY_get_id(key.get()) != EVP_PKEY_ED25519) {
+    std::fprintf(stderr, "jsx_release_pack: %s is not an Ed25519 private key in PEM form\n", qPrintable(path));
+    std::exit(1);
+  }
+  return key;
+}
+
+QByteArray signatureText(EVP_PKEY* key, const QString& name, std::int64_t version, const QByteArray& script) {
+  const QByteArray message = ScriptSignature::signedMessage(name, version, script);
+  QByteArray signature(64, '\0');
+  size_t size = static_cast<size_t>(signature.size());
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  if (!context || EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key) != 1 ||
+      EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()), &size,
+                     reinterpret_cast<const unsigned char*>(message.constData()),
+                     static_cast<size_t>(message.size())) != 1) {
+    std::fprintf(stderr, "jsx_release_pack: cannot sign %s\n", qPrintable(name));
+    std::exit(1);
+  }
+  return signature.left(static_cast<qsizetype>(size)).toBase64();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  const QStringList args = app.arguments();
-  if (args.size() < 5) {
-    std::fprintf(stderr, "usage: jsx_release_pack <source folder> <output folder> <base script> <script>...\n");
+  QStringList args = app.arguments().mid(1);
+  std::optional<PrivateKey> key;
+  std::int64_t version = 0;
+  if (!args.isEmpty() && args[0] == QLatin1String("--sign")) {
+    bool isNumber = false;
+    if (args.size() >= 3) version = args[2].toLongLong(&isNumber);
+    if (!isNumber) {
+      std::fprintf(stderr, "jsx_release_pack: --sign takes a key file and a JSX version number\n");
+      return 2;
+    }
+    key.emplace(readKey(args[1]));
+    args = args.mid(3);
+  }
+  if (args.size() < 4) {
+    std::fprintf(stderr,
+                 "usage: jsx_release_pack [--sign <key PEM> <jsx version>] <source folder> <output folder> "
+                 "<base script> <script>...\n");
     return 2;
   }
-  const QDir source(args[1]);
-  const QDir output(args[2]);
+  const QDir source(args[0]);
+  const QDir output(args[1]);
   if (!QDir().mkpath(output.path())) return 1;
-  const QString base = args[3];
-  for (const QString& name : args.mid(4)) {
+  const QString base = args[2];
+  for (const QString& name : args.mid(3)) {
     QByteArray bytes = readAll(source.filePath(name));
     if (name == base) bytes = scramble(inlineIncludes(QString::fromUtf8(bytes), source)).toUtf8();
-    writeAll(output.filePath(md5Name(name)), bytes);
+    const QString packed = md5Name(name);
+    writeAll(output.filePath(packed), bytes);
+    if (key)
+      writeAll(output.filePath(packed + QStringLiteral(".sig")), signatureText(key->get(), packed, version, bytes));
   }
   return 0;
 }

@@ -173,11 +173,10 @@ QCoro::Task<void> AccountManager::loadMinGanCiKu() {
     co_return;
   }
   LogX::d(QStringLiteral("敏感词版本有更新 本地版本%1, 线上版本%2").arg(stored).arg(*online));
-  base::launch(getNetForbidden(path, true), QStringLiteral("sensitive-word download"));
-  base::launch(sp().set(kForbiddenVersionKey, *online), QStringLiteral("sensitive-word version write"));
+  base::launch(getNetForbidden(path, *online), QStringLiteral("sensitive-word download"));
 }
 
-QCoro::Task<void> AccountManager::getNetForbidden(QString path, bool dropStaleFile) {
+QCoro::Task<void> AccountManager::getNetForbidden(QString path, std::optional<std::int64_t> version) {
   const base::LifetimeGuard alive = lifetime_.guard();
   std::optional<QStringList> words;
   try {
@@ -189,13 +188,13 @@ QCoro::Task<void> AccountManager::getNetForbidden(QString path, bool dropStaleFi
   if (!alive) co_return;
   if (!words) {
     useFallbackWords();
-    if (dropStaleFile && QFile::exists(path) && !QFile::remove(path)) {
-      LogX::w(QStringLiteral("the outdated sensitive-word file cannot be removed: ") + path);
-    }
     co_return;
   }
   minGanCi_ = *words;
-  co_await StringExtensions::writeFile(path, words->join(QLatin1Char('\n')));
+  const bool written = co_await StringExtensions::writeFile(path, words->join(QLatin1Char('\n')));
+  // The stored version names the file's list, so it follows the file, never runs ahead of it.
+  if (!written || !version || !alive) co_return;
+  co_await sp().set(kForbiddenVersionKey, *version);
 }
 
 void AccountManager::useFallbackWords() {

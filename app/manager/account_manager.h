@@ -54,9 +54,10 @@ class AccountManager {
   // Loads the sensitive words from the file of the current version, else from the service; the
   // download runs on after this returns.
   QCoro::Task<void> loadMinGanCiKu();
-  // `dropStaleFile`: after a version change, a failed download removes the older list so the
-  // fallback applies now and the next start downloads again.
-  QCoro::Task<void> getNetForbidden(QString path, bool dropStaleFile = false);
+  // Downloads the list and writes it to `path`. With `version`, that version is stored once the
+  // file holds the new list, and only then: a download that fails or is cut short, or a file that
+  // cannot be written, leaves the older version stored, so the next start downloads again.
+  QCoro::Task<void> getNetForbidden(QString path, std::optional<std::int64_t> version = std::nullopt);
   // Splits at blanks, line breaks and commas, blanks listed words and joins the parts with ",".
   QString checkMinGanCi(const QString& prompt) const;
   const QStringList& minGanCi() const { return minGanCi_; }

@@ -121,7 +121,11 @@ QString PSClient::getIncludeFolder() const {
          (BuildConfig::get().isReleaseMode ? QString() : QStringLiteral("_debug")) + QLatin1Char('/');
 }
 
-QString PSClient::getIncludeSourceFolder() { return forwardSlashes(QDir::currentPath()) + QStringLiteral("/jsx/"); }
+QString PSClient::getIncludeSourceFolder() {
+  // Beside the program (the build puts the scripts there), never the current folder: a window
+  // started from another folder would otherwise provision whatever scripts that folder holds.
+  return forwardSlashes(QCoreApplication::applicationDirPath()) + QStringLiteral("/jsx/");
+}
 
 QString PSClient::callText(EnumPSCmd cmd) const {
   const QString word = EnumPSCmdExtensionName(cmd);
@@ -260,7 +264,7 @@ QCoro::Task<std::optional<QByteArray>> PSClient::fetchSignedScript(QString name,
   auto signatureRequest = std::make_shared<GetRequest>();
   signatureRequest->_url = folder + name + QStringLiteral(".sig") + query;
   const auto signature = co_await NetX::send<QByteArray>(signatureRequest);
-  if (!signature.data || !ScriptSignature::verify(*script.data, *signature.data, publicKey)) {
+  if (!signature.data || !ScriptSignature::verify(name, version, *script.data, *signature.data, publicKey)) {
     LogX::e(QStringLiteral("JSX->") + name + QStringLiteral(" rejected: no valid signature"));
     co_return std::nullopt;
   }
@@ -281,12 +285,14 @@ QCoro::Task<QString> PSClient::runJSX(EnumPSCmd cmd) {
 
 QString PSClient::nextCallbackTag() {
   // Two commands started within one millisecond must not share a tag: the later one would take
-  // the earlier one's answer.
+  // the earlier one's answer. Windows are processes that may share an output folder, so the
+  // process id keeps one window from taking another's answer of the same millisecond.
   static qint64 last = 0;
   qint64 now = QDateTime::currentMSecsSinceEpoch();
   if (now <= last) now = last + 1;
   last = now;
-  return QStringLiteral("time_") + QString::number(now);
+  return QStringLiteral("time_") + QString::number(now) + QLatin1Char('_') +
+         QString::number(QCoreApplication::applicationPid());
 }
 
 QCoro::Task<std::optional<PSCmdResponseEntity>> PSClient::doCommand(PSCmdEntity& entity) {

@@ -87,15 +87,17 @@ class PSClient {
   QStringList getJSXFiles() const;
   std::int64_t version() const;
   QString getIncludeFolder() const;
+  // Non-release builds read the scripts from "jsx/" beside the program first.
   static QString getIncludeSourceFolder();
   QString callText(EnumPSCmd cmd) const;
+  // "time_<epoch ms>_<process id>"; the milliseconds rise strictly from one tag to the next.
+  static QString nextCallbackTag();
 
  private:
   QCoro::Task<std::optional<PSCmdResponseEntity>> runCommand(PSCmdEntity entity);
   QCoro::Task<bool> provision();
   QCoro::Task<std::optional<QByteArray>> fetchSignedScript(QString name, std::int64_t version);
   QString appSupportPath() const;
-  static QString nextCallbackTag();
 
   PsLoginSource login_;
   PSClientTimings timings_;

@@ -16,8 +16,12 @@ std::optional<QByteArray> strictBase64(const QByteArray& text, qsizetype expecte
 }
 }  // namespace
 
-bool ScriptSignature::verify(const QByteArray& script, const QByteArray& signatureText,
-                             const QString& publicKeyBase64) {
+QByteArray ScriptSignature::signedMessage(const QString& name, std::int64_t version, const QByteArray& script) {
+  return kDomain + '\n' + name.toUtf8() + '\n' + QByteArray::number(qint64(version)) + '\n' + script;
+}
+
+bool ScriptSignature::verify(const QString& name, std::int64_t version, const QByteArray& script,
+                             const QByteArray& signatureText, const QString& publicKeyBase64) {
   const auto key = strictBase64(publicKeyBase64.toLatin1(), kKeyBytes);
   const auto signature = strictBase64(signatureText, kSignatureBytes);
   if (!key || !signature) return false;
@@ -29,8 +33,9 @@ bool ScriptSignature::verify(const QByteArray& script, const QByteArray& signatu
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
   if (!pkey || !context) return false;
   if (EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) return false;
+  const QByteArray message = signedMessage(name, version, script);
   return EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature->constData()),
                           static_cast<size_t>(signature->size()),
-                          reinterpret_cast<const unsigned char*>(script.constData()),
-                          static_cast<size_t>(script.size())) == 1;
+                          reinterpret_cast<const unsigned char*>(message.constData()),
+                          static_cast<size_t>(message.size())) == 1;
 }

@@ -563,9 +563,13 @@ Json FakeSdWebUiServer::extraSingleImage(const fake_http::RecordedRequest& reque
   if (width > kMaxSide || height > kMaxSide) {
     throw WebUiError::crash(QStringLiteral("OutOfMemoryError"), QStringLiteral("CUDA out of memory."));
   }
-  const QImage scaled = source.scaled(int(width), int(height), Qt::IgnoreAspectRatio, Qt::FastTransformation);
   const QString info = QStringLiteral("<p>Postprocess upscale by: %1, Postprocess upscaler: %2</p>")
                            .arg(base::dartNumText(factor), upscaler);
+  // A one-colour picture stays one colour at any size, and is made without holding it whole.
+  if (const std::optional<QColor> colour = PictureCodec::singleColour(source)) {
+    return Json{{"html_info", info.toStdString()}, {"image", PictureCodec::png(int(width), int(height), *colour)}};
+  }
+  const QImage scaled = source.scaled(int(width), int(height), Qt::IgnoreAspectRatio, Qt::FastTransformation);
   return Json{{"html_info", info.toStdString()}, {"image", PictureCodec::png(scaled)}};
 }
 

@@ -118,9 +118,18 @@ const std::vector<FieldRule>& extrasRules() {
 
 const std::vector<FieldRule>& controlNetUnitRules() {
   static const std::vector<FieldRule> rules{
-      {"enabled", T::Bool},         {"module", T::Str},         {"model", T::Str},          {"weight", T::Float},
-      {"low_vram", T::Bool},        {"processor_res", T::Int},  {"threshold_a", T::Float},  {"threshold_b", T::Float},
-      {"guidance_start", T::Float}, {"guidance_end", T::Float}, {"pixel_perfect", T::Bool},
+      // ControlNet's unit model bounds the weight: ge=0, le=2.
+      {"enabled", T::Bool},
+      {"module", T::Str},
+      {"model", T::Str},
+      {"weight", T::Float, true, 0.0, 2.0},
+      {"low_vram", T::Bool},
+      {"processor_res", T::Int},
+      {"threshold_a", T::Float},
+      {"threshold_b", T::Float},
+      {"guidance_start", T::Float},
+      {"guidance_end", T::Float},
+      {"pixel_perfect", T::Bool},
   };
   return rules;
 }

@@ -1,5 +1,8 @@
 #include "testing/fake_sd_webui/picture_codec.h"
 
+#include <algorithm>
+
+#include <zlib.h>
 #include <QBuffer>
 
 #include "testing/fake_sd_webui/webui_error.h"
@@ -23,9 +26,79 @@ QImage PictureCodec::decode(const Json& text) {
 }
 
 std::string PictureCodec::png(int width, int height, QColor colour) {
-  QImage image(width, height, QImage::Format_RGB32);
-  image.fill(colour);
-  return png(image);
+  return onePng(width, height, colour).toBase64().toStdString();
+}
+
+namespace {
+
+void pngChunk(QByteArray& out, const char* type, const QByteArray& data) {
+  const auto bigEndian = [&out](quint32 value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.append(static_cast<char>((value >> shift) & 0xff));
+  };
+  bigEndian(static_cast<quint32>(data.size()));
+  const qsizetype start = out.size();
+  out.append(type, 4);
+  out.append(data);
+  bigEndian(static_cast<quint32>(
+      crc32(0, reinterpret_cast<const Bytef*>(out.constData() + start), static_cast<uInt>(out.size() - start))));
+}
+
+}  // namespace
+
+QByteArray PictureCodec::onePng(int width, int height, QColor colour) {
+  // Streamed row by row: the WebUI's large answers (a 4x upscale runs past 33 megapixels) cost
+  // a few hundred kilobytes here instead of a picture held whole in memory.
+  QByteArray header;
+  for (int value : {width, height}) {
+    for (int shift = 24; shift >= 0; shift -= 8) header.append(static_cast<char>((value >> shift) & 0xff));
+  }
+  header.append("\x08\x02\x00\x00\x00", 5);  // 8 bits per channel, RGB, no interlace
+
+  // The first row holds the colour once and repeats it through the "Sub" filter; every later row
+  // repeats the row above through "Up", so the whole picture is zeros after the first pixel.
+  const qsizetype rowBytes = 1 + qsizetype(width) * 3;
+  QByteArray first(rowBytes, '\0');
+  first[0] = 1;
+  first[1] = static_cast<char>(colour.red());
+  first[2] = static_cast<char>(colour.green());
+  first[3] = static_cast<char>(colour.blue());
+  QByteArray next(rowBytes, '\0');
+  next[0] = 2;
+
+  z_stream stream{};
+  deflateInit(&stream, Z_DEFAULT_COMPRESSION);
+  QByteArray compressed;
+  QByteArray buffer(1 << 16, '\0');
+  for (int row = 0; row <= height; ++row) {
+    const bool last = row == height;
+    QByteArray& input = row == 0 ? first : next;
+    stream.next_in = last ? nullptr : reinterpret_cast<Bytef*>(input.data());
+    stream.avail_in = last ? 0 : static_cast<uInt>(rowBytes);
+    do {
+      stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
+      stream.avail_out = static_cast<uInt>(buffer.size());
+      deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+      compressed.append(buffer.constData(), buffer.size() - stream.avail_out);
+    } while (stream.avail_out == 0);
+  }
+  deflateEnd(&stream);
+
+  QByteArray out("\x89PNG\r\n\x1a\n", 8);
+  pngChunk(out, "IHDR", header);
+  pngChunk(out, "IDAT", compressed);
+  pngChunk(out, "IEND", QByteArray());
+  return out;
+}
+
+std::optional<QColor> PictureCodec::singleColour(const QImage& image) {
+  if (image.isNull()) return std::nullopt;
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+  const QRgb colour = rgb.pixel(0, 0);
+  for (int y = 0; y < rgb.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+    if (!std::all_of(line, line + rgb.width(), [colour](QRgb pixel) { return pixel == colour; })) return std::nullopt;
+  }
+  return QColor::fromRgb(colour);
 }
 
 std::string PictureCodec::png(const QImage& image) {

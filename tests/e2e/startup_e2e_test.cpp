@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include "app/global/build_config.h"
 #include "app/multi_window/enum_window.h"
 #include "app/multi_window/launch_multi_window.h"
 #include "app/multi_window/multi_window_hub.h"
@@ -125,3 +126,20 @@ TEST(Startup, NativePluginIsRegisteredWhenBesideTheProgramAndOptionalOtherwise) 
   p.kill();
   p.waitForFinished();
 }
+
+namespace {
+
+TEST(Startup, ANonReleaseBuildKeepsTheJsxScriptsBesideTheProgram) {
+  if (BuildConfig::get().isReleaseMode) GTEST_SKIP() << "release builds provision from their resources only";
+  const QString beside = QFileInfo(QStringLiteral(LUMETRA_EXECUTABLE)).absolutePath() + QStringLiteral("/jsx/");
+  for (const char* name : {"json2.js", "ps.jsx", "lumetra.jsx", "utils.js", "run.jsx"}) {
+    SCOPED_TRACE(name);
+    QFile copy(beside + QString::fromLatin1(name));
+    QFile source(QStringLiteral(LUMETRA_JSX_SOURCE_DIR "/") + QString::fromLatin1(name));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), source.readAll());
+  }
+}
+
+}  // namespace

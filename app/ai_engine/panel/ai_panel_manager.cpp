@@ -12,6 +12,11 @@ AIPanelManager::~AIPanelManager() = default;
 
 AIPanelManager& AIPanelManager::instance() { return base::WindowScope::current().slot<AIPanelManager>(); }
 
+void AIPanelManager::setAiTaskInfo(std::optional<ai_engine::AiTaskInfo> info) {
+  aiTaskInfo_ = std::move(info);
+  aiTaskDetail.reset();
+}
+
 void AIPanelManager::setGenState(EnumAIState state) {
   LogX::d(QStringLiteral("setGenState new： ") + enumAIStateText(state) + QStringLiteral("   old: ") +
           enumAIStateText(genState));

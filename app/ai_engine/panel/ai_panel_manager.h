@@ -44,8 +44,9 @@ class AIPanelManager {
   EnumAIState genState = EnumAIState::Normal;
   // 0..1 while generating; while Sorting, -1 means the queue wait stands in sortingTime.
   double genProgress = 0;
+  // The last progress answer of the task being followed; its "total" and "time" go back in the
+  // next poll.
   std::optional<ai_engine::AiTaskDetail> aiTaskDetail;
-  std::optional<ai_engine::AiTaskInfo> aiTaskInfo;
   QString sortingTime;
   bool hasPSRect = false;
   bool showGenAgain = false;
@@ -57,6 +58,12 @@ class AIPanelManager {
   QString speedTip = kSpeedTip;
   // Set on entering Sorting, kept after it fired, cleared on Normal: one slow-task tip per generation.
   std::unique_ptr<QTimer> serverTimer;
+
+  // The server task being followed.
+  const std::optional<ai_engine::AiTaskInfo>& aiTaskInfo() const { return aiTaskInfo_; }
+  // Follows another task (or none): the progress of the one before is dropped with it, or its
+  // "total" and "time" would go out in the new task's first poll.
+  void setAiTaskInfo(std::optional<ai_engine::AiTaskInfo> info);
 
   void setGenState(EnumAIState state);
   // Generating, Uploading or Sorting: the states in which a new generation is refused.
@@ -77,6 +84,7 @@ class AIPanelManager {
   static bool psCheckFailed(const QString& error);
 
   int slowTaskMs_;
+  std::optional<ai_engine::AiTaskInfo> aiTaskInfo_;
 };
 
 template <class Client>

@@ -1,6 +1,7 @@
 #include "app/ai_engine/sd/sd_request_bodies.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/ai_engine/sd/stable_diffusion_global_cfg.h"
 
@@ -177,11 +178,28 @@ Json SdRequestBodies::expandReferenceUnit(const std::string& image) {
   return unit;
 }
 
+namespace {
+Json sdUnitWeight(const Json& weight) {
+  std::optional<double> number;
+  if (weight.is_number()) {
+    number = weight.get<double>();
+  } else if (weight.is_string()) {
+    bool ok = false;
+    const double value = QString::fromStdString(weight.get<std::string>()).trimmed().toDouble(&ok);
+    if (ok) number = value;
+  }
+  if (!number || std::isnan(*number)) return weight;
+  if (*number < SdRequestBodies::kMinUnitWeight) return Json(SdRequestBodies::kMinUnitWeight);
+  if (*number > SdRequestBodies::kMaxUnitWeight) return Json(SdRequestBodies::kMaxUnitWeight);
+  return weight;
+}
+}  // namespace
+
 Json SdRequestBodies::styleUnit(const std::string& image, const Json& weight) {
   Json unit = Json::object();
   unit["enabled"] = true;
   unit["input_image"] = image;
-  unit["weight"] = weight;
+  unit["weight"] = sdUnitWeight(weight);
   unit["module"] = "ip-adapter_clip_sd15";
   unit["model"] = "ip-adapter-plus_sd15 [c817b455]";
   unit["pixel_perfect"] = true;

@@ -40,6 +40,10 @@ class SdRequestBodies {
   static Json cannyUnit(const std::string& image, const QString& model);
   static Json expandInpaintUnit(const std::string& image, const std::string& mask);
   static Json expandReferenceUnit(const std::string& image);
+  // ControlNet refuses a unit whose weight lies outside 0..2, so a weight beyond that range goes
+  // out as its nearest end (a real); one inside it goes out as given.
+  static constexpr double kMinUnitWeight = 0.0;
+  static constexpr double kMaxUnitWeight = 2.0;
   static Json styleUnit(const std::string& image, const Json& weight);
   static Json contentUnit(const std::string& image, const Json& module, const QString& model, const Json& thresholdB);
 };

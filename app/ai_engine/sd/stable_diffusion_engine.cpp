@@ -1,12 +1,14 @@
 #include "app/ai_engine/sd/stable_diffusion_engine.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
+#include <QImageReader>
 #include <QSaveFile>
 #include <QUrl>
 
+#include "app/ai_engine/engine_cfg_file.h"
 #include "app/ai_engine/sd/sd_request_bodies.h"
 #include "app/global/build_config.h"
 #include "app/net/base_request.h"
@@ -75,8 +77,21 @@ bool sdWriteResult(const QString& path, const QByteArray& bytes, QString* error)
   return true;
 }
 
-// The picture text of a generation answer, checked all the way to a decodable image before any
-// file is touched: a WebUI error page must never land in the result file as if it were a picture.
+// Whether the bytes start like a picture Qt reads: a known format whose header gives a size. Only
+// the header is read; a large upscale is more than Qt agrees to decode in one piece, and it is
+// still a good result.
+bool sdIsPicture(const QByteArray& bytes) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  if (!buffer.open(QIODevice::ReadOnly)) return false;
+  QImageReader reader(&buffer);
+  if (reader.format().isEmpty()) return false;
+  const QSize size = reader.size();
+  return size.isValid() && !size.isEmpty();
+}
+
+// The picture text of a generation answer, checked as strict base64 of a picture before any file
+// is touched: a WebUI error page must never land in the result file as if it were a picture.
 AIJsonResult sdStorePicture(const netx_wrapper::NetXResponse<Json>& response, const char* pictureKey,
                             const QString& resultPath) {
   AIJsonResult result;
@@ -107,7 +122,7 @@ AIJsonResult sdStorePicture(const netx_wrapper::NetXResponse<Json>& response, co
     result.setFailReason(QStringLiteral("the WebUI picture is not valid base64"));
     return result;
   }
-  if (QImage::fromData(decoded.decoded).isNull()) {
+  if (!sdIsPicture(decoded.decoded)) {
     result.setFailReason(QStringLiteral("the WebUI picture is not an image"));
     return result;
   }
@@ -227,18 +242,24 @@ QCoro::Task<AbsAIEngine::Config> StableDiffusionEngine::loadConfig(bool force) {
     if (!json || !json->is_object()) {
       throw StableDiffusionInputError("the settings file " + _getCfgName().toStdString() + " is not a JSON object");
     }
-    auto cfg = std::make_shared<StableDiffusionGlobalCfg>(StableDiffusionGlobalCfg::fromJson(*json));
-    if (cfg->advanceds.empty()) cfg->advanceds = StableDiffusionGlobalCfg::defCfg().advanceds;
-    _config = std::move(cfg);
+    StableDiffusionGlobalCfg cfg = EngineCfgFile::settingsOf(*json);
+    // Changed in place: callers edit the object they were handed and then flush it.
+    if (_config) {
+      *_config = std::move(cfg);
+    } else {
+      _config = std::make_shared<StableDiffusionGlobalCfg>(std::move(cfg));
+    }
+    rememberCfg(*_config);
   } else if (!_config) {
     _config = std::make_shared<StableDiffusionGlobalCfg>(StableDiffusionGlobalCfg::defCfg());
+    rememberCfg(*_config);
   }
   co_return Config(_config);
 }
 
 QCoro::Task<void> StableDiffusionEngine::flushConfig() {
   if (!_config) co_return;
-  co_await writeCfg(sdJsonText(_config->toJson()));
+  co_await commitCfg(_config);
 }
 
 AbsAIEngine::Config StableDiffusionEngine::getConfig() {
@@ -518,11 +539,10 @@ QCoro::Task<std::optional<QByteArray>> StableDiffusionEngine::styleImage(Json so
     }
     co_return file.readAll();
   }
-  // The style host may stall like any peer: the download shares the generation's limit and token,
-  // so the user can still cancel and a dead host ends as a failure.
+  // A picture download, not a generation: the default time-outs end a stalled host long before the
+  // generation's half hour would, and the generation's token still lets the user cancel.
   auto request = sdGet(where);
   request->contentType = QStringLiteral("application/octet-stream");
-  request->receiveTimeoutMs = generationTimeoutMs();
   request->isLogResponse = false;
   request->cancelToken = cancelToken;
   const auto response = co_await NetX::send<QByteArray>(request, sdQuiet());

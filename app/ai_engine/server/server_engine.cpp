@@ -1,6 +1,7 @@
-#include "app/utils/utils.h"
 #include "app/ai_engine/server/server_engine.h"
+#include "app/utils/utils.h"
 
+#include "app/ai_engine/engine_cfg_file.h"
 #include "app/ai_engine/sd/stable_diffusion_global_cfg.h"
 #include "app/ai_engine/server/ai_task_detail.h"
 #include "app/ai_engine/server/ai_task_info.h"
@@ -99,10 +100,7 @@ QCoro::Task<AbsAIEngine::Config> ServerEngine::loadConfig(bool force) {
   const std::optional<QString> text = co_await std::move(reading);
 
   std::optional<StableDiffusionGlobalCfg> loaded;
-  if (text && !text->isEmpty()) {
-    loaded = StableDiffusionGlobalCfg::fromJson(Json::parse(text->toStdString()));
-    if (loaded->advanceds.empty()) loaded->advanceds = StableDiffusionGlobalCfg::defCfg().advanceds;
-  }
+  if (text && !text->isEmpty()) loaded = EngineCfgFile::settingsOf(Json::parse(text->toStdString()));
   if (!alive) {
     co_return std::make_shared<StableDiffusionGlobalCfg>(loaded ? std::move(*loaded)
                                                                 : StableDiffusionGlobalCfg::defCfg());
@@ -114,8 +112,10 @@ QCoro::Task<AbsAIEngine::Config> ServerEngine::loadConfig(bool force) {
     } else {
       config_ = std::make_shared<StableDiffusionGlobalCfg>(std::move(*loaded));
     }
+    rememberCfg(*config_);
   } else if (!config_) {
     config_ = std::make_shared<StableDiffusionGlobalCfg>(StableDiffusionGlobalCfg::defCfg());
+    rememberCfg(*config_);
   }
   co_return Config(config_);
 }
@@ -123,7 +123,7 @@ QCoro::Task<AbsAIEngine::Config> ServerEngine::loadConfig(bool force) {
 QCoro::Task<void> ServerEngine::flushConfig() {
   if (!config_) co_return;
   try {
-    auto writing = writeCfg(serverJsonText(config_->toJson()));
+    auto writing = commitCfg(config_);
     co_await std::move(writing);
   } catch (const std::exception& error) {
     LogX::w(QStringLiteral("高级配置保存异常 ") + QString::fromUtf8(error.what()));

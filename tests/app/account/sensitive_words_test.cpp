@@ -68,8 +68,8 @@ TEST_F(SensitiveWordsTest, LoadPicksFileServiceOrFallbackByVersion) {
       {"same version, file present", "3", 3, QByteArray("x\ny"), true, 0, false, {"x", "y"}, "x\ny", "3"},
       {"same version, no file, download fails", "3", 3, std::nullopt, false, 1, true, {}, std::nullopt, "3"},
       {"newer version, download works", "3", 4, QByteArray("old"), true, 1, false, serviceWords, "坏词\nbadword", "4"},
-      // The outdated list goes, so the fallback applies now and the next start downloads again.
-      {"newer version, download fails", "3", 4, QByteArray("old"), false, 1, true, {}, std::nullopt, "4"},
+      // The version stays behind, so the next start downloads again; the fallback applies now.
+      {"newer version, download fails", "3", 4, QByteArray("old"), false, 1, true, {}, QByteArray("old"), "3"},
       {"nothing stored yet", std::nullopt, 3, std::nullopt, true, 1, false, serviceWords, "坏词\nbadword", "3"},
       {"stored version damaged", "abc", 3, QByteArray("old"), true, 1, false, serviceWords, "坏词\nbadword", "3"},
       {"no login in this window", "2", std::nullopt, QByteArray("old"), true, 1, false, serviceWords, "坏词\nbadword",
@@ -110,7 +110,7 @@ TEST_F(SensitiveWordsTest, AfterAFailedUpdateTheNextStartDownloadsAgain) {
   EXPECT_TRUE(account->minGanCi().contains("违禁词"));
   EXPECT_EQ(account->checkMinGanCi("old 违禁词"), "old,");
 
-  // The next start: same version stored as online, no file left.
+  // The next start: the older version is still stored.
   services_factory::registry().serviceBuilderFactories.erase(std::string(AccountManager::kTypeName));
   account = std::make_shared<AccountManager>(folder.path());
   services_factory::registerInstance<AccountManager>(account);
@@ -119,6 +119,43 @@ TEST_F(SensitiveWordsTest, AfterAFailedUpdateTheNextStartDownloadsAgain) {
   loadAndSettle(2);
   EXPECT_EQ(account->minGanCi(), QStringList({"坏词", "badword"}));
   EXPECT_EQ(listOnDisk(), QByteArray("坏词\nbadword"));
+}
+
+TEST_F(SensitiveWordsTest, TheNewVersionIsStoredOnlyWithItsList) {
+  const QString path = listPath();
+  // The window closes while the newer list is on its way.
+  writeList("old");
+  run(sp().set(AccountManager::kForbiddenVersionKey, 3));
+  loginWithVersion(4);
+  run(account->loadMinGanCiKu());
+  services_factory::registry().serviceBuilderFactories.erase(std::string(AccountManager::kTypeName));
+  account.reset();
+  ASSERT_TRUE(base::processEventsUntil([&] { return downloads() == 1; }));
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();  // the answer arrives to nobody
+  QFile kept(path);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), QByteArray("old"));
+  EXPECT_EQ(storedVersion(), QStringLiteral("3"));
+
+  // The newer list cannot be written: the older version stays with the older list.
+  account = std::make_shared<AccountManager>(folder.path());
+  services_factory::registerInstance<AccountManager>(account);
+  QFile::remove(path);
+  ASSERT_TRUE(QDir().mkpath(path));  // a folder where the file belongs
+  loginWithVersion(4);
+  loadAndSettle(2);
+  EXPECT_EQ(account->minGanCi(), QStringList({"坏词", "badword"}));  // still used in this run
+  EXPECT_EQ(storedVersion(), QStringLiteral("3"));
+
+  // Once the list is on disk its version follows.
+  ASSERT_TRUE(QDir(path).removeRecursively());
+  services_factory::registry().serviceBuilderFactories.erase(std::string(AccountManager::kTypeName));
+  account = std::make_shared<AccountManager>(folder.path());
+  services_factory::registerInstance<AccountManager>(account);
+  loginWithVersion(4);
+  loadAndSettle(3);
+  EXPECT_EQ(listOnDisk(), QByteArray("坏词\nbadword"));
+  ASSERT_TRUE(base::processEventsUntil([&] { return storedVersion() == QStringLiteral("4"); }));
 }
 
 TEST_F(SensitiveWordsTest, UnreadableAnswersFallBackWithoutWritingTheFile) {

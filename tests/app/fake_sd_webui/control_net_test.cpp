@@ -128,6 +128,10 @@ TEST_F(ControlNet, EnabledUnitsNeedAnInstalledModelAndADecodableImage) {
       {"no model", Json{{"model", "None"}}, 500},
       {"bad image", Json{{"image", "@@@"}}, 500},
       {"weight of wrong type", Json{{"weight", "heavy"}}, 422},
+      {"weight at the top of its range", Json{{"weight", 2}}, 200},
+      {"weight at the bottom of its range", Json{{"weight", 0.0}}, 200},
+      {"weight above 2", Json{{"weight", 2.5}}, 422},
+      {"weight below 0", Json{{"weight", -0.1}}, 422},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);

@@ -154,24 +154,44 @@ TEST(PSCmdResponseEntityTest, ReadsTolerantlyAndWritesInOrder) {
   EXPECT_EQ(PSCmdResponseEntity::fromJson(answer.toJson()), answer);
 }
 
-TEST(ScriptSignatureTest, AcceptsOnlyTheKeysSignatureOverTheExactBytes) {
+TEST(ScriptSignatureTest, AcceptsOnlyTheKeysSignatureOverTheNameVersionAndExactBytes) {
   SigningKey key;
   SigningKey otherKey;
+  const QString name = QStringLiteral("run.jsx");
   const QByteArray script = "#include \"run.jsx\"\nRunGetImage();\n";
-  const QByteArray good = key.signatureText(script);
+  const QByteArray good = key.signatureText(name, 21, script);
   QByteArray tampered = script;
   tampered[3] = 'X';
+  const QString pub = key.publicKeyBase64();
 
-  EXPECT_TRUE(ScriptSignature::verify(script, good, key.publicKeyBase64()));
-  EXPECT_FALSE(ScriptSignature::verify(tampered, good, key.publicKeyBase64()));
-  EXPECT_FALSE(ScriptSignature::verify(script + " ", good, key.publicKeyBase64()));
-  EXPECT_FALSE(ScriptSignature::verify(script, otherKey.signatureText(script), key.publicKeyBase64()));
-  EXPECT_FALSE(ScriptSignature::verify(script, good, otherKey.publicKeyBase64()));
-  EXPECT_FALSE(ScriptSignature::verify(script, good, QString()));
-  EXPECT_FALSE(ScriptSignature::verify(script, "", key.publicKeyBase64()));
-  EXPECT_FALSE(ScriptSignature::verify(script, "not*base64", key.publicKeyBase64()));
-  EXPECT_FALSE(ScriptSignature::verify(script, good.left(40), key.publicKeyBase64()));
-  EXPECT_FALSE(ScriptSignature::verify(script, good, key.publicKeyBase64().left(20)));
+  EXPECT_TRUE(ScriptSignature::verify(name, 21, script, good, pub));
+  // The published form, spelled out: what a release's signing step signs.
+  EXPECT_TRUE(ScriptSignature::verify(name, 21, script, key.signRaw("lumetra-jsx-v1\nrun.jsx\n21\n" + script), pub));
+  struct Case {
+    const char* what;
+    QString name;
+    std::int64_t version;
+    QByteArray script;
+    QByteArray signature;
+    QString key;
+  };
+  const Case refused[] = {
+      {"other bytes", name, 21, tampered, good, pub},
+      {"a byte more", name, 21, script + " ", good, pub},
+      {"another name", QStringLiteral("utils.js"), 21, script, good, pub},
+      {"another version", name, 22, script, good, pub},
+      {"the bytes alone signed", name, 21, script, key.signRaw(script), pub},
+      {"another key's signature", name, 21, script, otherKey.signatureText(name, 21, script), pub},
+      {"another public key", name, 21, script, good, otherKey.publicKeyBase64()},
+      {"no public key", name, 21, script, good, QString()},
+      {"no signature", name, 21, script, "", pub},
+      {"not base64", name, 21, script, "not*base64", pub},
+      {"a cut signature", name, 21, script, good.left(40), pub},
+      {"a cut public key", name, 21, script, good, pub.left(20)},
+  };
+  for (const Case& c : refused) {
+    EXPECT_FALSE(ScriptSignature::verify(c.name, c.version, c.script, c.signature, c.key)) << c.what;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QTemporaryDir>
 
 #include "app/l10n/asset_x.h"
 #include "app/utils/utils.h"
@@ -57,18 +58,29 @@ TEST_F(ProvisioningTest, OnceReadyAWindowNeverProvisionsAgain) {
   EXPECT_EQ(readText(second->getIncludeFolder() + "run.jsx"), "// changed\n");
 }
 
-TEST_F(ProvisioningTest, DevelopmentSourceFolderWinsOverTheAssets) {
+TEST_F(ProvisioningTest, DevelopmentScriptsComeFromBesideTheProgramNotTheCurrentFolder) {
   putDevAssets();
+  // The folder the window happens to be started from holds scripts of its own.
   QTemporaryDir work;
+  writeText(work.path() + "/jsx/utils.js", "// from the current folder\n");
+  // Beside this program, as the build puts the scripts beside lumetra; gone again after the test.
+  const QString beside = QCoreApplication::applicationDirPath() + "/jsx/";
+  struct RemoveAfter {
+    QString folder;
+    ~RemoveAfter() { QDir(folder).removeRecursively(); }
+  } cleanup{beside};
+  writeText(beside + "run.jsx", "// beside the program\n");
+
   const QString savedCwd = QDir::currentPath();
-  writeText(work.path() + "/jsx/utils.js", "// from the checkout\n");
   ASSERT_TRUE(QDir::setCurrent(work.path()));
   auto client = makeClient();
-  EXPECT_EQ(PSClient::getIncludeSourceFolder(), QDir::currentPath() + "/jsx/");
+  const QString resolved = PSClient::getIncludeSourceFolder();
   const bool ok = run(client->checkEnvAndDownload());
   QDir::setCurrent(savedCwd);
+  EXPECT_EQ(resolved, beside);
   ASSERT_TRUE(ok);
-  EXPECT_EQ(readText(client->getIncludeFolder() + "utils.js"), "// from the checkout\n");
+  EXPECT_EQ(readText(client->getIncludeFolder() + "run.jsx"), "// beside the program\n");
+  EXPECT_EQ(readText(client->getIncludeFolder() + "utils.js"), "// utils\n");
   EXPECT_EQ(readText(client->getIncludeFolder() + "json2.js"), "// json2\n");
 }
 
@@ -165,7 +177,8 @@ TEST_F(ReleaseProvisioningTest, TestServiceDownloadsFromTheDebugFolder) {
   for (const QString& name : login_->jsx_list) {
     const QByteArray script = "// debug " + name.toUtf8();
     host_.route("GET", folder + Utils::hash(name), fake_http::FakeReply::bytes(script));
-    host_.route("GET", folder + Utils::hash(name) + ".sig", fake_http::FakeReply::text(key_.signatureText(script)));
+    host_.route("GET", folder + Utils::hash(name) + ".sig",
+                fake_http::FakeReply::text(key_.signatureText(Utils::hash(name), 21, script)));
   }
   auto client = makeClient();
   EXPECT_TRUE(run(client->checkEnvAndDownload()));
@@ -178,11 +191,25 @@ TEST_F(ReleaseProvisioningTest, AScriptWithoutAValidSignatureFailsTheProvisionin
     std::function<void()> arrange;
   };
   const QString runName = Utils::hash("run.jsx");
+  const QString json2Name = Utils::hash("json2.js");
+  const QByteArray runScript = "// run v21\n";
   const QString sigPath = QStringLiteral("/jsx/release/%1/%2.sig").arg(BuildConfig::get().appVersion).arg(runName);
   SigningKey stranger;
   const Case cases[] = {
-      {"signed by another key", [&] { hostScript(runName, "// run v21\n", stranger.signatureText("// run v21\n")); }},
-      {"signature of other bytes", [&] { hostScript(runName, "// run v21\n", key_.signatureText("// run v22\n")); }},
+      {"signed by another key",
+       [&] { hostScript(runName, runScript, stranger.signatureText(runName, 21, runScript)); }},
+      {"signature of other bytes",
+       [&] { hostScript(runName, runScript, key_.signatureText(runName, 21, "// run v22\n")); }},
+      {"signed for another name",
+       [&] { hostScript(runName, runScript, key_.signatureText(json2Name, 21, runScript)); }},
+      {"two signed scripts swapped",
+       [&] {
+         hostScript(runName, "// json2 v21\n", key_.signatureText(json2Name, 21, "// json2 v21\n"));
+         hostScript(json2Name, runScript, key_.signatureText(runName, 21, runScript));
+       }},
+      {"an older version's signed script",
+       [&] { hostScript(runName, runScript, key_.signatureText(runName, 20, runScript)); }},
+      {"signed over the bytes alone", [&] { hostScript(runName, runScript, key_.signRaw(runScript)); }},
       {"no signature published", [&] { host_.route("GET", sigPath, fake_http::FakeReply::text("", 404)); }},
       {"script missing", [&] { host_.route("GET", sigPath.chopped(4), fake_http::FakeReply::text("", 404)); }},
       {"no key built in",

@@ -1,6 +1,8 @@
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include "app/grpc/grpc_channel.h"
 #include "app/grpc/jsx_client.h"
@@ -140,7 +142,10 @@ TEST_F(PsCommandTest, TheScriptSeesTheFilledParameters) {
   // The caller's entity carries what the runner set.
   EXPECT_EQ(entity.params.include_folder, appData() + "/files/bin20_debug/");
   EXPECT_EQ(entity.params.callback_file_name, "runCallback.json");
-  EXPECT_TRUE(entity.params.callback_tag.startsWith("time_"));
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^time_\\d+_%1$").arg(QCoreApplication::applicationPid()))
+                  .match(entity.params.callback_tag)
+                  .hasMatch())
+      << entity.params.callback_tag.toStdString();
 
   const auto seen = plugin_.params().back();
   EXPECT_EQ(seen.value("input_size"), "[512.0, 512.0]");
@@ -260,6 +265,21 @@ TEST_F(PsCommandTest, TestServiceKeepsACopyOfEachFilledScript) {
   const QStringList copies = QDir(params.output_folder + "jsx").entryList({"test_getImage_*.jsx"}, QDir::Files);
   ASSERT_EQ(copies.size(), 1);
   EXPECT_EQ(readText(params.output_folder + "jsx/" + copies[0]), plugin_.scripts().back());
+}
+
+TEST(PsCallbackTagTest, NamesTheProcessAndRisesWithinIt) {
+  // Windows are processes that may share an output folder; within one the milliseconds rise.
+  const QRegularExpression form(QStringLiteral("^time_(\\d+)_(\\d+)$"));
+  qint64 previous = 0;
+  for (int i = 0; i < 500; ++i) {
+    const QString tag = PSClient::nextCallbackTag();
+    const QRegularExpressionMatch match = form.match(tag);
+    ASSERT_TRUE(match.hasMatch()) << tag.toStdString();
+    EXPECT_EQ(match.captured(2).toLongLong(), QCoreApplication::applicationPid());
+    const qint64 ms = match.captured(1).toLongLong();
+    ASSERT_GT(ms, previous);
+    previous = ms;
+  }
 }
 
 }  // namespace

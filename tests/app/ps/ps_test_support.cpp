@@ -7,8 +7,10 @@
 #include <QStringList>
 
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 
 #include "app/l10n/asset_x.h"
+#include "app/ps/script_signature.h"
 #include "app/utils/utils.h"
 
 namespace ps_test {
@@ -31,7 +33,21 @@ QString SigningKey::publicKeyBase64() const {
   return QString::fromLatin1(raw.toBase64());
 }
 
-QByteArray SigningKey::signatureText(const QByteArray& script) const {
+QByteArray SigningKey::privateKeyPem() const {
+  BIO* bio = BIO_new(BIO_s_mem());
+  PEM_write_bio_PrivateKey(bio, key_->pkey, nullptr, nullptr, 0, nullptr, nullptr);
+  char* data = nullptr;
+  const long size = BIO_get_mem_data(bio, &data);
+  QByteArray pem(data, static_cast<qsizetype>(size));
+  BIO_free(bio);
+  return pem;
+}
+
+QByteArray SigningKey::signatureText(const QString& name, std::int64_t version, const QByteArray& script) const {
+  return signRaw(ScriptSignature::signedMessage(name, version, script));
+}
+
+QByteArray SigningKey::signRaw(const QByteArray& script) const {
   QByteArray signature(64, '\0');
   size_t size = static_cast<size_t>(signature.size());
   EVP_MD_CTX* context = EVP_MD_CTX_new();
@@ -119,8 +135,9 @@ void PsFixture::putDevAssets() {
 void PsFixture::hostScript(const QString& name, const QByteArray& script, std::optional<QByteArray> signature) {
   const QString folder = QStringLiteral("/jsx/release/%1/").arg(BuildConfig::get().appVersion);
   host_.route("GET", folder + name, fake_http::FakeReply::bytes(script));
-  host_.route("GET", folder + name + ".sig",
-              fake_http::FakeReply::text(signature ? *signature : key_.signatureText(script)));
+  host_.route(
+      "GET", folder + name + ".sig",
+      fake_http::FakeReply::text(signature ? *signature : key_.signatureText(name, login_->version_jsx, script)));
 }
 
 std::shared_ptr<PSClient> PsFixture::makeClient(PSClientTimings timings) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -30,8 +31,13 @@ class SigningKey {
   SigningKey& operator=(const SigningKey&) = delete;
 
   QString publicKeyBase64() const;
-  // Base64 text of the raw 64-byte signature, as published beside a script.
-  QByteArray signatureText(const QByteArray& script) const;
+  // The private key as a PEM text, as the release packer reads it.
+  QByteArray privateKeyPem() const;
+  // Base64 text of the raw 64-byte signature of `script` served as `name` for `version`, as a
+  // release publishes it beside the script.
+  QByteArray signatureText(const QString& name, std::int64_t version, const QByteArray& script) const;
+  // The same text for a signature over exactly `message`.
+  QByteArray signRaw(const QByteArray& message) const;
 
  private:
   struct Key;
@@ -55,7 +61,8 @@ class PsFixture : public ::testing::Test {
   void putAsset(const QString& name, const QByteArray& text);
   // The five development scripts, the base one with a parameter line for every value.
   void putDevAssets();
-  // Serves `script` and its signature on the file host under the release path of `name`.
+  // Serves `script` and its signature (by default the one for `name` and the announced version) on
+  // the file host under the release path of `name`.
   void hostScript(const QString& name, const QByteArray& script, std::optional<QByteArray> signature = std::nullopt);
   std::shared_ptr<PSClient> makeClient(PSClientTimings timings = {});
   QString appData() const;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 
 #include "foundation/base/async.h"
 #include "foundation/netx_wrapper/netx_cancel_token.h"
@@ -305,6 +306,8 @@ TEST_F(SdEngineTest, AnswersOfTheWrongShapeAreFailures) {
       fake_http::FakeReply::json(Json::array({1, 2})),
       fake_http::FakeReply::text("{\"images\": [\"iVBORw0KGgo=!!\"]}"),
       fake_http::FakeReply::json(Json{{"images", Json::array({"iVBORw0KGgo"})}}),  // padding missing
+      // A PNG signature with no header after it: the format is known, the size is not.
+      fake_http::FakeReply::json(Json{{"images", Json::array({"iVBORw0KGgo="})}}),
   };
   for (size_t i = 0; i < replies.size(); ++i) {
     SCOPED_TRACE(i);
@@ -314,6 +317,59 @@ TEST_F(SdEngineTest, AnswersOfTheWrongShapeAreFailures) {
     EXPECT_EQ(result.code, AIResultCode::fail) << result.msg.toStdString();
     EXPECT_EQ(readText(resultPath), "earlier result");
   }
+}
+
+TEST_F(SdEngineTest, AnUpscaleTooLargeForQtToDecodeAtOnceIsStillAResult) {
+  // A 2000 x 1500 selection upscaled four times: 48 megapixels, past Qt's decoding limit.
+  QImage selection(2000, 1500, QImage::Format_RGB32);
+  selection.fill(Qt::darkCyan);
+  const QString source = exportDir_ + "/selection.png";
+  ASSERT_TRUE(selection.save(source, "PNG"));
+  Json map = requestMap();
+  map["img"] = source.toStdString();
+  map["upscaling_resize"] = 4;
+  const QString resultPath = QString::fromStdString(map["ai"].get<std::string>());
+
+  const ai_engine::AIJsonResult result = run(AIOperateKey::non_destructive, map);
+  ASSERT_EQ(result.code, AIResultCode::suc) << result.msg.toStdString();
+  QImageReader written(resultPath);
+  EXPECT_EQ(written.format(), "png");
+  EXPECT_EQ(written.size(), QSize(8000, 6000));
+  // What made the whole-picture check call it "not an image".
+  EXPECT_TRUE(QImageReader(resultPath).read().isNull());
+}
+
+TEST_F(SdEngineTest, StyleWeightGoesOutWithinWhatControlNetTakes) {
+  struct Case {
+    Json weight;
+    Json sent;
+  };
+  const Case cases[] = {{3.5, 2.0}, {7, 2.0}, {-0.5, 0.0}, {0.8, 0.8}, {2, 2}, {0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.weight.dump());
+    Json map = requestMap();
+    map["weight"] = c.weight;
+    const ai_engine::AIJsonResult result = run(AIOperateKey::art_fusion, map);
+    ASSERT_EQ(result.code, AIResultCode::suc) << result.msg.toStdString();
+    const Json unit = lastBody(kTxt2Img)["alwayson_scripts"]["controlnet"]["args"][0];
+    EXPECT_EQ(unit["module"], "ip-adapter_clip_sd15");
+    EXPECT_EQ(unit["weight"].dump(), c.sent.dump());
+  }
+}
+
+TEST_F(SdEngineTest, AStalledStyleHostEndsOnTheDefaultTimeOutNotTheGenerations) {
+  fake_http::FakeHttpServer styleHost;
+  styleHost.start();
+  styleHost.route("GET", "/style.png", fake_http::FakeReply::stall());
+  Json map = requestMap();
+  map["img1"] = styleHost.url("/style.png").toStdString();
+  ASSERT_EQ(engine_->timeout, ai_engine::StableDiffusionEngine::kGenerationTimeoutMs);
+
+  const ai_engine::AIJsonResult result =
+      base::runToCompletion(engine_->aiFunc(AIOperateKey::art_fusion, map, nullptr), 20000);
+  EXPECT_EQ(result.code, AIResultCode::fail);
+  EXPECT_EQ(styleHost.requests().size(), 1u);
+  EXPECT_TRUE(received(kTxt2Img).empty());
 }
 
 TEST_F(SdEngineTest, UnreadableInputReachesTheCallerBeforeAnythingIsSent) {

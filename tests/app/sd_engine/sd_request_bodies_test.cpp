@@ -90,6 +90,21 @@ TEST(SdRequestBodies, UpscaleAlwaysAsksForResizeModeZero) {
   EXPECT_EQ(body["image"], "SU1H");
 }
 
+TEST(SdRequestBodies, StyleWeightIsKeptWithinControlNetsRange) {
+  struct Case {
+    Json weight;
+    Json sent;
+  };
+  const Case cases[] = {
+      {0.8, 0.8}, {1, 1},         {2, 2},      {2.0001, 2.0},      {9, 2.0},           {-0.1, 0.0},
+      {"3", 2.0}, {"0.5", "0.5"}, {"-2", 0.0}, {"heavy", "heavy"}, {nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    const Json unit = SdRequestBodies::styleUnit("A", c.weight);
+    EXPECT_EQ(unit["weight"].dump(), c.sent.dump()) << c.weight.dump();
+  }
+}
+
 TEST(SdRequestBodies, EveryControlNetUnitSaysItIsEnabled) {
   const std::vector<Json> units{SdRequestBodies::cannyUnit("A", "canny_model"),
                                 SdRequestBodies::expandInpaintUnit("A", "M"), SdRequestBodies::expandReferenceUnit("A"),

@@ -47,11 +47,28 @@ TEST_F(AIPanelManagerTest, StartsIdleWithTheSpeedTip) {
   EXPECT_EQ(manager.genState, EnumAIState::Normal);
   EXPECT_EQ(manager.speedTip, kSpeedTip);
   EXPECT_FALSE(manager.serverTimer);
-  EXPECT_FALSE(manager.aiTaskInfo);
+  EXPECT_FALSE(manager.aiTaskInfo());
+  EXPECT_FALSE(manager.aiTaskDetail);
   EXPECT_EQ(manager.aiParams.operation, AIOperateKey::text_to_pic);
   EXPECT_EQ(manager.aiParams.promptType, PromptType::prompt);
   EXPECT_EQ(manager.aiParams.amplify, 2);
   EXPECT_FALSE(manager.aiParams.pid.isEmpty());
+}
+
+TEST_F(AIPanelManagerTest, ANewServerTaskStartsWithoutTheProgressOfTheOneBefore) {
+  AIPanelManager manager;
+  manager.setAiTaskInfo(ai_engine::AiTaskInfo{QStringLiteral("t1"), QStringLiteral("a.png")});
+  manager.aiTaskDetail = ai_engine::AiTaskDetail{.total = 7, .progress = 100, .sort = 0, .time = 42};
+
+  manager.setAiTaskInfo(ai_engine::AiTaskInfo{QStringLiteral("t2"), QStringLiteral("b.png")});
+  ASSERT_TRUE(manager.aiTaskInfo());
+  EXPECT_EQ(manager.aiTaskInfo()->task_id, QStringLiteral("t2"));
+  EXPECT_FALSE(manager.aiTaskDetail);  // its total and time would go out in t2's first poll
+
+  manager.aiTaskDetail = ai_engine::AiTaskDetail{.total = 3};
+  manager.setAiTaskInfo(std::nullopt);
+  EXPECT_FALSE(manager.aiTaskInfo());
+  EXPECT_FALSE(manager.aiTaskDetail);
 }
 
 TEST_F(AIPanelManagerTest, TheSlowTaskTimerRunsOncePerGenerationFromTheFirstSorting) {
