@@ -15,10 +15,50 @@ constexpr QRgb toastText = white;
 // Black at half opacity: the default dialog mask.
 constexpr QRgb dialogMask = 0x80000000;
 constexpr QRgb loadingDots = 0xFF39B0FA;
+
+// Pill buttons.
+constexpr QRgb primaryGradientStart = 0xFF04F1F4;
+constexpr QRgb primaryGradientEnd = 0xFF5A87FE;
+constexpr QRgb negativeGradientStart = 0xFFFAFAFA;
+constexpr QRgb negativeGradientEnd = 0xFFC3C3C3;
+constexpr QRgb negativeButtonText = 0xFF696969;
+
+// Connection state of the current engine.
+constexpr QRgb connConnected = 0xFF00D40A;
+constexpr QRgb connDisconnected = 0xFFE03E4E;
+constexpr QRgb connConnecting = 0xFFEAEAEA;
+// White at half opacity.
+constexpr QRgb connStateText = 0x80FFFFFF;
+
+// Menus and their hovered rows.
+constexpr QRgb menuFill = 0xFF414141;
+constexpr QRgb menuHighlight = 0xFF3AB0FA;
+// Black at the opacity of a surface raised by 8.
+constexpr QRgb menuShadow = 0x3D000000;
+constexpr QRgb scrollThumb = 0xFFE0E0E0;
+
+// Loading, empty, error and time-out views of pages and lists.
+constexpr QRgb stateBackground = 0xFF535353;
+constexpr QRgb listLoadingDots = 0xFFFD4965;
+constexpr QRgb pullRefreshText = 0xFF03A9F4;
+
+// The hover tip of settings titles.
+constexpr QRgb tipFill = 0xFF2F2F2F;
+// Black at 20 % opacity.
+constexpr QRgb tipShadow = 0x33000000;
+
+// Title bars.
+constexpr QRgb barFill = 0xFF424242;
+// Black at half opacity: the main bar without a colour of its own.
+constexpr QRgb mainBarDefault = 0x80000000;
 }  // namespace colors
 
 namespace radii {
 constexpr double toast = 16;
+constexpr double menu = 4;
+constexpr double tip = 5;
+// Larger than any button is high, so every button is a pill.
+constexpr double pill = 50;
 }  // namespace radii
 
 namespace metrics {
@@ -32,6 +72,87 @@ constexpr double toastFontSize = 16;
 // Line height as a multiple of the font size.
 constexpr double toastLineHeight = 0.9;
 constexpr double loadingSize = 30;
+
+// Text sizes in logical pixels when a style leaves them unset.
+constexpr double defaultFontSize = 14;
+
+// The two-layer button: the border layer is this much larger than the button, the fill layer this
+// much smaller, and the text keeps this much of the width free.
+constexpr double commonButtonLayerDelta = 3;
+constexpr double commonButtonTextInset = 30;
+// Shadows of solid pills reach this far past the edge.
+constexpr double buttonShadowSpread = 1;
+constexpr double buttonEdgeThin = 1;
+constexpr double buttonEdgeWide = 2;
+constexpr double primaryButtonFontSize = 20;
+
+constexpr double connDotSize = 10;
+constexpr double connLoadingSize = 14;
+constexpr double connGap = 5;
+constexpr double connFontSize = 16;
+
+// The compact string picker of the settings panels.
+constexpr double dropdownFontSize = 16;
+constexpr double dropdownPaddingLeft = 13;
+constexpr double dropdownPaddingRight = 14;
+constexpr double dropdownPaddingV = 8;
+constexpr double dropdownArrowSize = 24;
+constexpr double menuRowHeight = 40;
+// How far the menu's shadow reaches past its box.
+constexpr double menuShadowReach = 8;
+constexpr double scrollThumbThickness = 5;
+
+constexpr double pageLoadingSize = 30;
+constexpr double listLoadingSize = 80;
+constexpr double footerLoadingSize = 40;
+constexpr double stateImageTextGap = 20;
+constexpr double stateTextButtonGap = 40;
+constexpr double stateTextSize = 16;
+constexpr double stateButtonWidth = 220;
+constexpr double stateButtonHeight = 72;
+constexpr double stateButtonTextSize = 30;
+constexpr double errorImageWidth = 159;
+constexpr double errorImageHeight = 190;
+constexpr double timeoutImageWidth = 193;
+constexpr double timeoutImageHeight = 148;
+constexpr double emptyImageWidth = 158;
+constexpr double emptyImageHeight = 144;
+constexpr double emptyIconSize = 44;
+// Logical pixels: the pull-down header is not scaled.
+constexpr int pullHeaderHeight = 60;
+constexpr double footerHeight = 110;
+constexpr double footerBottomInset = 10;
+constexpr double footerTextSize = 24;
+constexpr double footerLoadingGap = 20;
+
+constexpr double tipTitleFontSize = 16;
+constexpr double tipTitleGap = 5;
+constexpr double tipIconSize = 16;
+constexpr double tipFontSize = 12;
+constexpr double tipPadding = 7;
+constexpr double tipScreenMargin = 13;
+constexpr double tipShadowBlur = 2;
+// How far below the icon's centre the tip starts.
+constexpr double tipVerticalOffset = 16;
+
+constexpr double mainBarHeight = 20;
+constexpr double mainBarConsoleIcon = 14;
+constexpr double mainBarIconMargin = 20;
+constexpr double mainBarFoldWidth = 16;
+constexpr double mainBarFoldHeight = 14;
+constexpr double mainBarCloseIcon = 16;
+constexpr double mainBarClosePadding = 16;
+constexpr double subBarHeight = 30;
+constexpr double subBarSpacer = 12;
+constexpr double subBarSpacerMargin = 16;
+constexpr double subBarTitleSize = 18;
+constexpr double subBarIcon = 16;
+constexpr double subBarIconMargin = 10;
+constexpr double dialogBarHeight = 20;
+constexpr double dialogBarCloseIcon = 12;
+constexpr double dialogBarCloseMargin = 16;
+// Logical pixels: the ball keeps its size on every screen.
+constexpr int floatingBallSize = 70;
 }  // namespace metrics
 
 // The shared dialogs: panels on a dark grey, white text, the primary gradient and the link blue.
