@@ -169,8 +169,6 @@ constexpr QRgb hint = 0x80FFFFFF;
 constexpr QRgb shareText = 0xB3FFFFFF;
 constexpr QRgb link = 0xFF2AC4F9;
 constexpr QRgb secondaryButton = 0xFF737373;
-constexpr QRgb primaryGradientStart = 0xFF04F1F4;
-constexpr QRgb primaryGradientEnd = 0xFF5A87FE;
 constexpr QRgb progressTrack = 0xFF999999;
 constexpr QRgb progressBar = 0xFF2AC4F9;
 // Black at 38 % opacity: the share dialog's lighter mask.

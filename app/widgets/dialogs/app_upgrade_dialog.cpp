@@ -18,9 +18,7 @@ namespace up = theme::dialog::upgrade;
 
 UpgradeProgressBar::UpgradeProgressBar(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_TranslucentBackground);
-  QFont font = semiboldText(up::progressTextSize).font;
-  font.setPixelSize(fontPx(up::progressTextSize));
-  setFixedHeight(std::max(px(up::progressHeight), QFontMetrics(font).height()));
+  setFixedHeight(std::max(px(up::progressHeight), QFontMetrics(semiboldText(up::progressTextSize).font()).height()));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
@@ -47,12 +45,7 @@ void UpgradeProgressBar::paintEvent(QPaintEvent*) {
     painter.fillPath(bar, QColor::fromRgba(theme::dialog::colors::progressBar));
     painter.restore();
   }
-  const DialogTextStyle style = semiboldText(up::progressTextSize);
-  QFont font = style.font;
-  font.setPixelSize(fontPx(up::progressTextSize));
-  painter.setFont(font);
-  painter.setPen(style.color);
-  painter.drawText(QRectF(rect()), Qt::AlignCenter | Qt::TextSingleLine, text_);
+  widgets::paintText(painter, QRectF(rect()), text_, semiboldText(up::progressTextSize));
 }
 
 AppUpgradeDialog::AppUpgradeDialog(NewVersionEntity entity, AppUpgradeFlow::Options options, QWidget* parent)

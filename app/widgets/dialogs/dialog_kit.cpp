@@ -14,14 +14,13 @@
 #include "app/l10n/i18n.h"
 #include "app/plateform_adapter/screen_adapter2.h"
 #include "app/utils/uix.h"
-#include "app/widgets/dialogs/dialog_style.h"
+#include "app/widgets/common/units.h"
 #include "foundation/log_wrapper/log_x.h"
 #include "foundation/widget_collections/scale_tap.h"
 
 namespace dialogs {
 
-int fontPx(double designSize) { return qMax(1, int(std::lround(sd(designSize)))); }
-int px(double designSize) { return int(std::lround(sd(designSize))); }
+int px(double designSize) { return widgets::sdPx(designSize); }
 
 namespace {
 
@@ -32,18 +31,16 @@ struct TextLines {
 
 // Lays the text out into lines of `width` px; with a line height each line gets exactly that
 // advance, its glyphs centred in it.
-TextLines layOut(QTextLayout& layout, const DialogTextStyle& style, Qt::Alignment alignment, double width) {
+TextLines layOut(QTextLayout& layout, const widgets::TextStyle& style, Qt::Alignment alignment, double width) {
   QTextOption option(alignment & Qt::AlignHorizontal_Mask);
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   layout.setTextOption(option);
-  QFont font = style.font;
-  font.setPixelSize(fontPx(style.size));
-  layout.setFont(font);
+  layout.setFont(style.font());
   TextLines lines;
   layout.beginLayout();
   for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
     line.setLineWidth(width);
-    const double advance = style.lineHeight ? fontPx(style.size) * *style.lineHeight : line.height();
+    const double advance = style.height ? style.lineHeight() : line.height();
     line.setPosition(QPointF(0, lines.height + (advance - line.height()) / 2));
     lines.height += advance;
     lines.naturalWidth = std::max(lines.naturalWidth, line.naturalTextWidth());
@@ -54,7 +51,7 @@ TextLines layOut(QTextLayout& layout, const DialogTextStyle& style, Qt::Alignmen
 
 }  // namespace
 
-DialogText::DialogText(QString text, DialogTextStyle style, Qt::Alignment alignment, std::optional<double> columnWidth,
+DialogText::DialogText(QString text, widgets::TextStyle style, Qt::Alignment alignment, std::optional<double> columnWidth,
                        std::optional<double> maxWidth, QWidget* parent)
     : QWidget(parent), text_(std::move(text)), style_(std::move(style)), alignment_(alignment) {
   setAttribute(Qt::WA_TranslucentBackground);
@@ -68,7 +65,7 @@ DialogText::DialogText(QString text, DialogTextStyle style, Qt::Alignment alignm
 void DialogText::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::TextAntialiasing);
-  painter.setPen(style_.color);
+  painter.setPen(style_.colorOr());
   QTextLayout layout(text_);
   const TextLines lines = layOut(layout, style_, alignment_, width());
   // Vertically centred when the widget was given more room than the text needs.
@@ -196,7 +193,7 @@ QWidget* closeIcon(double size, QWidget* dialogView) {
   return tap;
 }
 
-QWidget* imageTextButton(const QString& text, DialogTextStyle style, QSizeF size, std::function<void()> onTap) {
+QWidget* imageTextButton(const QString& text, widgets::TextStyle style, QSizeF size, std::function<void()> onTap) {
   auto* background = new AssetImage(l10n::LangImgKey::bg_share_btn, size);
   auto* layout = new QHBoxLayout(background);
   layout->setContentsMargins(px(10), 0, px(10), 0);
@@ -209,8 +206,8 @@ QWidget* imageTextButton(const QString& text, DialogTextStyle style, QSizeF size
 }
 
 QWidget* linkText(const QString& text, double size, std::function<void()> onTap) {
-  DialogTextStyle style = regularText(size, theme::dialog::colors::link);
-  style.font.setUnderline(true);
+  const widgets::TextStyle style =
+      widgets::Font_Regular_400(widgets::themeColor(theme::dialog::colors::link), sd(size), widgets::TextDecoration::underline);
   auto* label = new DialogText(text, style, Qt::AlignHCenter, std::nullopt, 300);
   auto* tap = new widget_collections::CommonTap(std::move(onTap), label);
   tap->setCursor(Qt::PointingHandCursor);

@@ -13,6 +13,7 @@
 
 #include "app/l10n/lang_img_key.h"
 #include "app/ui/theme/theme.h"
+#include "app/widgets/fonts/font_style.h"
 
 class QSvgRenderer;
 class QVBoxLayout;
@@ -20,26 +21,17 @@ class QVBoxLayout;
 // The parts every shared dialog is put together from. Sizes are design units unless a name says px.
 namespace dialogs {
 
-// How a dialog text is set; the size is in design units.
-struct DialogTextStyle {
-  double size = 16;
-  QColor color = QColor::fromRgba(theme::dialog::colors::text);
-  QFont font;
-  // Line height as a multiple of the size; the font's own when unset.
-  std::optional<double> lineHeight;
-};
-
 // Text laid out once, at construction, into a column: `columnWidth` fixes the width; without it the
-// widget is as wide as its longest line, at most `maxWidth`. Lines wrap at word boundaries (anywhere
-// in CJK text) and never run outside the widget.
+// widget is as wide as its longest line, at most `maxWidth` (both design units). Lines wrap at word
+// boundaries (anywhere in CJK text), keep the style's line height and never run outside the widget.
 class DialogText : public QWidget {
   Q_OBJECT
  public:
-  DialogText(QString text, DialogTextStyle style, Qt::Alignment alignment, std::optional<double> columnWidth,
+  DialogText(QString text, widgets::TextStyle style, Qt::Alignment alignment, std::optional<double> columnWidth,
              std::optional<double> maxWidth = std::nullopt, QWidget* parent = nullptr);
 
   const QString& text() const { return text_; }
-  const DialogTextStyle& style() const { return style_; }
+  const widgets::TextStyle& style() const { return style_; }
   QSize sizeHint() const override { return size(); }
 
  protected:
@@ -47,7 +39,7 @@ class DialogText : public QWidget {
 
  private:
   QString text_;
-  DialogTextStyle style_;
+  widgets::TextStyle style_;
   Qt::Alignment alignment_;
 };
 
@@ -117,7 +109,7 @@ void placeCloseIcon(QWidget* view, double panelWidth, double iconSize);
 QWidget* closeIcon(double size, QWidget* dialogView);
 
 // A white text centred on the bg_share_btn picture.
-QWidget* imageTextButton(const QString& text, DialogTextStyle style, QSizeF size, std::function<void()> onTap);
+QWidget* imageTextButton(const QString& text, widgets::TextStyle style, QSizeF size, std::function<void()> onTap);
 
 // An underlined link in the link colour.
 QWidget* linkText(const QString& text, double size, std::function<void()> onTap);
@@ -125,8 +117,7 @@ QWidget* linkText(const QString& text, double size, std::function<void()> onTap)
 // A row holding `child` centred, so a layout never stretches it.
 QWidget* centred(QWidget* child);
 
-// Font pixel size for a design size.
-int fontPx(double designSize);
+// A design value as whole logical pixels.
 int px(double designSize);
 
 }  // namespace dialogs

@@ -3,6 +3,8 @@
 #include <QVBoxLayout>
 
 #include "app/l10n/i18n.h"
+#include "app/plateform_adapter/screen_adapter2.h"
+#include "app/widgets/common/units.h"
 #include "app/widgets/dialogs/dialog_kit.h"
 #include "app/widgets/dialogs/dialog_style.h"
 #include "app/widgets/dialogs/help_doc.h"
@@ -12,11 +14,19 @@ namespace {
 
 using l10n::LangKey;
 
+// White text in the application's default family, without the shared styles' family and weight.
+widgets::TextStyle plainText(double size) {
+  widgets::TextStyle style;
+  style.color = widgets::themeColor(theme::dialog::colors::text);
+  style.fontSize = sd(size);
+  return style;
+}
+
 struct HelpLook {
   const theme::dialog::HelpDialogMetrics& size;
-  DialogTextStyle title;
-  DialogTextStyle text;
-  DialogTextStyle button;
+  widgets::TextStyle title;
+  widgets::TextStyle text;
+  widgets::TextStyle button;
 };
 
 // Builds the shared layout into `view` and answers the help button.
@@ -61,12 +71,12 @@ HelpDialog::HelpDialog(bool isSmall, QWidget* parent) : QWidget(parent), isSmall
   }
   // The large form sets its texts plainly, with its own line heights.
   const auto& size = theme::dialog::helpLarge;
-  DialogTextStyle title = regularText(size.titleSize);
-  title.lineHeight = theme::dialog::helpLargeTitleLineHeight;
-  DialogTextStyle text = regularText(size.textSize);
-  text.lineHeight = theme::dialog::helpLargeTextLineHeight;
-  DialogTextStyle button = regularText(size.buttonTextSize);
-  button.lineHeight = 1.0;
+  widgets::TextStyle title = plainText(size.titleSize);
+  title.height = theme::dialog::helpLargeTitleLineHeight;
+  widgets::TextStyle text = plainText(size.textSize);
+  text.height = theme::dialog::helpLargeTextLineHeight;
+  widgets::TextStyle button = plainText(size.buttonTextSize);
+  button.height = 1.0;
   helpButton_ =
       buildHelpDialog(this, {size, title, text, button}, LangKey::insert_controlnet, help_doc::kControlNetAnchor);
 }

@@ -8,6 +8,7 @@
 
 #include "app/ai_engine/panel/ai_panel_manager.h"
 #include "app/l10n/i18n.h"
+#include "app/plateform_adapter/screen_adapter2.h"
 #include "app/photoshop/cmd_utils.h"
 #include "app/photoshop/photoshop_setting_manager.h"
 #include "app/utils/file_picker_utils.h"
@@ -56,9 +57,7 @@ NoPsDialog::NoPsDialog(photoshop::PhotoshopItem item, QWidget* parent) : QWidget
   pathController_->setObjectName(QStringLiteral("pathField"));
   pathController_->setFrame(false);
   pathController_->setPlaceholderText(I18N::text(LangKey::select_ps_install_path));
-  QFont font = semiboldText(ps::pathTextSize).font;
-  font.setPixelSize(fontPx(ps::pathTextSize));
-  pathController_->setFont(font);
+  pathController_->setFont(semiboldText(ps::pathTextSize).font());
   QPalette palette = pathController_->palette();
   palette.setColor(QPalette::Base, QColor::fromRgba(theme::colors::transparent));
   palette.setColor(QPalette::Text, QColor::fromRgba(theme::dialog::colors::text));
@@ -137,8 +136,8 @@ PsOpenDialog::PsOpenDialog(QWidget* parent)
   settings.items = pick_.labels();
   settings.controller = controller_;
   settings.hintText = target;
-  const widgets::DropdownTextStyle white{QColor::fromRgba(theme::dialog::colors::text),
-                                         double(fontPx(ps::dropdownTextSize)), std::nullopt};
+  const widgets::DropdownTextStyle white{QColor::fromRgba(theme::dialog::colors::text), sd(ps::dropdownTextSize),
+                                         std::nullopt};
   settings.hintStyle = white;
   settings.selectedStyle = white;
   settings.listItemStyle = white;

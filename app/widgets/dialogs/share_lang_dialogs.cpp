@@ -70,9 +70,7 @@ ShareDialog::ShareDialog(QWidget* parent) : QWidget(parent) {
   // Selectable, never editable: typing, pasting and deleting all leave the text as it is.
   linkController_->setReadOnly(true);
   linkController_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  QFont font = regularText(sh::fieldTextSize).font;
-  font.setPixelSize(fontPx(sh::fieldTextSize));
-  linkController_->setFont(font);
+  linkController_->setFont(regularText(sh::fieldTextSize).font());
   QPalette palette = linkController_->palette();
   palette.setColor(QPalette::Base, QColor::fromRgba(theme::colors::transparent));
   palette.setColor(QPalette::Text, QColor::fromRgba(theme::dialog::colors::shareText));
