@@ -33,9 +33,10 @@ BoxDecoration mainPill(QRgb from, QRgb to, double edgeWidth) {
 
 ImageTap* mainButton(const QString& text, const TextStyle& style, BoxDecoration pill, double height,
                      const QMarginsF& margin, ButtonWidgets::Action action, double width) {
-  const double inset = pill.edgeInset();
+  // The label keeps clear of the round ends: a long one is cut there rather than running into the curve.
+  const double textBox = width - 2 * pill.edgeInset() - height / 2;
   std::vector<PillButton::Layer> layers{{QSizeF(width, height), std::move(pill)}};
-  return wrapInTap(new PillButton(text, style, std::move(layers), width - 2 * inset, margin), std::move(action));
+  return wrapInTap(new PillButton(text, style, std::move(layers), textBox, margin), std::move(action));
 }
 
 }  // namespace

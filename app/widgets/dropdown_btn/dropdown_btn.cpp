@@ -23,7 +23,6 @@ namespace {
 
 namespace dbm = theme::metrics;
 
-
 QString hexRgb(QRgb colour) { return QString::number(colour & 0xFFFFFF, 16).rightJustified(6, QLatin1Char('0')); }
 
 // Shadows of raised surfaces: soft, darkest near the box, gone at `reach`.
@@ -222,6 +221,8 @@ DropdownMenu::DropdownMenu(const QStringList& items, int width, double maxHeight
   }
   rows->addStretch(1);
   scrollArea_->setWidget(body);
+  // The scroll area fills its widget by default; the rows lie on the menu's own dark box.
+  body->setAutoFillBackground(false);
 
   // The rounded corners stay clear of the rows: the list sits inside them, the box within the limit.
   const int pad = sdPx(theme::radii::menu) / 2;

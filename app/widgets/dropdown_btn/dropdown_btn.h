@@ -22,8 +22,8 @@ class DropdownBtn : public QWidget {
   using OnChanged = std::function<void(const QString&)>;
 
   // Width, height and the menu's height limit come from the caller already scaled.
-  DropdownBtn(QStringList items, double width, double height, double menuMaxHeight, OnChanged onChanged,
-              QString value, QWidget* parent = nullptr);
+  DropdownBtn(QStringList items, double width, double height, double menuMaxHeight, OnChanged onChanged, QString value,
+              QWidget* parent = nullptr);
   ~DropdownBtn() override;
 
   QString value() const { return value_; }

@@ -13,8 +13,11 @@ namespace widgets {
 
 QFont TextStyle::font() const {
   QFont font;
-  QStringList families{fontFamily.isEmpty() ? QString::fromLatin1(app_assets::kComicNeueFamily) : fontFamily};
-  families << app_assets::cjkFallbackFamilies();
+  const QString family = fontFamily.isEmpty() ? QString::fromLatin1(app_assets::kComicNeueFamily) : fontFamily;
+  // Qt applies a family's substitutes only to a single family, not to a list: name them here.
+  QStringList families{family};
+  families << QFont::substitutes(family) << app_assets::cjkFallbackFamilies();
+  families.removeDuplicates();
   font.setFamilies(families);
   font.setPixelSize(std::max(1, static_cast<int>(std::lround(fontSizeOrDefault()))));
   font.setWeight(QFont::Weight(std::clamp(fontWeight.value_or(400), 100, 900)));
@@ -70,7 +73,9 @@ void paintText(QPainter& painter, const QRectF& box, const QString& text, const 
   if (text.isEmpty() || box.width() <= 0) return;
   const QFont font = style.font();
   const QFontMetricsF metrics(font);
-  const QString shown = metrics.elidedText(text, Qt::ElideRight, box.width());
+  // A box sized from this very measure must never cut its own text over a rounding difference.
+  const bool fits = metrics.horizontalAdvance(text) <= box.width() + 1;
+  const QString shown = fits ? text : metrics.elidedText(text, Qt::ElideRight, box.width());
   const double width = metrics.horizontalAdvance(shown);
   double x = box.left();
   if (alignment & Qt::AlignHCenter) x = box.center().x() - width / 2;

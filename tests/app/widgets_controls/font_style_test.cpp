@@ -67,3 +67,10 @@ TEST_F(FontStyleTest, TextViewAsksForTheWholeLineAndNeverClipsDescenders) {
   EXPECT_GE(hint.width(), static_cast<int>(measureText(view.text(), view.style()).width()));
   EXPECT_GE(hint.height(), QFontMetrics(view.style().font()).height());
 }
+
+TEST_F(FontStyleTest, TheDefaultFamilyIsTheBundledComicNeue) {
+  // Latin text of a style without a family is set in the bundled face, not in a system sans.
+  const QFont font = TextStyle{}.font();
+  EXPECT_EQ(font.family(), "ComicNeue");
+  EXPECT_EQ(QFontInfo(font).family(), "Comic Neue");
+}
