@@ -161,7 +161,6 @@ namespace dialog {
 namespace colors {
 constexpr QRgb panel = 0xFF535353;
 constexpr QRgb field = 0xFF414141;
-constexpr QRgb bar = 0xFF424242;
 constexpr QRgb text = 0xFFFFFFFF;
 // White at 50 % opacity.
 constexpr QRgb hint = 0x80FFFFFF;
@@ -245,10 +244,11 @@ struct HelpDialogMetrics {
   double paddingTop;
   double paddingBottom;
 };
-constexpr HelpDialogMetrics helpLarge{328, 250, 8, 15, 26, 18, 250, 187, 44, 20, 20, 24};
+constexpr HelpDialogMetrics helpLarge{328, 250, 8, 15, 26, 18, 250, 187, 44, 20, 16, 24};
 constexpr HelpDialogMetrics helpSmall{218, 166, 5, 10, 17, 12, 166, 124, 29, 8, 12, 14};
 constexpr double helpLargeTitleLineHeight = 1.2;
 constexpr double helpLargeTextLineHeight = 1.5;
+constexpr double helpMinGap = 5;
 
 namespace upgrade {
 constexpr double radius = 10;
@@ -257,7 +257,6 @@ constexpr double logoWidth = 300;
 constexpr double logoHeight = 150;
 constexpr double titleSize = 20;
 constexpr double infoSize = 16;
-constexpr double infoSideMargin = 40;
 constexpr double progressHeight = 12;
 constexpr double progressTextSize = 12;
 constexpr double progressSideMargin = 40;
@@ -288,11 +287,7 @@ namespace lang {
 constexpr double width = 328;
 constexpr double height = 285;
 constexpr double radius = 8;
-constexpr double barHeight = 20;
-constexpr double closeIconSize = 12;
-constexpr double closeIconInset = 6;
 constexpr double titleSize = 20;
-constexpr double titleLeft = 14;
 constexpr double rowWidth = 300;
 constexpr double rowHeight = 44;
 constexpr double rowRadius = 8;

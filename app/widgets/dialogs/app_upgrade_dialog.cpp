@@ -67,7 +67,8 @@ AppUpgradeDialog::AppUpgradeDialog(NewVersionEntity entity, AppUpgradeFlow::Opti
   column->addWidget(new AssetImage(l10n::LangImgKey::logo_name, QSizeF(up::logoWidth, up::logoHeight)), 0,
                     Qt::AlignHCenter);
   column->addSpacing(px(8));
-  const double textWidth = up::logoWidth + 2 * up::infoSideMargin;
+  // The texts keep to the logo's column, which fits the narrowest window the dialog opens in.
+  const double textWidth = up::logoWidth;
   column->addWidget(new DialogText(e.title, semiboldText(up::titleSize), Qt::AlignHCenter, std::nullopt, textWidth), 0,
                     Qt::AlignHCenter);
   column->addSpacing(px(m::gapAfterTitle));

@@ -24,6 +24,9 @@ int px(double designSize) { return widgets::sdPx(designSize); }
 
 namespace {
 
+// Texts break lines with "\n"; a text layout breaks only at line separators.
+QString withLineSeparators(QString text) { return text.replace(u'\n', QChar::LineSeparator); }
+
 struct TextLines {
   double height = 0;
   double naturalWidth = 0;
@@ -51,12 +54,12 @@ TextLines layOut(QTextLayout& layout, const widgets::TextStyle& style, Qt::Align
 
 }  // namespace
 
-DialogText::DialogText(QString text, widgets::TextStyle style, Qt::Alignment alignment, std::optional<double> columnWidth,
-                       std::optional<double> maxWidth, QWidget* parent)
+DialogText::DialogText(QString text, widgets::TextStyle style, Qt::Alignment alignment,
+                       std::optional<double> columnWidth, std::optional<double> maxWidth, QWidget* parent)
     : QWidget(parent), text_(std::move(text)), style_(std::move(style)), alignment_(alignment) {
   setAttribute(Qt::WA_TranslucentBackground);
   const double limit = columnWidth ? sd(*columnWidth) : (maxWidth ? sd(*maxWidth) : 1e6);
-  QTextLayout layout(text_);
+  QTextLayout layout(withLineSeparators(text_));
   const TextLines lines = layOut(layout, style_, alignment_, limit);
   const int width = columnWidth ? int(std::ceil(limit)) : int(std::ceil(std::min(limit, lines.naturalWidth)));
   setFixedSize(std::max(width, 1), std::max(int(std::ceil(lines.height)), 1));
@@ -66,7 +69,7 @@ void DialogText::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::TextAntialiasing);
   painter.setPen(style_.colorOr());
-  QTextLayout layout(text_);
+  QTextLayout layout(withLineSeparators(text_));
   const TextLines lines = layOut(layout, style_, alignment_, width());
   // Vertically centred when the widget was given more room than the text needs.
   const double top = (alignment_ & Qt::AlignVCenter) ? std::max(0.0, (height() - lines.height) / 2) : 0.0;
@@ -206,8 +209,8 @@ QWidget* imageTextButton(const QString& text, widgets::TextStyle style, QSizeF s
 }
 
 QWidget* linkText(const QString& text, double size, std::function<void()> onTap) {
-  const widgets::TextStyle style =
-      widgets::Font_Regular_400(widgets::themeColor(theme::dialog::colors::link), sd(size), widgets::TextDecoration::underline);
+  const widgets::TextStyle style = widgets::Font_Regular_400(widgets::themeColor(theme::dialog::colors::link), sd(size),
+                                                             widgets::TextDecoration::underline);
   auto* label = new DialogText(text, style, Qt::AlignHCenter, std::nullopt, 300);
   auto* tap = new widget_collections::CommonTap(std::move(onTap), label);
   tap->setCursor(Qt::PointingHandCursor);

@@ -38,10 +38,13 @@ QWidget* buildHelpDialog(QWidget* view, const HelpLook& look, LangKey explanatio
   const double inner = size.width - theme::dialog::metrics::paddingSide;
   column->addWidget(new DialogText(I18N::text(LangKey::tip_wx), look.title, Qt::AlignHCenter, std::nullopt, inner), 0,
                     Qt::AlignHCenter);
+  // Room is fixed: the gaps give way to a long explanation, down to a small minimum.
+  column->addSpacing(px(theme::dialog::helpMinGap));
   column->addStretch(1);
   column->addWidget(new DialogText(I18N::text(explanation), look.text, Qt::AlignHCenter, size.textWidth), 0,
                     Qt::AlignHCenter);
   column->addStretch(1);
+  column->addSpacing(px(theme::dialog::helpMinGap));
   QWidget* button = imageTextButton(I18N::text(LangKey::to_help), look.button,
                                     QSizeF(size.buttonWidth, size.buttonHeight), [anchor] { help_doc::open(anchor); });
   button->setObjectName(QStringLiteral("helpButton"));

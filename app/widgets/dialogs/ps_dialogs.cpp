@@ -8,9 +8,9 @@
 
 #include "app/ai_engine/panel/ai_panel_manager.h"
 #include "app/l10n/i18n.h"
-#include "app/plateform_adapter/screen_adapter2.h"
 #include "app/photoshop/cmd_utils.h"
 #include "app/photoshop/photoshop_setting_manager.h"
+#include "app/plateform_adapter/screen_adapter2.h"
 #include "app/utils/file_picker_utils.h"
 #include "app/utils/uix.h"
 #include "app/widgets/dialogs/dialog_kit.h"
@@ -28,9 +28,9 @@ namespace m = theme::dialog::metrics;
 namespace ps = theme::dialog::ps;
 using l10n::LangKey;
 
-QWidget* primaryImageButton(const QString& text, std::function<void()> onTap) {
-  return imageTextButton(text, semiboldText(m::primaryButtonTextSize),
-                         QSizeF(m::primaryButtonWidth, m::primaryButtonHeight), std::move(onTap));
+QWidget* primaryImageButton(const QString& text, widgets::TextStyle style, std::function<void()> onTap) {
+  return imageTextButton(text, std::move(style), QSizeF(m::primaryButtonWidth, m::primaryButtonHeight),
+                         std::move(onTap));
 }
 
 }  // namespace
@@ -75,7 +75,7 @@ NoPsDialog::NoPsDialog(photoshop::PhotoshopItem item, QWidget* parent) : QWidget
   column->addWidget(box, 0, Qt::AlignHCenter);
   column->addSpacing(px(m::gapAfterText + 4));
 
-  saveButton_ = primaryImageButton(I18N::text(LangKey::save_start),
+  saveButton_ = primaryImageButton(I18N::text(LangKey::save_start), semiboldText(m::primaryButtonTextSize),
                                    [this] { base::launch(saveAndStart(), QStringLiteral("save Photoshop")); });
   saveButton_->setObjectName(QStringLiteral("saveButton"));
   column->addWidget(saveButton_, 0, Qt::AlignHCenter);
@@ -149,7 +149,8 @@ PsOpenDialog::PsOpenDialog(QWidget* parent)
   column->addWidget(dropdown_, 0, Qt::AlignHCenter);
   column->addSpacing(px(m::gapAfterText + 4));
 
-  openButton_ = primaryImageButton(I18N::text(LangKey::open), [this] { open(); });
+  openButton_ =
+      primaryImageButton(I18N::text(LangKey::open), regularText(m::primaryButtonTextSize), [this] { open(); });
   openButton_->setObjectName(QStringLiteral("openButton"));
   column->addWidget(openButton_, 0, Qt::AlignHCenter);
   column->addSpacing(px(m::gapBeforeLink));
@@ -187,7 +188,8 @@ NoPsPluginDialog::NoPsPluginDialog(QWidget* parent) : QWidget(parent) {
   column->addWidget(new DialogText(kMessage, semiboldText(ps::pluginTextSize), Qt::AlignHCenter, ps::textWidth), 0,
                     Qt::AlignHCenter);
   column->addSpacing(px(m::gapAfterText + 4));
-  QWidget* help = primaryImageButton(I18N::text(LangKey::to_help), [] { help_doc::open(help_doc::kPsPluginAnchor); });
+  QWidget* help = primaryImageButton(I18N::text(LangKey::to_help), semiboldText(m::primaryButtonTextSize),
+                                     [] { help_doc::open(help_doc::kPsPluginAnchor); });
   help->setObjectName(QStringLiteral("helpButton"));
   column->addWidget(help, 0, Qt::AlignHCenter);
   placeCloseIcon(this, ps::openWidth, ps::closeIconSize);

@@ -1,7 +1,10 @@
 #include "app/widgets/dialogs/share_lang_dialogs.h"
 
+#include <cmath>
+
 #include <QClipboard>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPointer>
@@ -71,6 +74,8 @@ ShareDialog::ShareDialog(QWidget* parent) : QWidget(parent) {
   linkController_->setReadOnly(true);
   linkController_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   linkController_->setFont(regularText(sh::fieldTextSize).font());
+  // Exactly two lines show; the rest scrolls rather than peeking in cut off.
+  linkController_->setFixedHeight(int(std::ceil(2 * QFontMetricsF(linkController_->font()).lineSpacing())));
   QPalette palette = linkController_->palette();
   palette.setColor(QPalette::Base, QColor::fromRgba(theme::colors::transparent));
   palette.setColor(QPalette::Text, QColor::fromRgba(theme::dialog::colors::shareText));
@@ -78,7 +83,7 @@ ShareDialog::ShareDialog(QWidget* parent) : QWidget(parent) {
   linkController_->viewport()->setCursor(Qt::OpenHandCursor);
   linkController_->viewport()->installEventFilter(this);
   linkController_->setPlainText(shareText());
-  boxLayout->addWidget(linkController_);
+  boxLayout->addWidget(linkController_, 0, Qt::AlignVCenter);
   column->addWidget(box, 0, Qt::AlignHCenter);
   column->addSpacing(px(m::gapAfterText));
 
@@ -127,7 +132,8 @@ SwitchLangDialog::SwitchLangDialog(Lang lang, QWidget* parent) : QWidget(parent)
   setAttribute(Qt::WA_TranslucentBackground);
   auto* panel = new DialogPanel(theme::dialog::colors::panel, lg::radius, this);
   panel->setObjectName(QStringLiteral("panel"));
-  panel->setTopBar(theme::dialog::colors::bar, lg::barHeight);
+  // The dialogs' bar, painted by the panel so that the rounded corners clip it.
+  panel->setTopBar(theme::colors::barFill, theme::metrics::dialogBarHeight);
   panel->setFixedSize(px(lg::width), px(lg::height));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -135,7 +141,7 @@ SwitchLangDialog::SwitchLangDialog(Lang lang, QWidget* parent) : QWidget(parent)
 
   const int side = (px(lg::width) - px(lg::rowWidth)) / 2;
   auto* column = new QVBoxLayout(panel);
-  column->setContentsMargins(side, px(lg::barHeight + 12), side, px(m::paddingBottom));
+  column->setContentsMargins(side, px(theme::metrics::dialogBarHeight + 12), side, px(m::paddingBottom));
   column->setSpacing(0);
   auto* title = new DialogText(I18N::text(LangKey::switch_lang), regularText(lg::titleSize), Qt::AlignLeft,
                                std::nullopt, lg::rowWidth);
@@ -155,11 +161,12 @@ SwitchLangDialog::SwitchLangDialog(Lang lang, QWidget* parent) : QWidget(parent)
   column->addWidget(confirmButton_, 0, Qt::AlignHCenter);
 
   // The close icon sits in the middle of the bar at its right end.
-  QWidget* close = closeIcon(lg::closeIconSize, this);
+  const double iconSize = theme::metrics::dialogBarCloseIcon;
+  QWidget* close = closeIcon(iconSize, this);
   close->setParent(panel);
-  close->resize(px(lg::closeIconSize), px(lg::closeIconSize));
-  close->move(px(lg::width) - px(lg::closeIconInset) - px(lg::closeIconSize),
-              (px(lg::barHeight) - px(lg::closeIconSize)) / 2);
+  close->resize(px(iconSize), px(iconSize));
+  close->move(px(lg::width) - px(theme::metrics::dialogBarCloseMargin) - px(iconSize),
+              (px(theme::metrics::dialogBarHeight) - px(iconSize)) / 2);
   refresh();
 }
 

@@ -132,6 +132,27 @@ TEST_F(PsDialogsTest, PickingTheSecondTwinStartsThatOne) {
   EXPECT_EQ(manager().config.current_index, 0);
 }
 
+TEST_F(PsDialogsTest, TheOpenListIsDrawnOnThePanelFillOverAWhitePage) {
+  // The entry page's white page, which a list of white texts must never show through.
+  QPalette palette = root->palette();
+  palette.setColor(QPalette::Window, Qt::white);
+  root->setPalette(palette);
+  manager().config = twins(0);
+  UIX::of().showDialog(new PsOpenDialog);
+  widgets::CustomDropdown* dropdown = topDialog<PsOpenDialog>()->dropdown();
+  click(dropdown->field());
+  widgets::DropdownOverlay* panel = dropdown->overlay();
+  ASSERT_NE(panel, nullptr);
+  QVariantAnimation* animation = panel->section()->animController();
+  animation->setCurrentTime(animation->duration());
+  QCoreApplication::processEvents();
+  widgets::DropdownItemRow* row = panel->listBox()->rows().value(1);
+  ASSERT_NE(row, nullptr);
+  const QImage picture = root->grab().toImage();
+  const QPoint spot = row->mapTo(root.get(), QPoint(2, row->height() / 2));
+  EXPECT_EQ(picture.pixelColor(spot), QColor(0x41, 0x41, 0x41));
+}
+
 TEST_F(PsDialogsTest, AnUnknownNameStartsNothingAndKeepsTheDialogOpen) {
   manager().config = listOf(twins().photoshops.value(), 0, "Gone");
   UIX::of().showDialog(new PsOpenDialog);
