@@ -31,6 +31,7 @@
 #include "app/routes/routes.h"
 #include "app/utils/overlay_host.h"
 #include "app/utils/uix.h"
+#include "app/widgets/dialogs/tip_dialog_widgets.h"
 #include "app/widgets/image_loader/image_loader_x.h"
 #include "foundation/base/async.h"
 #include "foundation/log_wrapper/console.h"
@@ -54,6 +55,20 @@ QCoro::Task<void> initStore() {
 void registerPlatformManager() {
   auto manager = std::make_shared<platform::PlatformManager>();
   services_factory::register_<platform::PlatformManager>([manager] { return manager; });
+}
+
+// The platform's back request, once no page is left to pop, asks whether to quit. The caller is the
+// window's platform bridge, which lives as long as the window.
+void installQuitDialog() {
+  platform::PlatformCaller::setQuitDialogPresenter([](platform::PlatformCaller& caller) {
+    platform::PlatformCaller* bridge = &caller;
+    dialogs::TipDialogWidgets::showQuitDialog(
+        [bridge] {
+          bridge->isQuitDialogShowing = false;
+          QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        },
+        [bridge] { bridge->isQuitDialogShowing = false; });
+  });
 }
 
 QCoro::Task<void> registerAssetsManager() {
@@ -190,6 +205,7 @@ QCoro::Task<void> initApp() {
     registerPsClient();
   }
   platform::registerPlatform();  // 6. platform object
+  installQuitDialog();           //    and the quit dialog of its back request
   registerPlatformManager();     // 7. platform manager
   const auto account = registerAccountManager();  // 8. account manager
   co_await I18N::initCurrentLang();  // 9. current language and language tables
@@ -211,6 +227,7 @@ QCoro::Task<void> initSubApp() {
   Routes::initRoutes();          // 1. routes
   co_await initStore();          // 2. key-value store
   platform::registerPlatform();  // 3. platform object
+  installQuitDialog();           //    and the quit dialog of its back request
   registerPlatformManager();     // 4. platform manager
   {                              // 5.-7. Photoshop event client, JSX client, Photoshop client
     const auto& c = BuildConfig::get();

@@ -155,4 +155,152 @@ constexpr double dialogBarCloseMargin = 16;
 constexpr int floatingBallSize = 70;
 }  // namespace metrics
 
+// The shared dialogs: panels on a dark grey, white text, the primary gradient and the link blue.
+namespace dialog {
+
+namespace colors {
+constexpr QRgb panel = 0xFF535353;
+constexpr QRgb field = 0xFF414141;
+constexpr QRgb text = 0xFFFFFFFF;
+// White at 50 % opacity.
+constexpr QRgb hint = 0x80FFFFFF;
+// White at 70 % opacity.
+constexpr QRgb shareText = 0xB3FFFFFF;
+constexpr QRgb link = 0xFF2AC4F9;
+constexpr QRgb secondaryButton = 0xFF737373;
+constexpr QRgb progressTrack = 0xFF999999;
+constexpr QRgb progressBar = 0xFF2AC4F9;
+// Black at 38 % opacity: the share dialog's lighter mask.
+constexpr QRgb shareMask = 0x60000000;
+}  // namespace colors
+
+// Spacing every dialog panel shares.
+namespace metrics {
+constexpr double paddingTop = 20;
+constexpr double paddingBottom = 24;
+constexpr double paddingSide = 20;
+constexpr double closeIconInset = 12;
+constexpr double gapAfterTitle = 14;
+constexpr double gapAfterText = 20;
+constexpr double gapBeforeLink = 14;
+constexpr double linkSize = 16;
+constexpr double primaryButtonWidth = 187;
+constexpr double primaryButtonHeight = 44;
+constexpr double primaryButtonTextSize = 20;
+constexpr double fieldRadius = 5;
+}  // namespace metrics
+
+// The two sizes of the confirmation dialog.
+struct CenterDialogMetrics {
+  double panelWidth;
+  double radius;
+  double titleSize;
+  double messageSize;
+  double buttonWidth;
+  double buttonHeight;
+  double buttonTextSize;
+  double buttonGap;
+};
+constexpr CenterDialogMetrics centerSmall{328, 18, 23, 18, 132, 44, 18, 24};
+constexpr CenterDialogMetrics centerLarge{380, 10, 20, 16, 133, 46, 20, 20};
+
+// The three Photoshop dialogs.
+namespace ps {
+constexpr double radius = 8;
+constexpr double closeIconSize = 15;
+constexpr double noPsWidth = 328;
+constexpr double noPsTitleSize = 20;
+constexpr double noPsTextSize = 16;
+constexpr double noPsTextWidth = 301;
+constexpr double pathBoxWidth = 300;
+constexpr double pathBoxHeight = 44;
+constexpr double pathTextSize = 14;
+constexpr double pathPaddingLeft = 12;
+constexpr double fileIconWidth = 20;
+constexpr double fileIconHeight = 17;
+constexpr double fileIconInset = 12;
+constexpr double openWidth = 380;
+constexpr double titleSize = 26;
+constexpr double openTextSize = 16;
+constexpr double textWidth = 300;
+constexpr double dropdownWidth = 340;
+constexpr double dropdownHeight = 44;
+constexpr double dropdownTextSize = 20;
+constexpr double pluginTextSize = 18;
+}  // namespace ps
+
+// The help and failure dialogs: the failure dialog and the large help dialog share the first set.
+struct HelpDialogMetrics {
+  double width;
+  double height;
+  double radius;
+  double closeIconSize;
+  double titleSize;
+  double textSize;
+  double textWidth;
+  double buttonWidth;
+  double buttonHeight;
+  double buttonTextSize;
+  double paddingTop;
+  double paddingBottom;
+};
+constexpr HelpDialogMetrics helpLarge{328, 250, 8, 15, 26, 18, 250, 187, 44, 20, 16, 24};
+constexpr HelpDialogMetrics helpSmall{218, 166, 5, 10, 17, 12, 166, 124, 29, 8, 12, 14};
+constexpr double helpLargeTitleLineHeight = 1.2;
+constexpr double helpLargeTextLineHeight = 1.5;
+constexpr double helpMinGap = 5;
+
+namespace upgrade {
+constexpr double radius = 10;
+constexpr double sideMargin = 50;
+constexpr double logoWidth = 300;
+constexpr double logoHeight = 150;
+constexpr double titleSize = 20;
+constexpr double infoSize = 16;
+constexpr double progressHeight = 12;
+constexpr double progressTextSize = 12;
+constexpr double progressSideMargin = 40;
+constexpr double buttonWidth = 133;
+constexpr double buttonHeight = 44;
+constexpr double buttonTextSize = 20;
+constexpr double buttonGap = 10;
+}  // namespace upgrade
+
+namespace share {
+constexpr double width = 328;
+constexpr double radius = 8;
+constexpr double closeIconSize = 15;
+constexpr double logoWidth = 92;
+constexpr double logoHeight = 108;
+constexpr double titleSize = 24;
+constexpr double contextSize = 18;
+constexpr double contextWidth = 260;
+constexpr double fieldWidth = 278;
+constexpr double fieldHeight = 60;
+constexpr double fieldRadius = 8;
+constexpr double fieldTextSize = 16;
+constexpr double fieldPadding = 8;
+constexpr double buttonTextSize = 16;
+}  // namespace share
+
+namespace lang {
+constexpr double width = 328;
+constexpr double height = 285;
+constexpr double radius = 8;
+constexpr double titleSize = 20;
+constexpr double rowWidth = 300;
+constexpr double rowHeight = 44;
+constexpr double rowRadius = 8;
+constexpr double rowGap = 12;
+constexpr double rowIconSize = 16;
+constexpr double rowPaddingLeft = 14;
+constexpr double rowIconGap = 10;
+constexpr double rowTextSize = 16;
+constexpr double buttonWidth = 133;
+constexpr double buttonHeight = 44;
+constexpr double buttonTextSize = 20;
+}  // namespace lang
+
+}  // namespace dialog
+
 }  // namespace theme

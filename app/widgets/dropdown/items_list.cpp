@@ -94,7 +94,6 @@ ItemsList::ItemsList(QStringList entries, bool isChosenLeftOut, QString chosen, 
           .arg(qMin(m::scrollThumbRadius, m::scrollThumbThickness / 2)));
 
   auto* body = new QWidget;
-  body->setAutoFillBackground(false);
   auto* layout = new QVBoxLayout(body);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -107,6 +106,9 @@ ItemsList::ItemsList(QStringList entries, bool isChosenLeftOut, QString chosen, 
   }
   layout->addStretch(1);
   setWidget(body);
+  // setWidget turns the body's background filling on, which would paint the window's own colour
+  // over the panel's fill.
+  body->setAutoFillBackground(false);
 }
 
 QList<DropdownItemRow*> ItemsList::rows() const {

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include "app/event/global_events.h"
 #include "app/global/build_config.h"
@@ -154,8 +155,10 @@ ToolBarView* ToolBar::subDialogToolbar() {
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
   row->addStretch(1);
-  bar->closeIcon = iconButton(LangImgKey::ic_close, barm::dialogBarCloseIcon, barm::dialogBarCloseIcon, [] {
-    base::launch(UIX::of().closeDialog(), QStringLiteral("closing the dialog from its bar"));
+  // The bar closes the dialog it belongs to, even when another dialog has opened above it since.
+  const QPointer<QWidget> self(bar);
+  bar->closeIcon = iconButton(LangImgKey::ic_close, barm::dialogBarCloseIcon, barm::dialogBarCloseIcon, [self] {
+    if (self) UIX::of().closeDialogOf(self);
   });
   row->addWidget(bar->closeIcon, 0, Qt::AlignVCenter);
   row->addSpacing(sdPx(barm::dialogBarCloseMargin));

@@ -179,7 +179,7 @@ TEST_F(ToolBarTest, DraggingTheTitleMovesTheWindowTappingCloseDoesNot) {
   EXPECT_EQ(operations, std::vector<WindowOperation::Kind>{WindowOperation::Kind::close});
 }
 
-TEST_F(ToolBarTest, DialogBarClosesTheTopmostDialog) {
+TEST_F(ToolBarTest, DialogBarClosesItsOwnDialogEvenUnderAnother) {
   auto root = std::make_unique<QWidget>();
   root->resize(400, 600);
   registerUIX();
@@ -196,7 +196,11 @@ TEST_F(ToolBarTest, DialogBarClosesTheTopmostDialog) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
   EXPECT_EQ(bar->height(), 20);
   EXPECT_EQ(bar->closeIcon->size(), QSize(12, 12));
+  auto* upper = new QWidget();
+  upper->setFixedSize(50, 50);
+  const DialogId upperId = UIX::of().showDialog(upper);
 
   widgets_test::tap(bar->closeIcon);
   EXPECT_TRUE(base::processEventsUntil([&] { return !UIX::of().isDialogOpen(id); }));
+  EXPECT_TRUE(UIX::of().isDialogOpen(upperId));
 }
