@@ -8,6 +8,12 @@
 
 namespace app_assets {
 
+QStringList cjkFallbackFamilies() {
+  return {QStringLiteral("PingFang SC"),     QStringLiteral("Noto Sans CJK SC"),
+          QStringLiteral("Noto Sans SC"),    QStringLiteral("Source Han Sans SC"),
+          QStringLiteral("Microsoft YaHei"), QStringLiteral("WenQuanYi Micro Hei")};
+}
+
 QStringList registerAppFonts() {
   QStringList families;
   QDirIterator it(QStringLiteral(":/assets/fonts"), {QStringLiteral("*.otf"), QStringLiteral("*.ttf")}, QDir::Files);
@@ -29,6 +35,7 @@ QStringList registerAppFonts() {
       QFont::insertSubstitution(QLatin1String(kComicNeueFamily), family);
     }
   }
+  QFont::insertSubstitutions(QLatin1String(kPingFangFamily), cjkFallbackFamilies());
   return families;
 }
 

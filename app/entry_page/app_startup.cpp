@@ -31,6 +31,7 @@
 #include "app/routes/routes.h"
 #include "app/utils/overlay_host.h"
 #include "app/utils/uix.h"
+#include "app/widgets/image_loader/image_loader_x.h"
 #include "foundation/base/async.h"
 #include "foundation/log_wrapper/console.h"
 #include "foundation/log_wrapper/log_x.h"
@@ -196,6 +197,7 @@ QCoro::Task<void> initApp() {
   co_await NetXManager::current().initParams();  // 10. HTTP parameters manager
   co_await registerAssetsManager();              // 11. assets manager with its cloud storage
   registerUIX();                                 // 12. HTTP service, toasts and dialogs, image loader
+  widgets::registerImageLoaderX();
   base::launch(services_factory::of<platform::PlatformManager>().checkEnv(),  // 13. not awaited
                QStringLiteral("environment check"));
   const auto log = co_await registerAliLog();  // 14. usage log
@@ -221,6 +223,7 @@ QCoro::Task<void> initSubApp() {
   co_await NetXManager::current().initParams();  // 10. HTTP parameters manager
   co_await registerAssetsManager();              // 11. assets manager with its cloud storage
   registerUIX();                                 // 12. HTTP service, toasts and dialogs, image loader
+  widgets::registerImageLoaderX();
   co_await registerAliLog();  // 13. usage log
   // The stores' usage events go to the main window's log.
   StoreUsageLog::setSender([](const QString& event, const QString& value) {

@@ -49,7 +49,8 @@ inline constexpr const char* translate = "api/user/translate";
 inline constexpr const char* promptSearch = "api/editor/promptSearch";
 }  // namespace ApiPath
 
-enum class WindowMode { window, floating, exchanging };
+// The main window's display mode; the order is part of the design.
+enum class WindowMode { floating, exchanging, window };
 
 namespace GlobalConst {
 inline constexpr QSizeF maxAreaSize{2048, 2048};

@@ -2,9 +2,8 @@
 
 #include <exception>
 
-#include <QProcess>
-
 #include "app/photoshop/ps_path.h"
+#include "app/utils/process_launcher.h"
 #include "foundation/base/window_scope.h"
 #include "foundation/log_wrapper/log_x.h"
 
@@ -15,7 +14,7 @@ struct StarterSlot {
 };
 
 bool startDetached(const QString& program, const QStringList& arguments) {
-  return QProcess::startDetached(program, arguments);
+  return ProcessLauncher::current().startDetached(program, arguments);
 }
 
 bool start(const QString& program, const QStringList& arguments) {

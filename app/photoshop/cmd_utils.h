@@ -22,7 +22,7 @@ class CmdUtils {
   static void startPS(const QString& path);
   static void startPS(const QString& path, OsKind os);
 
-  // The current window's starter; an empty one restores the real start (QProcess::startDetached).
+  // The current window's starter; an empty one restores the real start (the window's ProcessLauncher).
   static void setStarter(Starter starter);
 };
 

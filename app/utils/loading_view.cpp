@@ -36,6 +36,11 @@ LoadingView::LoadingView(QWidget* parent) : QWidget(parent) {
   connect(&animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setPhase(v.toDouble()); });
 }
 
+LoadingView::LoadingView(QRgb color, double designSize, QWidget* parent) : LoadingView(parent) {
+  color_ = color;
+  designSize_ = designSize;
+}
+
 void LoadingView::setPhase(double phase) {
   phase_ = std::clamp(phase, 0.0, 1.0);
   update();
@@ -49,8 +54,8 @@ void LoadingView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(QColor::fromRgba(theme::colors::loadingDots));
-  const double size = sd(theme::metrics::loadingSize);
+  painter.setBrush(QColor::fromRgba(color_));
+  const double size = sd(designSize_);
   const double dotRadius = size / 10;
   const double ringRadius = size / 2 - dotRadius;
   const QPointF centre = QRectF(rect()).center();

@@ -47,6 +47,18 @@ bool UIX::isDialogOpen(DialogId id) const {
   return overlay && overlay->isDialogOpen(id);
 }
 
+DialogId UIX::dialogOf(const QWidget* widget) const {
+  for (const QWidget* w = widget; w; w = w->parentWidget()) {
+    if (const auto* layer = qobject_cast<const DialogLayer*>(w)) return isDialogOpen(layer->id()) ? layer->id() : 0;
+  }
+  return 0;
+}
+
+bool UIX::closeDialogOf(const QWidget* widget) {
+  const DialogId id = dialogOf(widget);
+  return id != 0 && closeDialog(id);
+}
+
 std::shared_ptr<UIX> UIX::create() {
   auto uix = std::make_shared<UIX>();
   // The hook where toasts and dialogs will react to the window gaining or losing focus; it has

@@ -37,11 +37,17 @@ class UIX {
   // dialog's id, or 0 when the window has no overlay (the view is then discarded).
   DialogId showDialog(QWidget* view, bool clickDismiss = true, QRgb maskColor = theme::colors::dialogMask,
                       std::function<void()> onClosed = {});
-  // Closes the topmost dialog, whatever it is.
+  // Closes the topmost dialog, whatever it is. A dialog closing itself uses closeDialogOf instead:
+  // another dialog may have opened above it meanwhile.
   QCoro::Task<void> closeDialog();
   // Closes that dialog only, if it is still open; answers whether it was.
   bool closeDialog(DialogId id);
   bool isDialogOpen(DialogId id) const;
+  // The open dialog whose view is or holds `widget`; 0 when it is in none.
+  DialogId dialogOf(const QWidget* widget) const;
+  // Closes the dialog whose view is or holds `widget`, wherever it is in the stack; answers whether
+  // one was open.
+  bool closeDialogOf(const QWidget* widget);
 
   // A window's instance, listening to the window's focus news.
   static std::shared_ptr<UIX> create();

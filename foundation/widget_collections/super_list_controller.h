@@ -24,6 +24,9 @@ class SuperListController {
   SuperListState state = SuperListState::LOADING;
   std::vector<T> itemList;
   int page = 1;  // the last page loaded
+  // Counts the loads that replace the items (every load but a load-more). An answer that comes
+  // after a newer such load started is dropped, so a quick switch never ends on the old data.
+  int loadTicket = 0;
 
   // Screens call this when what the list shows has changed; without a list it only rewinds.
   QCoro::Task<void> resetData();

@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include "foundation/base/async.h"
+#include "foundation/log_wrapper/log_x.h"
 #include "foundation/netx_wrapper/netx_exception.h"
 #include "foundation/widget_collections/super_list_controller.h"
 #include "foundation/widget_collections/super_list_view_base.h"
@@ -19,8 +20,9 @@ namespace widget_collections {
 // T one item. A concrete list says how to fetch a page and what its items are; this base loads,
 // keeps the items and the state in the controller and hands the state to childBuilder to draw.
 //
-// Only the fetch's HTTP failures become list states; any other failure goes to whoever started
-// the load (the first load's starter logs it), leaving the state as it was.
+// A failed fetch becomes a list state: TIMEOUT for a time-out, ERROR for any other HTTP failure and
+// for any other error of the fetch or of reading its answer, which is logged. Of overlapping loads
+// the newest decides: an answer of a load that a newer one superseded is dropped.
 template <class W, class R, class T>
 class SuperListViewX : public SuperListViewBase {
  public:
@@ -65,22 +67,63 @@ class SuperListViewX : public SuperListViewBase {
     return error.type() == netx_wrapper::NetXErrorType::timeout ? SuperListState::TIMEOUT : SuperListState::ERROR;
   }
 
-  // Only the fetch's own HTTP failures become list states, so they are caught here and nowhere else.
-  QCoro::Task<std::pair<std::optional<R>, std::optional<netx_wrapper::NetXException>>> fetch(int page);
+  // What one fetch ended with: the page's items, or how it failed.
+  struct Outcome {
+    std::optional<R> answer;
+    std::optional<std::vector<T>> items;
+    std::optional<netx_wrapper::NetXException> httpFailure;
+    QString otherFailure;  // set when neither of the above
+  };
+  // Fetches a page; no failure escapes, so no load is left in LOADING. Touches nothing of the list
+  // after the fetch: the list may be gone by then.
+  QCoro::Task<Outcome> fetch(int page);
+  // Reads the answer's items; only while the list is alive.
+  void readItems(Outcome& outcome);
+  void applyFailure(const Outcome& outcome, bool loadMore);
 
   RefreshController* madeRefreshController_ = nullptr;
 };
 
 template <class W, class R, class T>
-QCoro::Task<std::pair<std::optional<R>, std::optional<netx_wrapper::NetXException>>> SuperListViewX<W, R, T>::fetch(
-    int page) {
-  std::pair<std::optional<R>, std::optional<netx_wrapper::NetXException>> outcome;
+QCoro::Task<typename SuperListViewX<W, R, T>::Outcome> SuperListViewX<W, R, T>::fetch(int page) {
+  Outcome outcome;
   try {
-    outcome.first.emplace(co_await getItemData(page));
+    outcome.answer.emplace(co_await getItemData(page));
   } catch (const netx_wrapper::NetXException& error) {
-    outcome.second.emplace(error);
+    outcome.httpFailure.emplace(error);
+  } catch (const std::exception& error) {
+    outcome.otherFailure = QString::fromUtf8(error.what());
+  } catch (...) {
+    outcome.otherFailure = QStringLiteral("unknown error");
   }
   co_return outcome;
+}
+
+template <class W, class R, class T>
+void SuperListViewX<W, R, T>::readItems(Outcome& outcome) {
+  if (!outcome.answer) return;
+  try {
+    outcome.items.emplace(dataSource(*outcome.answer));
+  } catch (const std::exception& error) {
+    outcome.otherFailure = QString::fromUtf8(error.what());
+  } catch (...) {
+    outcome.otherFailure = QStringLiteral("unknown error");
+  }
+}
+
+template <class W, class R, class T>
+void SuperListViewX<W, R, T>::applyFailure(const Outcome& outcome, bool loadMore) {
+  if (!outcome.httpFailure) {
+    LogX::e(QStringLiteral("loading a page failed: ") + outcome.otherFailure, QStringLiteral("SuperList"));
+  }
+  RefreshController* refresher = controller->refreshController.get();
+  if (loadMore) {
+    if (refresher) refresher->loadFailed();
+    return;
+  }
+  controller->state = outcome.httpFailure ? failureState(*outcome.httpFailure) : SuperListState::ERROR;
+  if (refresher) refresher->refreshFailed();
+  refresh();
 }
 
 template <class W, class R, class T>
@@ -88,25 +131,21 @@ QCoro::Task<void> SuperListViewX<W, R, T>::loadData(bool loadMore) {
   // The list can go while the page is on its way; the controller may be shared and stays.
   QPointer<SuperListViewBase> alive(this);
   const std::shared_ptr<SuperListController<T>> data = controller;
+  const int ticket = loadMore ? data->loadTicket : ++data->loadTicket;
   if (!loadMore) {
     data->page = 1;
     data->state = SuperListState::LOADING;
     refresh();
   }
-  auto [answer, failure] = co_await fetch(loadMore ? data->page + 1 : data->page);
-  if (!alive) co_return;
-  RefreshController* refresher = data->refreshController.get();
-  if (failure) {
-    if (loadMore) {
-      if (refresher) refresher->loadFailed();
-      co_return;
-    }
-    data->state = failureState(*failure);
-    if (refresher) refresher->refreshFailed();
-    refresh();
+  Outcome outcome = co_await fetch(loadMore ? data->page + 1 : data->page);
+  if (!alive || ticket != data->loadTicket) co_return;
+  readItems(outcome);
+  if (!outcome.items) {
+    applyFailure(outcome, loadMore);
     co_return;
   }
-  std::vector<T> items = dataSource(*answer);
+  std::vector<T>& items = *outcome.items;
+  RefreshController* refresher = data->refreshController.get();
   if (!loadMore) {
     data->state = items.empty() ? SuperListState::EMPTY_DATA : SuperListState::COMPLETED;
     data->itemList = std::move(items);
@@ -124,16 +163,16 @@ template <class W, class R, class T>
 QCoro::Task<void> SuperListViewX<W, R, T>::resetData() {
   QPointer<SuperListViewBase> alive(this);
   const std::shared_ptr<SuperListController<T>> data = controller;
-  auto [answer, failure] = co_await fetch(data->page);
-  if (!alive) co_return;
-  RefreshController* refresher = data->refreshController.get();
-  if (failure) {
-    data->state = failureState(*failure);
-    if (refresher) refresher->refreshFailed();
-    refresh();
+  const int ticket = ++data->loadTicket;
+  Outcome outcome = co_await fetch(data->page);
+  if (!alive || ticket != data->loadTicket) co_return;
+  readItems(outcome);
+  if (!outcome.items) {
+    applyFailure(outcome, false);
     co_return;
   }
-  std::vector<T> items = dataSource(*answer);
+  std::vector<T>& items = *outcome.items;
+  RefreshController* refresher = data->refreshController.get();
   if (refresher) items.empty() ? refresher->loadNoData() : refresher->loadComplete();
   data->state = items.empty() ? SuperListState::EMPTY_DATA : SuperListState::COMPLETED;
   data->itemList = std::move(items);

@@ -15,10 +15,50 @@ constexpr QRgb toastText = white;
 // Black at half opacity: the default dialog mask.
 constexpr QRgb dialogMask = 0x80000000;
 constexpr QRgb loadingDots = 0xFF39B0FA;
+
+// Pill buttons.
+constexpr QRgb primaryGradientStart = 0xFF04F1F4;
+constexpr QRgb primaryGradientEnd = 0xFF5A87FE;
+constexpr QRgb negativeGradientStart = 0xFFFAFAFA;
+constexpr QRgb negativeGradientEnd = 0xFFC3C3C3;
+constexpr QRgb negativeButtonText = 0xFF696969;
+
+// Connection state of the current engine.
+constexpr QRgb connConnected = 0xFF00D40A;
+constexpr QRgb connDisconnected = 0xFFE03E4E;
+constexpr QRgb connConnecting = 0xFFEAEAEA;
+// White at half opacity.
+constexpr QRgb connStateText = 0x80FFFFFF;
+
+// Menus and their hovered rows.
+constexpr QRgb menuFill = 0xFF414141;
+constexpr QRgb menuHighlight = 0xFF3AB0FA;
+// Black at the opacity of a surface raised by 8.
+constexpr QRgb menuShadow = 0x3D000000;
+constexpr QRgb scrollThumb = 0xFFE0E0E0;
+
+// Loading, empty, error and time-out views of pages and lists.
+constexpr QRgb stateBackground = 0xFF535353;
+constexpr QRgb listLoadingDots = 0xFFFD4965;
+constexpr QRgb pullRefreshText = 0xFF03A9F4;
+
+// The hover tip of settings titles.
+constexpr QRgb tipFill = 0xFF2F2F2F;
+// Black at 20 % opacity.
+constexpr QRgb tipShadow = 0x33000000;
+
+// Title bars.
+constexpr QRgb barFill = 0xFF424242;
+// Black at half opacity: the main bar without a colour of its own.
+constexpr QRgb mainBarDefault = 0x80000000;
 }  // namespace colors
 
 namespace radii {
 constexpr double toast = 16;
+constexpr double menu = 4;
+constexpr double tip = 5;
+// Larger than any button is high, so every button is a pill.
+constexpr double pill = 50;
 }  // namespace radii
 
 namespace metrics {
@@ -32,6 +72,240 @@ constexpr double toastFontSize = 16;
 // Line height as a multiple of the font size.
 constexpr double toastLineHeight = 0.9;
 constexpr double loadingSize = 30;
+
+// Text sizes in logical pixels when a style leaves them unset.
+constexpr double defaultFontSize = 14;
+
+// The two-layer button: the border layer is this much larger than the button, the fill layer this
+// much smaller, and the text keeps this much of the width free.
+constexpr double commonButtonLayerDelta = 3;
+constexpr double commonButtonTextInset = 30;
+// Shadows of solid pills reach this far past the edge.
+constexpr double buttonShadowSpread = 1;
+constexpr double buttonEdgeThin = 1;
+constexpr double buttonEdgeWide = 2;
+constexpr double primaryButtonFontSize = 20;
+
+constexpr double connDotSize = 10;
+constexpr double connLoadingSize = 14;
+constexpr double connGap = 5;
+constexpr double connFontSize = 16;
+
+// The compact string picker of the settings panels.
+constexpr double dropdownFontSize = 16;
+constexpr double dropdownPaddingLeft = 13;
+constexpr double dropdownPaddingRight = 14;
+constexpr double dropdownPaddingV = 8;
+constexpr double dropdownArrowSize = 24;
+constexpr double menuRowHeight = 40;
+// How far the menu's shadow reaches past its box.
+constexpr double menuShadowReach = 8;
+constexpr double scrollThumbThickness = 5;
+
+constexpr double pageLoadingSize = 30;
+constexpr double listLoadingSize = 80;
+constexpr double footerLoadingSize = 40;
+constexpr double stateImageTextGap = 20;
+constexpr double stateTextButtonGap = 40;
+constexpr double stateTextSize = 16;
+constexpr double stateButtonWidth = 220;
+constexpr double stateButtonHeight = 72;
+constexpr double stateButtonTextSize = 30;
+constexpr double errorImageWidth = 159;
+constexpr double errorImageHeight = 190;
+constexpr double timeoutImageWidth = 193;
+constexpr double timeoutImageHeight = 148;
+constexpr double emptyImageWidth = 158;
+constexpr double emptyImageHeight = 144;
+constexpr double emptyIconSize = 44;
+// Logical pixels: the pull-down header is not scaled.
+constexpr int pullHeaderHeight = 60;
+constexpr double footerHeight = 110;
+constexpr double footerBottomInset = 10;
+constexpr double footerTextSize = 24;
+constexpr double footerLoadingGap = 20;
+
+constexpr double tipTitleFontSize = 16;
+constexpr double tipTitleGap = 5;
+constexpr double tipIconSize = 16;
+constexpr double tipFontSize = 12;
+constexpr double tipPadding = 7;
+constexpr double tipScreenMargin = 13;
+constexpr double tipShadowBlur = 2;
+// How far below the icon's centre the tip starts.
+constexpr double tipVerticalOffset = 16;
+
+constexpr double mainBarHeight = 20;
+constexpr double mainBarConsoleIcon = 14;
+constexpr double mainBarIconMargin = 20;
+constexpr double mainBarFoldWidth = 16;
+constexpr double mainBarFoldHeight = 14;
+constexpr double mainBarCloseIcon = 16;
+constexpr double mainBarClosePadding = 16;
+constexpr double subBarHeight = 30;
+constexpr double subBarSpacer = 12;
+constexpr double subBarSpacerMargin = 16;
+constexpr double subBarTitleSize = 18;
+constexpr double subBarIcon = 16;
+constexpr double subBarIconMargin = 10;
+constexpr double dialogBarHeight = 20;
+constexpr double dialogBarCloseIcon = 12;
+constexpr double dialogBarCloseMargin = 16;
+// Logical pixels: the ball keeps its size on every screen.
+constexpr int floatingBallSize = 70;
 }  // namespace metrics
+
+// The shared dialogs: panels on a dark grey, white text, the primary gradient and the link blue.
+namespace dialog {
+
+namespace colors {
+constexpr QRgb panel = 0xFF535353;
+constexpr QRgb field = 0xFF414141;
+constexpr QRgb bar = 0xFF424242;
+constexpr QRgb text = 0xFFFFFFFF;
+// White at 50 % opacity.
+constexpr QRgb hint = 0x80FFFFFF;
+// White at 70 % opacity.
+constexpr QRgb shareText = 0xB3FFFFFF;
+constexpr QRgb link = 0xFF2AC4F9;
+constexpr QRgb secondaryButton = 0xFF737373;
+constexpr QRgb progressTrack = 0xFF999999;
+constexpr QRgb progressBar = 0xFF2AC4F9;
+// Black at 38 % opacity: the share dialog's lighter mask.
+constexpr QRgb shareMask = 0x60000000;
+}  // namespace colors
+
+// Spacing every dialog panel shares.
+namespace metrics {
+constexpr double paddingTop = 20;
+constexpr double paddingBottom = 24;
+constexpr double paddingSide = 20;
+constexpr double closeIconInset = 12;
+constexpr double gapAfterTitle = 14;
+constexpr double gapAfterText = 20;
+constexpr double gapBeforeLink = 14;
+constexpr double linkSize = 16;
+constexpr double primaryButtonWidth = 187;
+constexpr double primaryButtonHeight = 44;
+constexpr double primaryButtonTextSize = 20;
+constexpr double fieldRadius = 5;
+}  // namespace metrics
+
+// The two sizes of the confirmation dialog.
+struct CenterDialogMetrics {
+  double panelWidth;
+  double radius;
+  double titleSize;
+  double messageSize;
+  double buttonWidth;
+  double buttonHeight;
+  double buttonTextSize;
+  double buttonGap;
+};
+constexpr CenterDialogMetrics centerSmall{328, 18, 23, 18, 132, 44, 18, 24};
+constexpr CenterDialogMetrics centerLarge{380, 10, 20, 16, 133, 46, 20, 20};
+
+// The three Photoshop dialogs.
+namespace ps {
+constexpr double radius = 8;
+constexpr double closeIconSize = 15;
+constexpr double noPsWidth = 328;
+constexpr double noPsTitleSize = 20;
+constexpr double noPsTextSize = 16;
+constexpr double noPsTextWidth = 301;
+constexpr double pathBoxWidth = 300;
+constexpr double pathBoxHeight = 44;
+constexpr double pathTextSize = 14;
+constexpr double pathPaddingLeft = 12;
+constexpr double fileIconWidth = 20;
+constexpr double fileIconHeight = 17;
+constexpr double fileIconInset = 12;
+constexpr double openWidth = 380;
+constexpr double titleSize = 26;
+constexpr double openTextSize = 16;
+constexpr double textWidth = 300;
+constexpr double dropdownWidth = 340;
+constexpr double dropdownHeight = 44;
+constexpr double dropdownTextSize = 20;
+constexpr double pluginTextSize = 18;
+}  // namespace ps
+
+// The help and failure dialogs: the failure dialog and the large help dialog share the first set.
+struct HelpDialogMetrics {
+  double width;
+  double height;
+  double radius;
+  double closeIconSize;
+  double titleSize;
+  double textSize;
+  double textWidth;
+  double buttonWidth;
+  double buttonHeight;
+  double buttonTextSize;
+  double paddingTop;
+  double paddingBottom;
+};
+constexpr HelpDialogMetrics helpLarge{328, 250, 8, 15, 26, 18, 250, 187, 44, 20, 20, 24};
+constexpr HelpDialogMetrics helpSmall{218, 166, 5, 10, 17, 12, 166, 124, 29, 8, 12, 14};
+constexpr double helpLargeTitleLineHeight = 1.2;
+constexpr double helpLargeTextLineHeight = 1.5;
+
+namespace upgrade {
+constexpr double radius = 10;
+constexpr double sideMargin = 50;
+constexpr double logoWidth = 300;
+constexpr double logoHeight = 150;
+constexpr double titleSize = 20;
+constexpr double infoSize = 16;
+constexpr double infoSideMargin = 40;
+constexpr double progressHeight = 12;
+constexpr double progressTextSize = 12;
+constexpr double progressSideMargin = 40;
+constexpr double buttonWidth = 133;
+constexpr double buttonHeight = 44;
+constexpr double buttonTextSize = 20;
+constexpr double buttonGap = 10;
+}  // namespace upgrade
+
+namespace share {
+constexpr double width = 328;
+constexpr double radius = 8;
+constexpr double closeIconSize = 15;
+constexpr double logoWidth = 92;
+constexpr double logoHeight = 108;
+constexpr double titleSize = 24;
+constexpr double contextSize = 18;
+constexpr double contextWidth = 260;
+constexpr double fieldWidth = 278;
+constexpr double fieldHeight = 60;
+constexpr double fieldRadius = 8;
+constexpr double fieldTextSize = 16;
+constexpr double fieldPadding = 8;
+constexpr double buttonTextSize = 16;
+}  // namespace share
+
+namespace lang {
+constexpr double width = 328;
+constexpr double height = 285;
+constexpr double radius = 8;
+constexpr double barHeight = 20;
+constexpr double closeIconSize = 12;
+constexpr double closeIconInset = 6;
+constexpr double titleSize = 20;
+constexpr double titleLeft = 14;
+constexpr double rowWidth = 300;
+constexpr double rowHeight = 44;
+constexpr double rowRadius = 8;
+constexpr double rowGap = 12;
+constexpr double rowIconSize = 16;
+constexpr double rowPaddingLeft = 14;
+constexpr double rowIconGap = 10;
+constexpr double rowTextSize = 16;
+constexpr double buttonWidth = 133;
+constexpr double buttonHeight = 44;
+constexpr double buttonTextSize = 20;
+}  // namespace lang
+
+}  // namespace dialog
 
 }  // namespace theme

@@ -11,6 +11,7 @@
 
 #include "foundation/base/async.h"
 #include "foundation/base/window_scope.h"
+#include "foundation/log_wrapper/console_storage.h"
 #include "foundation/log_wrapper/log_x.h"
 #include "foundation/netx_wrapper/netx_abs_request.h"
 #include "foundation/netx_wrapper/netx_http_client.h"
@@ -261,13 +262,33 @@ TEST_F(SuperListTest, AFailedLoadMoreKeepsItemsStateAndPage) {
   EXPECT_EQ(list.controller->page, 1);
 }
 
-TEST_F(SuperListTest, FailuresOtherThanHttpOnesReachTheCallerAndLeaveTheState) {
+TEST_F(SuperListTest, FailuresOtherThanHttpOnesShowTheErrorStateAndAreLogged) {
+  log_wrapper::ConsoleStorage::shared().enabled = true;
+  // The answer is JSON but has no list: reading its items fails outside the HTTP layer.
   server.route("GET", "/page", FakeReply::json(Json{{"rows", Json::array()}}));
   NumberList list(server.url());
+  list.resize(200, 200);
+  list.show();
 
-  EXPECT_THROW(base::runToCompletion(list.loadData()), std::runtime_error);
-  EXPECT_EQ(list.controller->state, SuperListState::LOADING);
+  ASSERT_TRUE(base::processEventsUntil([&] { return list.controller->state != SuperListState::LOADING; }));
+  EXPECT_EQ(list.controller->state, SuperListState::ERROR);
   EXPECT_TRUE(list.controller->itemList.empty());
+  EXPECT_EQ(list.drawnStates, (std::vector<SuperListState>{SuperListState::LOADING, SuperListState::ERROR}));
+  EXPECT_EQ(list.controller->refreshController->headerStatus(), RefreshStatus::failed);
+  bool logged = false;
+  for (const auto& item : log_wrapper::ConsoleStorage::shared().logs()) {
+    logged =
+        logged || (item.type == log_wrapper::LogItemType::error && item.message.contains("page answer without a list"));
+  }
+  EXPECT_TRUE(logged);
+
+  // A quiet reload that fails the same way ends in ERROR too, and the caller sees no exception.
+  server.route("GET", "/page", FakeReply::json(numbers({1})));
+  base::runToCompletion(list.loadData());
+  ASSERT_EQ(list.controller->state, SuperListState::COMPLETED);
+  server.route("GET", "/page", FakeReply::text("not json at all", 200, "text/html"));
+  EXPECT_NO_THROW(base::runToCompletion(list.controller->resetData()));
+  EXPECT_EQ(list.controller->state, SuperListState::ERROR);
 }
 
 TEST_F(SuperListTest, ControllerResetWithoutAListOnlyRewindsThePage) {
@@ -360,26 +381,59 @@ TEST_F(SuperListTest, ALoadEndingAfterTheListIsGoneChangesNothing) {
   EXPECT_EQ(server.requests().size(), 1);
 }
 
-TEST_F(SuperListTest, OfTwoOverlappingLoadsTheLastToFinishDecides) {
-  int served = 0;
-  server.route("GET", "/page", [&served](const fake_http::RecordedRequest&) {
-    return FakeReply::json(++served == 1 ? numbers({1}) : numbers({2, 2}));
-  });
-  auto first = std::make_shared<Gate>();
-  auto second = std::make_shared<Gate>();
+TEST_F(SuperListTest, OfOverlappingLoadsTheNewestDecidesHoweverTheyFinish) {
+  // Each fetch is answered by the route in place when it arrives, so every load knows its data.
+  struct Case {
+    const char* name;
+    bool firstIsQuiet;  // a controller reset rather than a load through LOADING
+    bool secondIsQuiet;
+  };
+  const std::vector<Case> cases = {
+      {"two loads", false, false},
+      {"a load, then a reset (a quick category switch)", false, true},
+      {"two resets", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int served = 0;
+    server.route("GET", "/page", [&served](const fake_http::RecordedRequest&) {
+      return FakeReply::json(++served == 1 ? numbers({1}) : numbers({2, 2}));
+    });
+    auto first = std::make_shared<Gate>();
+    auto second = std::make_shared<Gate>();
+    NumberList list(server.url());
+    list.gates = {first, second};
+    auto start = [&](bool quiet) { return quiet ? list.controller->resetData() : list.loadData(); };
+
+    auto firstLoad = start(c.firstIsQuiet);
+    auto secondLoad = start(c.secondIsQuiet);
+    second->open();
+    base::runToCompletion(std::move(secondLoad));
+    EXPECT_EQ(list.controller->itemList, (std::vector<int>{2, 2}));
+    // The older load's answer comes last and is dropped.
+    first->open();
+    base::runToCompletion(std::move(firstLoad));
+    EXPECT_EQ(list.controller->itemList, (std::vector<int>{2, 2}));
+    EXPECT_EQ(list.controller->state, SuperListState::COMPLETED);
+  }
+}
+
+TEST_F(SuperListTest, ALoadMoreOverlappedByARefreshIsDropped) {
+  servePages({{1, numbers({1, 2})}, {2, numbers({3})}});
   NumberList list(server.url());
-  list.gates = {first, second};
+  startAndSettle(list);
+  auto more = std::make_shared<Gate>();
+  list.gates = {more};
 
-  auto firstLoad = list.loadData();
-  auto secondLoad = list.loadData();
-  second->open();
-  base::runToCompletion(std::move(secondLoad));
-  EXPECT_EQ(list.controller->itemList, (std::vector<int>{2, 2}));
-  first->open();
-  base::runToCompletion(std::move(firstLoad));
+  auto loadingMore = list.onLoading();
+  ASSERT_TRUE(server.waitForRequests(2));
+  server.route("GET", "/page", FakeReply::json(numbers({7})));
+  base::runToCompletion(list.onRefresh());
+  more->open();
+  base::runToCompletion(std::move(loadingMore));
 
-  EXPECT_EQ(list.controller->itemList, std::vector<int>{1});
-  EXPECT_EQ(list.controller->state, SuperListState::COMPLETED);
+  EXPECT_EQ(list.controller->itemList, std::vector<int>{7});
+  EXPECT_EQ(list.controller->page, 1);
 }
 
 TEST_F(SuperListTest, ARebuiltBodyTakesUpTheKeptScrollPosition) {

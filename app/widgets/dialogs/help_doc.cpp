@@ -1,0 +1,22 @@
+#include "app/widgets/dialogs/help_doc.h"
+
+#include "app/utils/launch_web.h"
+#include "foundation/base/async.h"
+#include "foundation/log_wrapper/log_x.h"
+
+namespace dialogs::help_doc {
+namespace {
+QCoro::Task<void> openHelpDocument(QString url) {
+  try {
+    co_await launchWeb(url);
+  } catch (const LaunchWebError& e) {
+    LogX::w(e.text());
+  }
+}
+}  // namespace
+
+QString urlAt(const char* anchor) { return QString::fromLatin1(kDocumentUrl) + u'#' + QString::fromLatin1(anchor); }
+
+void open(const char* anchor) { base::launch(openHelpDocument(urlAt(anchor)), QStringLiteral("open help")); }
+
+}  // namespace dialogs::help_doc

@@ -1,0 +1,53 @@
+#include "app/widgets/dialogs/tip_dialog_widgets.h"
+
+#include "app/l10n/i18n.h"
+#include "app/utils/common_dialog_entity.h"
+#include "app/utils/uix.h"
+#include "app/widgets/dialogs/common_center_dialog.h"
+
+namespace dialogs {
+namespace {
+
+using l10n::LangKey;
+
+void showQuestion(LangKey title, LangKey desc, LangKey left, TipDialogWidgets::Action leftAction, LangKey right,
+                  TipDialogWidgets::Action rightAction, bool small) {
+  CommonDialogEntity entity = CommonDialogEntity::build();
+  entity.setTitle(I18N::text(title));
+  entity.desc = I18N::text(desc);
+  entity.setLeftButton(I18N::text(left), std::move(leftAction));
+  entity.setRightButton(I18N::text(right), std::move(rightAction));
+  UIX::of().showDialog(new CommonCenterDialog(std::move(entity), small));
+}
+
+}  // namespace
+
+void TipDialogWidgets::showQuitDialog(Action onQuit, Action leftClick) {
+  showQuestion(LangKey::signout, LangKey::confirm_exist, LangKey::cancel, std::move(leftClick), LangKey::quit,
+               std::move(onQuit), false);
+}
+
+void TipDialogWidgets::showDelConnDialog(Action onDelete) {
+  showQuestion(LangKey::tip_wx, LangKey::del_conn_tip, LangKey::cancel, {}, LangKey::delete_, std::move(onDelete),
+               true);
+}
+
+void TipDialogWidgets::showDeletePSDialog(Action onDelete) {
+  showQuestion(LangKey::tip_wx, LangKey::delete_ps, LangKey::cancel, {}, LangKey::delete_, std::move(onDelete), true);
+}
+
+void TipDialogWidgets::showCancelGenDialog(Action onConfirm, bool small) {
+  showQuestion(LangKey::tip_wx, LangKey::cancel_gen_tip, LangKey::think_more, {}, LangKey::confirm,
+               std::move(onConfirm), small);
+}
+
+void TipDialogWidgets::showDeleteHistoryItemDialog(Action onConfirm) {
+  showQuestion(LangKey::tip_wx, LangKey::tip_delete_confirm, LangKey::cancel, {}, LangKey::confirm,
+               std::move(onConfirm), true);
+}
+
+void TipDialogWidgets::showDeletePicDialog(Action onDelete) {
+  showQuestion(LangKey::tip_wx, LangKey::delete_pic, LangKey::cancel, {}, LangKey::delete_, std::move(onDelete), false);
+}
+
+}  // namespace dialogs

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include <QColor>
+#include <QDir>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include "app/l10n/lang.h"
+
+// The picture book of the shared views. A section is one function that builds views and hands each
+// to shot(); sections add themselves with UI_GALLERY_SECTION in a file of their own under sections/:
+//
+//   UI_GALLERY_SECTION(dialogs) {
+//     gallery.shot("confirm", new MyDialog(...));
+//   }
+//
+// Every section runs once per language; each picture is written to
+// <output>/<lang>/<section>_<name>.png.
+namespace ui_gallery {
+
+class Gallery {
+ public:
+  Gallery(QDir output, Lang lang, QString section);
+
+  Lang lang() const { return lang_; }
+  bool isChinese() const { return lang_ != Lang::en_US; }
+
+  // Takes `view`, lays it out at `size` (its size hint when empty) on `background`, lets its
+  // animations and loads run for `settleMs`, stops any loading dots mid-cycle so they show, and
+  // writes the picture. The view is deleted afterwards.
+  void shot(const QString& name, QWidget* view, QSize size = {}, QColor background = defaultBackground(),
+            int settleMs = 60);
+  // A window already on screen (a menu, a tip bubble), written as it is; the caller keeps it.
+  void shotWindow(const QString& name, QWidget* window);
+
+  // Runs the event loop for `ms`, so taps, animations and loads can happen between shots.
+  static void wait(int ms);
+  static QColor defaultBackground() { return QColor(0x30, 0x30, 0x30); }
+
+  const QStringList& written() const { return written_; }
+
+ private:
+  QString fileFor(const QString& name) const;
+  void save(const QString& name, QWidget* widget);
+
+  QDir output_;
+  Lang lang_;
+  QString section_;
+  QStringList written_;
+};
+
+using Section = std::function<void(Gallery& gallery)>;
+
+struct SectionEntry {
+  QString name;
+  Section run;
+};
+
+std::vector<SectionEntry>& sections();
+
+struct SectionRegistrar {
+  SectionRegistrar(const char* name, Section run) { sections().push_back({QString::fromUtf8(name), std::move(run)}); }
+};
+
+}  // namespace ui_gallery
+
+#define UI_GALLERY_SECTION(name)                                                                          \
+  static void uiGallerySection_##name(::ui_gallery::Gallery& gallery);                                    \
+  static const ::ui_gallery::SectionRegistrar uiGalleryRegistrar_##name(#name, &uiGallerySection_##name); \
+  static void uiGallerySection_##name(::ui_gallery::Gallery& gallery)

@@ -1,0 +1,100 @@
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "app/l10n/i18n.h"
+#include "app/plateform_adapter/screen_adapter2.h"
+#include "app/widgets/fonts/font_style.h"
+#include "app/widgets/state_views/list_parts.h"
+#include "app/widgets/state_views/staggered_grid.h"
+#include "app/widgets/state_views/state_views.h"
+#include "testing/ui_gallery/gallery.h"
+
+using namespace widgets;
+using widget_collections::LoadStatus;
+using widget_collections::SuperListState;
+
+namespace {
+
+// A tool window's body: 330 wide, as tall as its list area.
+const QSize kBody(330, 520);
+
+QString stateName(SuperListState state) {
+  switch (state) {
+    case SuperListState::LOADING:
+      return QStringLiteral("loading");
+    case SuperListState::COMPLETED:
+      return QStringLiteral("completed");
+    case SuperListState::EMPTY_DATA:
+      return QStringLiteral("empty");
+    case SuperListState::ERROR:
+      return QStringLiteral("error");
+    case SuperListState::TIMEOUT:
+      return QStringLiteral("timeout");
+  }
+  return QString();
+}
+
+QString sceneName(ListViewScene scene) { return listViewSceneText(scene).section(QLatin1Char('.'), 1).toLower(); }
+
+QWidget* sampleCell(int index, int height) {
+  auto* cell = new QLabel(QStringLiteral("%1").arg(index + 1));
+  cell->setAlignment(Qt::AlignCenter);
+  cell->setFixedHeight(height);
+  cell->setStyleSheet(QStringLiteral("background: #4a4a4a; color: white; border: 2px solid #303030;"));
+  return cell;
+}
+
+}  // namespace
+
+UI_GALLERY_SECTION(list_states) {
+  gallery.shot("loading", SuperListViewWrapper::builder(SuperListState::LOADING, nullptr, {}, {}, {}), kBody);
+  for (ListViewScene scene :
+       {ListViewScene::DEFAULT, ListViewScene::CONN_LIST, ListViewScene::PHOTOSHOP_LIST, ListViewScene::MORE_STYLE}) {
+    gallery.shot(QStringLiteral("empty_") + sceneName(scene),
+                 SuperListViewWrapper::builder(SuperListState::EMPTY_DATA, nullptr, {}, {}, {scene, std::nullopt}),
+                 kBody);
+  }
+  for (SuperListState state : {SuperListState::ERROR, SuperListState::TIMEOUT}) {
+    gallery.shot(stateName(state), SuperListViewWrapper::builder(state, nullptr, {}, {}, {}), kBody);
+  }
+}
+
+UI_GALLERY_SECTION(page_states) {
+  auto* page = new QLabel(QStringLiteral("page"));
+  page->setAlignment(Qt::AlignCenter);
+  gallery.shot("loading", LoadingPageWrapper::builder(bramble::ViewStat::LOADING, page), kBody);
+  gallery.shot("error", LoadingPageWrapper::builder(bramble::ViewStat::ERROR, new QWidget()), kBody);
+  gallery.shot("timeout", LoadingPageWrapper::builder(bramble::ViewStat::TIMEOUT, new QWidget()), kBody);
+}
+
+UI_GALLERY_SECTION(list_parts) {
+  gallery.shot("pull_header", buildPullRefreshHeader(), QSize(330, 60));
+  const std::vector<std::pair<QString, std::optional<LoadStatus>>> footers = {
+      {"can_load", LoadStatus::canLoading},
+      {"loading", LoadStatus::loading},
+      {"no_more", LoadStatus::noMore},
+      {"failed", LoadStatus::failed},
+  };
+  for (const auto& [name, status] : footers) {
+    gallery.shot(QStringLiteral("footer_") + name, buildLoadMoreFooter(status, {}),
+                 QSize(330, static_cast<int>(sd(110) + 0.5)));
+  }
+}
+
+UI_GALLERY_SECTION(grids) {
+  const struct {
+    const char* name;
+    int columns;
+    int items;
+  } grids[] = {{"styles_7_columns", 7, 17}, {"engines_2_columns", 2, 5}, {"hotkeys_1_column", 1, 4}};
+  for (const auto& g : grids) {
+    QList<QWidget*> cells;
+    for (int i = 0; i < g.items; ++i) cells << sampleCell(i, g.columns == 7 ? 44 : 60 + (i % 3) * 14);
+    auto* header = new QLabel(QStringLiteral("header"));
+    header->setAlignment(Qt::AlignCenter);
+    header->setFixedHeight(30);
+    header->setStyleSheet(QStringLiteral("background: #39b0fa; color: white;"));
+    gallery.shot(g.name, new StaggeredGridView(g.columns, header, g.columns, cells, 10), QSize(330, 300),
+                 QColor(0x53, 0x53, 0x53), 400);
+  }
+}

@@ -1,0 +1,237 @@
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "app/l10n/i18n.h"
+#include "app/utils/uix.h"
+#include "app/widgets/dialogs/app_upgrade_dialog.h"
+#include "app/widgets/dialogs/dialog_kit.h"
+#include "app/widgets/dialogs/installer_file.h"
+#include "foundation/base/async.h"
+#include "testing/fake_file_host/fake_file_host.h"
+#include "tests/app/dialogs/dialogs_fixture.h"
+
+using dialogs::AppUpgradeDialog;
+using dialogs::AppUpgradeFlow;
+using fake_http::FakeReply;
+using Phase = AppUpgradeFlow::Phase;
+
+namespace {
+
+QString md5Hex(const QByteArray& bytes) {
+  return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+}
+
+class UpgradeDialogTest : public DialogsTest {
+ protected:
+  void SetUp() override {
+    DialogsTest::SetUp();
+    ASSERT_TRUE(downloads.isValid());
+    host.start();
+  }
+
+  NewVersionEntity version(const QString& path, const QByteArray& bytes, int forceUpdate = 0) const {
+    NewVersionEntity e;
+    e.title = QStringLiteral("Lumetra 0.4.0");
+    e.infoCode = QStringLiteral("Faster generations");
+    e.cancelText = QStringLiteral("Later");
+    e.confirmText = QStringLiteral("Update");
+    e.completeText = QStringLiteral("Install");
+    e.url = host.url(path);
+    e.md5 = md5Hex(bytes);
+    e.forceUpdate = forceUpdate;
+    return e;
+  }
+
+  AppUpgradeDialog* show(const NewVersionEntity& e, OsKind os = OsKind::windows) {
+    AppUpgradeFlow::Options options;
+    options.downloadFolder = [this] { return downloads.path(); };
+    options.os = os;
+    AppUpgradeDialog::show(e, options);
+    return topDialog<AppUpgradeDialog>();
+  }
+
+  // Qt holds back progress reports in a reply's first moments, so the partial body comes a little
+  // after the request.
+  void stallAfter(const QString& path, qint64 bytes) {
+    host.http().route("GET", path,
+                      FakeReply::bytes(installer).cutAfter(bytes, FakeReply::Kind::headThenStall).after(300));
+  }
+
+  QString inDownloads(const QString& name) const { return downloads.path() + "/" + name; }
+
+  static bool waitFor(AppUpgradeDialog* dialog, Phase phase) {
+    return base::processEventsUntil([&] { return dialog->flow()->phase() == phase; }, 10000);
+  }
+
+  static bool shows(QWidget* w) { return w && w->isVisible(); }
+
+  QTemporaryDir downloads;
+  fake_file_host::FakeFileHost host;
+  const QByteArray installer = QByteArray(1000, 'i');
+};
+
+}  // namespace
+
+TEST_F(UpgradeDialogTest, AVerifiedInstallerAlreadyThereIsReadyAtOnceWithoutARequest) {
+  writeFile(inDownloads("setup.exe"), installer);
+  auto* dialog = show(version("/pkg/setup.exe", installer));
+  click(dialog->confirmButton());
+  EXPECT_EQ(dialog->flow()->phase(), Phase::ready);
+  EXPECT_EQ(dialog->progressBar()->text(), "100.0%");
+  EXPECT_DOUBLE_EQ(dialog->progressBar()->progress(), 1.0);
+  EXPECT_TRUE(shows(dialog->progressBar()));
+  EXPECT_FALSE(shows(dialog->info()));
+  EXPECT_TRUE(shows(dialog->installButton()));
+  EXPECT_FALSE(shows(dialog->confirmButton()));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(host.requests().isEmpty());
+
+  click(dialog->installButton());
+  ASSERT_TRUE(base::processEventsUntil([&] { return !launcher->calls.isEmpty(); }));
+  EXPECT_EQ(launcher->calls, (QList<RecordingLauncher::Call>{{inDownloads("setup.exe"), {" start "}, false}}));
+  EXPECT_EQ(overlay->dialogCount(), 1);
+}
+
+TEST_F(UpgradeDialogTest, TheProgressShowsOneDecimalAndTheInstallButtonWaits) {
+  stallAfter("/pkg/setup.exe", 425);
+  auto* dialog = show(version("/pkg/setup.exe", installer));
+  click(dialog->confirmButton());
+  EXPECT_EQ(dialog->flow()->phase(), Phase::downloading);
+  ASSERT_TRUE(base::processEventsUntil([&] { return dialog->progressBar()->text() == "42.5%"; }, 10000))
+      << dialog->progressBar()->text().toStdString();
+  EXPECT_NEAR(dialog->progressBar()->progress(), 0.425, 1e-9);
+  EXPECT_TRUE(shows(dialog->installButton()));
+  EXPECT_EQ(dialog->installButton()->objectName(), "installButton");
+
+  // Neither a second confirm nor the waiting install button does anything.
+  dialog->flow()->clickDownload();
+  click(dialog->installButton());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(host.requests().size(), 1);
+  EXPECT_TRUE(launcher->calls.isEmpty());
+  EXPECT_FALSE(QFile::exists(inDownloads("setup.exe")));
+}
+
+TEST_F(UpgradeDialogTest, ACompletedDownloadWithTheRightDigestIsReadyAndInstallsOnTheMac) {
+  host.addFile("/pkg/Lumetra.dmg", installer);
+  auto* dialog = show(version("/pkg/Lumetra.dmg?channel=beta", installer), OsKind::mac);
+  click(dialog->confirmButton());
+  ASSERT_TRUE(waitFor(dialog, Phase::ready));
+  EXPECT_EQ(dialog->progressBar()->text(), "100.0%");
+  EXPECT_EQ(host.requests().size(), 1);
+  // Named after the path alone, while the request carries the whole address and a "?v=" stamp.
+  const QString query = host.requests().first().url.query();
+  EXPECT_TRUE(query.startsWith("channel=beta?v=")) << query.toStdString();
+  EXPECT_FALSE(QFile::exists(inDownloads("Lumetra.dmg.part")));
+  EXPECT_EQ(md5Hex([&] {
+              QFile f(inDownloads("Lumetra.dmg"));
+              f.open(QIODevice::ReadOnly);
+              return f.readAll();
+            }()),
+            md5Hex(installer));
+
+  click(dialog->installButton());
+  ASSERT_TRUE(base::processEventsUntil([&] { return !launcher->calls.isEmpty(); }));
+  EXPECT_EQ(launcher->calls,
+            (QList<RecordingLauncher::Call>{{"/usr/bin/open", {"-R", inDownloads("Lumetra.dmg")}, true}}));
+  EXPECT_EQ(visibleToast(), "请双击安装：Lumetra.dmg");
+}
+
+TEST_F(UpgradeDialogTest, AFailedDownloadReturnsToTheOfferWithAToastEvenWhenForced) {
+  host.addFile("/pkg/setup.exe", installer);
+  host.setFail("/pkg/setup.exe", 500);
+  auto* dialog = show(version("/pkg/setup.exe", installer, 1));
+  EXPECT_FALSE(shows(dialog->cancelButton()));
+  click(dialog->confirmButton());
+  ASSERT_TRUE(waitFor(dialog, Phase::offer));
+  EXPECT_EQ(visibleToast(), I18N::text(l10n::LangKey::net_error_try3));
+  EXPECT_TRUE(shows(dialog->confirmButton()));
+  EXPECT_TRUE(shows(dialog->info()));
+  EXPECT_FALSE(shows(dialog->progressBar()));
+  EXPECT_FALSE(QFile::exists(inDownloads("setup.exe")));
+  EXPECT_FALSE(QFile::exists(inDownloads("setup.exe.part")));
+
+  // The offer can be taken again, and this time the file comes.
+  host.clearFault("/pkg/setup.exe");
+  click(dialog->confirmButton());
+  ASSERT_TRUE(waitFor(dialog, Phase::ready));
+  EXPECT_EQ(host.requests().size(), 2);
+}
+
+TEST_F(UpgradeDialogTest, ADigestMismatchNeverRunsTheFileAndReturnsToTheOffer) {
+  host.addFile("/pkg/setup.exe", QByteArray(1000, 'x'));
+  auto* dialog = show(version("/pkg/setup.exe", installer));
+  click(dialog->confirmButton());
+  ASSERT_TRUE(base::processEventsUntil([&] { return host.requests().size() == 1; }));
+  ASSERT_TRUE(waitFor(dialog, Phase::offer));
+  EXPECT_EQ(visibleToast(), I18N::text(l10n::LangKey::now_error));
+  EXPECT_FALSE(QFile::exists(inDownloads("setup.exe")));
+  EXPECT_TRUE(launcher->calls.isEmpty());
+}
+
+TEST_F(UpgradeDialogTest, AnOlderFileWithAnotherDigestIsDownloadedAgainOverIt) {
+  writeFile(inDownloads("setup.exe"), "old build");
+  host.addFile("/pkg/setup.exe", installer);
+  auto* dialog = show(version("/pkg/setup.exe", installer));
+  click(dialog->confirmButton());
+  ASSERT_TRUE(waitFor(dialog, Phase::ready));
+  EXPECT_EQ(host.requests().size(), 1);
+  EXPECT_EQ(dialogs::installer_file::md5Of(inDownloads("setup.exe")), md5Hex(installer));
+}
+
+TEST_F(UpgradeDialogTest, CancelClosesAndStopsTheDownloadLeavingNoFile) {
+  stallAfter("/pkg/setup.exe", 300);
+  auto* dialog = show(version("/pkg/setup.exe", installer));
+  click(dialog->confirmButton());
+  ASSERT_TRUE(base::processEventsUntil([&] { return dialog->flow()->progress() > 0; }, 10000));
+  click(dialog->cancelButton());
+  EXPECT_EQ(overlay->dialogCount(), 0);
+  ASSERT_TRUE(base::processEventsUntil([&] { return !QFile::exists(inDownloads("setup.exe.part")); }));
+  EXPECT_FALSE(QFile::exists(inDownloads("setup.exe")));
+  EXPECT_TRUE(visibleToast().isEmpty());
+}
+
+TEST_F(UpgradeDialogTest, AForcedOfferHasNoCancelAndTheMaskDoesNotCloseIt) {
+  auto* dialog = show(version("/pkg/setup.exe", installer, 1));
+  EXPECT_FALSE(shows(dialog->cancelButton()));
+  tapAt({3, 3});
+  EXPECT_EQ(overlay->dialogCount(), 1);
+  dialog = show(version("/pkg/setup.exe", installer, 0));
+  EXPECT_TRUE(shows(dialog->cancelButton()));
+}
+
+TEST(InstallerFileTest, TheNameIsTheLastSegmentOrAFixedOne) {
+  struct Case {
+    const char* url;
+    const char* name;
+  };
+  const std::vector<Case> cases = {
+      {"https://h/pkg/setup.exe", "setup.exe"},
+      {"https://h/pkg/setup.exe?x=1&y=/z", "setup.exe"},
+      {"https://h/pkg/sub\\dir\\setup.exe", "setup.exe"},
+      {"https://h/pkg/..\\..\\evil.exe", "evil.exe"},
+      {"https://h/pkg/", "lumetra_setup.exe"},
+      {"https://h/pkg/..", "lumetra_setup.exe"},
+      {"https://h/pkg/.", "lumetra_setup.exe"},
+      {"https://h/pkg/a\\..", "lumetra_setup.exe"},
+      {"https://h/pkg/C:evil.exe", "lumetra_setup.exe"},
+      {"https://h/pkg/setup.exe.", "lumetra_setup.exe"},
+      {"https://h/pkg/set\tup.exe", "lumetra_setup.exe"},
+      {"", "lumetra_setup.exe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(dialogs::installer_file::nameFromUrl(QString::fromUtf8(c.url), OsKind::windows), c.name);
+  }
+  EXPECT_EQ(dialogs::installer_file::nameFromUrl("https://h/", OsKind::mac), "lumetra_setup.dmg");
+}
+
+TEST(InstallerFileTest, ProgressTextHasOneDecimalOrTheMegabytesSoFar) {
+  EXPECT_EQ(dialogs::upgradeProgressText(425, 1000), "42.5%");
+  EXPECT_EQ(dialogs::upgradeProgressText(1, 3), "33.3%");
+  EXPECT_EQ(dialogs::upgradeProgressText(1000, 1000), "100.0%");
+  EXPECT_EQ(dialogs::upgradeProgressText(3 * 1024 * 1024 + 300 * 1024, -1), "3.3 MB");
+}

@@ -1,0 +1,120 @@
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <QScrollBar>
+#include <QTest>
+
+#include "app/widgets/dropdown_btn/dropdown_btn.h"
+#include "foundation/base/async.h"
+#include "tests/app/widgets_support/widget_test_support.h"
+
+using namespace widgets;
+
+namespace {
+
+class DropdownBtnTest : public widgets_test::WidgetTest {
+ protected:
+  DropdownBtn* make(QStringList items, QString value, double menuMaxHeight = 250) {
+    auto* button = new DropdownBtn(
+        std::move(items), 340, 44, menuMaxHeight, [this](const QString& picked) { reported.push_back(picked); },
+        std::move(value), &window);
+    window.resize(400, 300);
+    window.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    return button;
+  }
+
+  QWidget window;
+  std::vector<QString> reported;
+};
+
+}  // namespace
+
+TEST_F(DropdownBtnTest, ShowsAValueThatIsNotAmongItsItems) {
+  DropdownBtn* button = make({"Euler a", "DPM++ 2M"}, "LMS Karras");
+  EXPECT_EQ(button->value(), "LMS Karras");
+  EXPECT_EQ(button->size(), QSize(340, 44));
+  // The value's glyphs sit in the text box left of the arrow, on the transparent button.
+  const QImage image = widgets_test::render(button);
+  EXPECT_GT(widgets_test::inkPixels(image, QRect(13, 8, 120, 28), Qt::transparent), 30);
+  // The arrow at the end.
+  EXPECT_GT(widgets_test::inkPixels(image, QRect(340 - 14 - 24, 10, 24, 24), Qt::transparent), 10);
+}
+
+TEST_F(DropdownBtnTest, OpeningTurnsTheArrowUpAndClosingWithoutAPickReportsNothing) {
+  DropdownBtn* button = make({"a", "b", "c"}, "b");
+  ASSERT_TRUE(button->arrowDown());
+
+  widgets_test::tap(button);
+  ASSERT_NE(button->menu(), nullptr);
+  EXPECT_FALSE(button->arrowDown());
+  EXPECT_TRUE(button->menu()->isVisible());
+
+  QTest::keyClick(button->menu(), Qt::Key_Escape);
+  EXPECT_TRUE(base::processEventsUntil([&] { return button->menu() == nullptr; }));
+  EXPECT_TRUE(button->arrowDown());
+  EXPECT_TRUE(reported.empty());
+  EXPECT_EQ(button->value(), "b");
+}
+
+TEST_F(DropdownBtnTest, APickIsReportedAndTheCallerKeepsTheValue) {
+  DropdownBtn* button = make({"a", "b", "c"}, "a");
+  button->showMenu();
+  DropdownMenu* menu = button->menu();
+  ASSERT_NE(menu, nullptr);
+  const auto rows = menu->rows();
+  ASSERT_EQ(rows.size(), 3);
+  EXPECT_EQ(rows[2]->text(), "c");
+  EXPECT_EQ(rows[2]->height(), 40);
+
+  widgets_test::tap(rows[2]);
+  EXPECT_EQ(reported, std::vector<QString>{"c"});
+  EXPECT_TRUE(base::processEventsUntil([&] { return button->menu() == nullptr; }));
+  EXPECT_TRUE(button->arrowDown());
+  // Until the caller sets it, the button still shows the value it was given.
+  EXPECT_EQ(button->value(), "a");
+  button->setValue("c");
+  EXPECT_EQ(button->value(), "c");
+}
+
+TEST_F(DropdownBtnTest, MenuHeightIsCappedByTheLimitAndScrolls) {
+  struct Case {
+    const char* name;
+    int items;
+    int expectedBox;
+    bool scrolls;
+  };
+  // 40 per row, plus the corner room (4 design units) of the rounded box.
+  const std::vector<Case> cases = {
+      {"fits", 3, 3 * 40 + 4, false},
+      {"beyond the limit", 20, 250, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QStringList items;
+    for (int i = 0; i < c.items; ++i) items << QStringLiteral("model %1").arg(i);
+    DropdownBtn* button = make(items, "model 0", 250);
+    button->showMenu();
+    DropdownMenu* menu = button->menu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->boxRect().height(), c.expectedBox);
+    EXPECT_EQ(menu->rows().size(), c.items);
+    menu->scrollArea()->widget()->adjustSize();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(menu->scrollArea()->verticalScrollBar()->maximum() > 0, c.scrolls);
+    button->hideMenu();
+    ASSERT_TRUE(base::processEventsUntil([&] { return button->menu() == nullptr; }));
+    delete button;
+  }
+}
+
+TEST_F(DropdownBtnTest, HoveredRowIsHighlighted) {
+  DropdownBtn* button = make({"a", "b"}, "a");
+  button->showMenu();
+  DropdownMenuRow* row = button->menu()->rows()[1];
+  EXPECT_FALSE(row->isHighlighted());
+  QTest::mousePress(row, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  EXPECT_TRUE(row->isHighlighted());
+  const QImage image = widgets_test::render(row);
+  EXPECT_TRUE(widgets_test::pixelNear(image, QPoint(2, 2), QColor::fromRgba(0xFF3AB0FA)));
+}

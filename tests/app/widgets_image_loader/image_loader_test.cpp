@@ -1,0 +1,213 @@
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <QBuffer>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/l10n/i18n.h"
+#include "app/widgets/image_loader/asset_image.h"
+#include "app/widgets/image_loader/image_box.h"
+#include "app/widgets/image_loader/image_loader_x.h"
+#include "app/widgets/image_loader/network_image_cache.h"
+#include "foundation/base/async.h"
+#include "foundation/services_wrapper/services_factory.h"
+#include "testing/fake_http/fake_http_server.h"
+#include "tests/app/widgets_support/widget_test_support.h"
+
+using namespace widgets;
+using fake_http::FakeHttpServer;
+using fake_http::FakeReply;
+using widgets_test::pixelNear;
+
+namespace {
+
+// 200 x 100: the left half red, the right half blue, with a green stripe at each outer edge so a
+// crop can be seen.
+QImage twoHalves() {
+  QImage image(200, 100, QImage::Format_ARGB32);
+  QPainter painter(&image);
+  painter.fillRect(0, 0, 100, 100, Qt::red);
+  painter.fillRect(100, 0, 100, 100, Qt::blue);
+  painter.fillRect(0, 0, 20, 100, Qt::green);
+  painter.fillRect(180, 0, 20, 100, Qt::green);
+  return image;
+}
+
+QByteArray png(const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+class ImageLoaderTest : public widgets_test::WidgetTest {
+ protected:
+  void SetUp() override {
+    WidgetTest::SetUp();
+    registerImageLoaderX();
+    server.start();
+    server.route("GET", "/pic.png", FakeReply::bytes(png(twoHalves()), "image/png"));
+    server.route("GET", "/missing.png", FakeReply::text("gone", 404));
+    server.route("GET", "/page.html", FakeReply::text("<html>no picture</html>", 200, "text/html"));
+  }
+
+  static QString placeholder() { return I18N::img(LangImgKey::style_placeholder); }
+
+  static ImageBox* boxOf(QWidget* view) { return qobject_cast<ImageBox*>(view); }
+
+  static bool settled(ImageBox* box) {
+    return base::processEventsUntil([box] { return box->phase() != ImageBox::Phase::loading; }, 8000);
+  }
+
+  FakeHttpServer server;
+};
+
+}  // namespace
+
+TEST_F(ImageLoaderTest, ReferencesAreTakenByTheirForm) {
+  using S = ImageLoaderX::Source;
+  const std::vector<std::pair<QString, S>> cases = {
+      {"", S::empty},
+      {"https://cdn.example/a.png", S::network},
+      {"http://cdn.example/a.png", S::network},
+      {"/home/user/a.png", S::file},
+      {"C:/Users/a.png", S::file},
+  };
+  for (const auto& [url, source] : cases) EXPECT_EQ(ImageLoaderX::sourceOf(url), source) << url.toStdString();
+}
+
+TEST_F(ImageLoaderTest, TheServiceIsBuiltAtItsFirstLookup) {
+  EXPECT_TRUE(services_factory::isRegistered<ImageLoaderX>());
+  EXPECT_EQ(&ImageLoaderX::of(), &ImageLoaderX::of());
+}
+
+TEST_F(ImageLoaderTest, AnEmptyReferenceShowsThePlaceholder) {
+  std::unique_ptr<QWidget> view(ImageLoaderX::of().loadImage("", placeholder()));
+  auto* image = view->findChild<AssetImage*>();
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->assetPath(), placeholder());
+  EXPECT_TRUE(image->isLoaded());
+  EXPECT_EQ(image->sizeHint(), QSize(120, 120));
+  EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(ImageLoaderTest, AWebPictureThatCannotBeLoadedKeepsThePlaceholder) {
+  const std::vector<QString> failing = {server.url("/missing.png"), server.url("/page.html"),
+                                        QStringLiteral("http://127.0.0.1:%1/x.png").arg(FakeHttpServer::refusedPort())};
+  for (const QString& url : failing) {
+    SCOPED_TRACE(url.toStdString());
+    std::unique_ptr<QWidget> view(ImageLoaderX::of().loadImage(url, placeholder()));
+    ImageBox* box = boxOf(view.get());
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->placeholder(), nullptr);  // while it loads
+    ASSERT_TRUE(settled(box));
+    EXPECT_EQ(box->phase(), ImageBox::Phase::failed);
+    ASSERT_NE(box->placeholder(), nullptr);
+    EXPECT_EQ(box->placeholder()->assetPath(), placeholder());
+  }
+}
+
+TEST_F(ImageLoaderTest, AWebPictureFadesInAndCoversItsBox) {
+  // A plain "http://" address loads from the network like an "https://" one.
+  std::unique_ptr<QWidget> view(ImageLoaderX::of().loadImage(server.url("/pic.png"), placeholder()));
+  ImageBox* box = boxOf(view.get());
+  ASSERT_NE(box, nullptr);
+  box->resize(100, 100);
+  ASSERT_TRUE(settled(box));
+  EXPECT_EQ(box->phase(), ImageBox::Phase::loaded);
+  EXPECT_EQ(box->placeholder(), nullptr);
+  EXPECT_LT(box->opacity(), 1.0);  // the fade has only begun
+  QElapsedTimer fading;
+  fading.start();
+  ASSERT_TRUE(base::processEventsUntil([&] { return box->opacity() >= 1.0; }));
+  EXPECT_GE(fading.elapsed(), 150);  // 250 ms in all, minus the first frames
+
+  // Covering a square box crops the sides: the green stripes are gone, red and blue remain.
+  const QImage picture = widgets_test::render(box);
+  EXPECT_TRUE(pixelNear(picture, {2, 50}, Qt::red, 20));
+  EXPECT_TRUE(pixelNear(picture, {97, 50}, Qt::blue, 20));
+}
+
+TEST_F(ImageLoaderTest, ViewsOfOneAddressShareOneDownloadAndItsPicture) {
+  const QString url = server.url("/pic.png");
+  std::unique_ptr<QWidget> first(ImageLoaderX::of().loadImage(url, placeholder()));
+  std::unique_ptr<QWidget> second(ImageLoaderX::of().loadImageWithoutPlaceholder(url, ImageFit::contain, 50, 50));
+  ASSERT_TRUE(settled(boxOf(first.get())));
+  ASSERT_TRUE(settled(boxOf(second.get())));
+  EXPECT_EQ(server.requestsTo("/pic.png").size(), 1);
+
+  // Later views take the kept picture at once, without a fade.
+  std::unique_ptr<QWidget> third(ImageLoaderX::of().loadImage(url, placeholder()));
+  EXPECT_EQ(boxOf(third.get())->phase(), ImageBox::Phase::loaded);
+  EXPECT_EQ(boxOf(third.get())->opacity(), 1.0);
+  EXPECT_EQ(server.requestsTo("/pic.png").size(), 1);
+}
+
+TEST_F(ImageLoaderTest, AViewGoneBeforeItsPictureCameIsNoHarm) {
+  server.route("GET", "/slow.png", FakeReply::bytes(png(twoHalves()), "image/png").after(200));
+  const QString url = server.url("/slow.png");
+  QWidget* view = ImageLoaderX::of().loadImage(url, placeholder());
+  ASSERT_TRUE(server.waitForRequests(1));
+  delete view;
+  // The download still lands in the window's cache for the next view.
+  ASSERT_TRUE(base::processEventsUntil([&] { return NetworkImageCache::current().find(url).has_value(); }));
+}
+
+TEST_F(ImageLoaderTest, ALocalFileCoversItsBox) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("pic.png");
+  ASSERT_TRUE(twoHalves().save(path));
+  std::unique_ptr<QWidget> view(ImageLoaderX::of().loadImage(path, placeholder()));
+  ImageBox* box = boxOf(view.get());
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->phase(), ImageBox::Phase::loaded);
+  EXPECT_EQ(box->fit(), ImageFit::cover);
+  box->resize(100, 100);
+  const QImage picture = widgets_test::render(box);
+  EXPECT_TRUE(pixelNear(picture, {2, 50}, Qt::red, 20));
+  EXPECT_TRUE(pixelNear(picture, {97, 50}, Qt::blue, 20));
+
+  // A path that holds no picture shows the placeholder rather than nothing.
+  std::unique_ptr<QWidget> missing(ImageLoaderX::of().loadImage(dir.filePath("none.png"), placeholder()));
+  EXPECT_EQ(boxOf(missing.get())->phase(), ImageBox::Phase::failed);
+  EXPECT_NE(boxOf(missing.get())->placeholder(), nullptr);
+}
+
+TEST_F(ImageLoaderTest, WithoutPlaceholderAnEmptyOrFailedPictureIsAnEmptyBoxOfItsSize) {
+  std::unique_ptr<QWidget> empty(ImageLoaderX::of().loadImageWithoutPlaceholder("", ImageFit::cover, 10, 20));
+  EXPECT_EQ(empty->size(), QSize(20, 10));
+  EXPECT_EQ(widgets_test::inkPixels(widgets_test::render(empty.get()), empty->rect(), Qt::transparent), 0);
+
+  std::unique_ptr<QWidget> failed(
+      ImageLoaderX::of().loadImageWithoutPlaceholder(server.url("/missing.png"), ImageFit::cover, 10, 20));
+  ASSERT_TRUE(settled(boxOf(failed.get())));
+  EXPECT_EQ(boxOf(failed.get())->phase(), ImageBox::Phase::failed);
+  EXPECT_EQ(failed->size(), QSize(20, 10));
+  EXPECT_EQ(boxOf(failed.get())->placeholder(), nullptr);
+  EXPECT_EQ(widgets_test::inkPixels(widgets_test::render(failed.get()), failed->rect(), Qt::transparent), 0);
+}
+
+TEST_F(ImageLoaderTest, ErrorImageWidgetCentresTheAssetAtTheGivenSize) {
+  std::unique_ptr<QWidget> sized(ImageLoaderX::of()._errorImageWidget(60, 40, placeholder()));
+  EXPECT_EQ(sized->size(), QSize(60, 40));
+  EXPECT_EQ(sized->findChild<AssetImage*>()->size(), QSize(60, 40));
+  std::unique_ptr<QWidget> free(ImageLoaderX::of()._errorImageWidget(std::nullopt, std::nullopt, placeholder()));
+  EXPECT_EQ(free->findChild<AssetImage*>()->sizeHint(), QSize(120, 120));
+}
+
+TEST_F(ImageLoaderTest, FitRectsOfEachMode) {
+  const QSizeF image(200, 100);
+  const QRectF box(0, 0, 100, 100);
+  EXPECT_EQ(fitRects(ImageFit::cover, image, box).source, QRectF(50, 0, 100, 100));
+  EXPECT_EQ(fitRects(ImageFit::cover, image, box).target, box);
+  EXPECT_EQ(fitRects(ImageFit::contain, image, box).target, QRectF(0, 25, 100, 50));
+  EXPECT_EQ(fitRects(ImageFit::fill, image, box).target, box);
+  EXPECT_EQ(fitRects(ImageFit::none, image, box).source, QRectF(50, 0, 100, 100));
+  EXPECT_EQ(fitRects(ImageFit::scaleDown, QSizeF(50, 50), box).target, QRectF(25, 25, 50, 50));
+  EXPECT_EQ(fitRects(ImageFit::fitHeight, image, box).source, QRectF(50, 0, 100, 100));
+  EXPECT_TRUE(fitRects(ImageFit::cover, QSizeF(), box).target.isEmpty());
+}
