@@ -62,7 +62,7 @@ QList<PromptWordListItem> promptWordsOf(const Json& message, const char* key) {
 }  // namespace
 
 IndexBloc::IndexBloc(router_wrapper::RouteSettings settings, IndexTimings timings)
-    : IBloc(bramble::makeState<IndexState>(settings)), panel_(AIPanelManager::instance()), timings_(timings) {
+    : BaseBloc(bramble::makeState<IndexState>(settings)), panel_(AIPanelManager::instance()), timings_(timings) {
   on<IndexInitEvent>(&IndexBloc::_init);
   on<IndexRefreshEvent>(&IndexBloc::_onRefresh);
   on<AICreateEvent>(&IndexBloc::_onCreate);
@@ -74,8 +74,6 @@ IndexBloc::IndexBloc(router_wrapper::RouteSettings settings, IndexTimings timing
   on<ChangeAmplifyEvent>(&IndexBloc::_changeAmplify);
   on<PromptDialogEvent>(&IndexBloc::_onPromptDialog);
 
-  // A page redraws for the window's size.
-  registerEvent<WindowResizedEvent>([this](const WindowResizedEvent&) { refresh(); });
   // Texts are looked up when drawn; a tile's insert or delete and the slow-task tip change the view.
   registerEvent<UpdateLang>([this](const UpdateLang&) { add(IndexRefreshEvent{}); });
   registerEvent<InsertIntoPSEvent>([this](const InsertIntoPSEvent&) { add(IndexRefreshEvent{}); });
@@ -90,7 +88,18 @@ IndexBloc::IndexBloc(router_wrapper::RouteSettings settings, IndexTimings timing
   state()->isClickPromptEdit = indexStore().get<bool>(kClickPromptEditKey, true).value_or(true);
 }
 
-IndexBloc::~IndexBloc() = default;
+IndexBloc::~IndexBloc() { releasePhotoshopCheck(); }
+
+void IndexBloc::close() {
+  BaseBloc::close();
+  releasePhotoshopCheck();
+}
+
+void IndexBloc::releasePhotoshopCheck() {
+  // Only this screen sets the flag; once it is gone nothing would clear it and the window could
+  // never generate again.
+  panel_.checkPsState = false;
+}
 
 void IndexBloc::refresh() { add(IndexRefreshEvent{}); }
 

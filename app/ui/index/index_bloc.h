@@ -14,7 +14,7 @@
 #include "app/ui/index/generation_run.h"
 #include "app/ui/index/index_event.h"
 #include "app/ui/index/index_state.h"
-#include "foundation/bramble/i_bloc.h"
+#include "app/widgets/base_bloc/base_bloc.h"
 #include "foundation/router_wrapper/route_settings.h"
 
 class AIPanelManager;
@@ -36,7 +36,7 @@ struct IndexTimings {
 // engine to the result placed into the document, and the screen's settings and window messages.
 // The generation's own state (stage, progress, results, parameters) lives in the window's
 // AIPanelManager, which the view reads.
-class IndexBloc : public bramble::IBloc<IndexEvent, IndexState> {
+class IndexBloc : public widgets::BaseBloc<IndexEvent, IndexState> {
  public:
   static inline const QString kLastWidthHeightKey = QStringLiteral("last_width_height");
   // The trailing blank is part of the stored key.
@@ -47,6 +47,8 @@ class IndexBloc : public bramble::IBloc<IndexEvent, IndexState> {
   ~IndexBloc() override;
 
   void refresh() override;
+  // The panel outlives the screen; a Photoshop check the screen had started no longer holds it.
+  void close() override;
 
   // The generation that ran last (or runs now); none before the first.
   std::shared_ptr<const GenerationRun> lastGeneration() const { return running_; }
@@ -69,6 +71,7 @@ class IndexBloc : public bramble::IBloc<IndexEvent, IndexState> {
   void _handleWindowEvent(const multi_window::OnMultiWindowEvent& event);
   void _handleMacPSFocusEvent(const MacPsFocusEvent& event);
   void _setPsNotRect();
+  void releasePhotoshopCheck();
   void readLastWidthHeight();
 
   // The generation.

@@ -73,28 +73,27 @@ QCoro::Task<void> IndexBloc::_onCreate(const AICreateEvent&, Emitter<IndexState>
     UIX::of().showToastLangFormat(LangKey::tip_engine_not_init);
     co_return;
   }
-  // The panel outlives the screen; the flag below must be cleared even if the screen goes meanwhile.
-  AIPanelManager& panel = panel_;
   // One generation at a time; a second press while Photoshop is being checked is no new request.
-  if (panel.genState != EnumAIState::Normal || panel.checkPsState) co_return;
-  panel.hasPSRect = true;
-  panel.checkPsState = true;
+  if (panel_.genState != EnumAIState::Normal || panel_.checkPsState) co_return;
+  panel_.hasPSRect = true;
+  panel_.checkPsState = true;
   if (photoshop::PhotoshopSettingManager::instance().isEmptyConfig()) {
     index_dialogs::showNoPsDialog();
-    panel.checkPsState = false;
+    panel_.checkPsState = false;
     co_return;
   }
   bool started = false;
   bool hasPlugin = false;
   try {
-    started = co_await panel.checkPSIsStarted();
-    if (!started) hasPlugin = co_await photoshop::PluginChecker::checkPlugFileExist();
+    started = co_await panel_.checkPSIsStarted();
+    if (!started && !emitter.isDone()) hasPlugin = co_await photoshop::PluginChecker::checkPlugFileExist();
   } catch (const std::exception& error) {
     LogX::e(QStringLiteral("Photoshop check failed: ") + generationErrorText(error));
     started = false;
   }
-  panel.checkPsState = false;
+  // A screen closed meanwhile has released the flag itself.
   if (emitter.isDone()) co_return;
+  panel_.checkPsState = false;
   if (!started) {
     if (hasPlugin) {
       index_dialogs::showPsOpenDialog();
@@ -277,14 +276,17 @@ IndexBloc::ItemTask IndexBloc::_reqMyAI(Gen gen, Json map) {
         if (alive) progressTick(gen);
       },
       timings_.progressTickMs);
+  std::optional<QString> failure;
   try {
     answer = co_await gen->engine->aiFunc(gen->params.operation, std::move(map), token);
   } catch (const std::exception& error) {
-    sendUsage(QStringLiteral("generate"),
-              QStringLiteral("fail msg-") + op + QStringLiteral("-") + generationErrorText(error));
-    LogX::e(QStringLiteral("执行本机 AI 服务异常：") + generationErrorText(error));
+    failure = generationErrorText(error);
   }
   if (!alive) co_return std::nullopt;
+  if (failure) {
+    sendUsage(QStringLiteral("generate"), QStringLiteral("fail msg-") + op + QStringLiteral("-") + *failure);
+    LogX::e(QStringLiteral("执行本机 AI 服务异常：") + *failure);
+  }
   if (state()->aiCancelToken == token) state()->aiCancelToken.reset();
   const bool current = isCurrent(gen);
   if (current) panel_.schedulerX.cancel();

@@ -1,23 +1,21 @@
 #include "app/ui/index/index_dialogs.h"
 
-#include <QString>
-
-#include "foundation/log_wrapper/log_x.h"
+#include "app/photoshop/photoshop_config.h"
+#include "app/utils/uix.h"
+#include "app/widgets/dialogs/help_dialogs.h"
+#include "app/widgets/dialogs/ps_dialogs.h"
 
 namespace index_dialogs {
-namespace {
-// Every dialog the screen decides on is logged, so a support log shows what the user was told.
-void announce(const char* name) { LogX::d(QStringLiteral("弹窗：") + QString::fromLatin1(name)); }
-}  // namespace
 
-void showNoPsDialog() { announce("NoPsDialog"); }
+// The first installation is configured from nothing: every field of the item starts empty.
+void showNoPsDialog() { UIX::of().showDialog(new dialogs::NoPsDialog(photoshop::PhotoshopItem())); }
 
-void showPsOpenDialog() { announce("PsOpenDialog"); }
+void showPsOpenDialog() { UIX::of().showDialog(new dialogs::PsOpenDialog()); }
 
-void showNoPsPluginDialog() { announce("NoPsPluginDialog"); }
+void showNoPsPluginDialog() { UIX::of().showDialog(new dialogs::NoPsPluginDialog()); }
 
-void showAiFailDialog() { announce("AiFailDialog"); }
+void showAiFailDialog() { UIX::of().showDialog(new dialogs::AiFailDialog()); }
 
-void showHelpDialog(bool isSmall) { announce(isSmall ? "HelpDialog(small)" : "HelpDialog"); }
+void showHelpDialog(bool isSmall) { UIX::of().showDialog(new dialogs::HelpDialog(isSmall)); }
 
 }  // namespace index_dialogs

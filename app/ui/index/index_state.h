@@ -7,7 +7,7 @@
 #include "app/ai_engine/abs_ai_engine.h"
 #include "app/ai_engine/ai_engine_item_entity.h"
 #include "app/entity/prompt_word_list.h"
-#include "app/ui/index/ai_conn_state.h"
+#include "app/widgets/conn_state/ai_conn_state.h"
 #include "app/widgets/text_field/text_edit_controller.h"
 #include "foundation/bramble/i_state.h"
 #include "foundation/netx_wrapper/netx_cancel_token.h"

@@ -321,11 +321,16 @@ bool IndexFixture::logged(const QString& fragment) const {
 
 QStringList IndexFixture::dialogsShown() const {
   QStringList dialogs;
-  const QString marker = QStringLiteral("弹窗：");
-  for (const QString& line : logLines()) {
-    if (line.startsWith(marker)) dialogs << line.mid(marker.size());
+  for (const DialogLayer* layer : overlay_->findChildren<DialogLayer*>(Qt::FindDirectChildrenOnly)) {
+    if (layer->view()) dialogs << QString::fromLatin1(layer->view()->metaObject()->className()).section("::", -1);
   }
   return dialogs;
+}
+
+void IndexFixture::closeDialogs() {
+  while (overlay_->closeTopDialog()) {
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QString IndexFixture::toastText() const { return overlay_->toast() ? overlay_->toast()->text() : QString(); }

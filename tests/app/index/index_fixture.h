@@ -107,8 +107,9 @@ class IndexFixture : public ::testing::Test {
   void clearLog();
   QStringList logLines() const;
   bool logged(const QString& fragment) const;
-  // The dialogs the screen decided on, in order.
+  // The dialogs open over the window, bottom first, by class name.
   QStringList dialogsShown() const;
+  void closeDialogs();
   QString toastText() const;
   // The usage events that reached the log endpoint as "e|ev".
   QStringList usageEvents() const;

@@ -90,6 +90,7 @@ TEST_F(IndexGenerationTest, EveryOperationOnTheWebUiRunsFromGenerateToThePlacedR
     const auto push = lastPush();
     EXPECT_EQ(push.value("output_folder") + push.value("ai_file_name"), item.aiImg());
     EXPECT_TRUE(panel().showGenAgain);
+    EXPECT_TRUE(dialogsShown().isEmpty());
 
     if (usesStandInWebUi()) {
       const auto requests = accepted(QString::fromLatin1(c.path));
@@ -198,7 +199,8 @@ TEST_F(IndexGenerationTest, ExpansionAndStyleFusionOpenTheirToolWindowsWithTheSe
 TEST_F(IndexGenerationTest, CreateAgainReusesThePicturesAndNeverAsksForThemAgain) {
   useWebUiEngine();
   startBloc();
-  for (AIOperateKey operation : {AIOperateKey::repaint, AIOperateKey::text_to_pic}) {
+  for (AIOperateKey operation : {AIOperateKey::repaint, AIOperateKey::text_to_pic, AIOperateKey::similarity_graph,
+                                 AIOperateKey::line_draft_coloring, AIOperateKey::non_destructive}) {
     SCOPED_TRACE(aiOperateKeyName(operation).toStdString());
     panel().imgList.clear();
     chooseOperation(operation);
@@ -226,7 +228,8 @@ TEST_F(IndexGenerationTest, CreateAgainReusesThePicturesAndNeverAsksForThemAgain
       ASSERT_TRUE(firstPicture.open(QIODevice::ReadOnly));
       ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
       EXPECT_EQ(copied.readAll(), firstPicture.readAll());
-      if (usesStandInWebUi()) {
+      const bool isImg2Img = operation == AIOperateKey::repaint || operation == AIOperateKey::similarity_graph;
+      if (usesStandInWebUi() && isImg2Img) {
         const auto bodies = accepted(QStringLiteral("/sdapi/v1/img2img"));
         ASSERT_GE(bodies.size(), 2u);
         const Json last = Json::parse(bodies.back().body.toStdString());

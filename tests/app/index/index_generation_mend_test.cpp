@@ -262,6 +262,7 @@ TEST_F(IndexGenerationEdgeTest, ServerFailuresEndWithTheFailureDialog) {
     files_.clearFault(QLatin1Char('/') + kServerOutput + QStringLiteral(".png"));
     c.arrange();
     clearLog();
+    closeDialogs();
     generate();
     EXPECT_EQ(dialogsShown(), QStringList{"AiFailDialog"});
     EXPECT_TRUE(panel().imgList.empty());
@@ -277,7 +278,6 @@ TEST_F(IndexGenerationEdgeTest, LocalFailuresShowTheFailureOrTheControlNetHelp) 
   useWebUiEngine();
   startBloc();
   webui_.setFault(QStringLiteral("/sdapi/v1/txt2img"), fake_sd_webui::Fault::Fail500);
-  clearLog();
   generate();
   EXPECT_EQ(dialogsShown(), QStringList{"AiFailDialog"});
   EXPECT_TRUE(waitForUsage(QStringLiteral("generate|fail msg-text_to_pic-data is null")))
@@ -286,7 +286,7 @@ TEST_F(IndexGenerationEdgeTest, LocalFailuresShowTheFailureOrTheControlNetHelp) 
   webui_.setFault(QStringLiteral("/sdapi/v1/txt2img"), fake_sd_webui::Fault::None);
   webui_.setControlNetInstalled(false);
   chooseOperation(AIOperateKey::line_draft_coloring);
-  clearLog();
+  closeDialogs();
   generate();
   EXPECT_EQ(dialogsShown(), QStringList{"HelpDialog"});
   EXPECT_TRUE(panel().imgList.empty());
@@ -323,6 +323,7 @@ TEST_F(IndexGenerationEdgeTest, PhotoshopChecksDecideTheDialogBeforeAnyCommand) 
     SCOPED_TRACE(c.what);
     c.arrange();
     clearLog();
+    closeDialogs();
     bloc().add(AICreateEvent{});
     ASSERT_TRUE(waitUntil([&] { return !dialogsShown().isEmpty(); }));
     EXPECT_EQ(dialogsShown(), QStringList{c.dialog});
