@@ -5,30 +5,35 @@
 #include "app/entity/strict_json.h"
 
 namespace {
-const Json& require(const Json& json, const char* key, bool (Json::*isType)() const noexcept, const char* typeName) {
-  if (!json.is_object()) throw RecordReadError("ImageListItem: expected an object");
+// The value under `key` when it is present and not null; raises when it is there with another type.
+const Json* optionalValue(const Json& json, const char* key, bool (Json::*isType)() const noexcept,
+                          const char* typeName) {
   auto it = json.find(key);
-  if (it == json.end() || !((*it).*isType)()) {
-    throw RecordReadError(std::string("ImageListItem: \"") + key + "\" is not " + typeName);
-  }
-  return *it;
+  if (it == json.end() || it->is_null()) return nullptr;
+  if (!((*it).*isType)()) throw RecordReadError(std::string("ImageListItem: \"") + key + "\" is not " + typeName);
+  return &*it;
 }
 }  // namespace
 
 Json ImageListItem::toJson() const {
   Json json = Json::object();
   json["params"] = params.toJson();
-  json["pid"] = pid.toStdString();
-  json["isHover"] = isHover;
+  json["pid"] = pid.isNull() ? Json() : Json(pid.toStdString());
+  json["isHover"] = isHover ? Json(*isHover) : Json();
   json["psConfig"] = psConfig.toJson();
   return json;
 }
 
 ImageListItem ImageListItem::fromJson(const Json& json) {
+  if (!json.is_object()) throw RecordReadError("ImageListItem: expected an object");
   ImageListItem item;
-  item.params = Params::fromJson(require(json, "params", &Json::is_object, "an object"));
-  item.pid = QString::fromStdString(require(json, "pid", &Json::is_string, "a text").get<std::string>());
-  item.isHover = require(json, "isHover", &Json::is_boolean, "a bool").get<bool>();
-  item.psConfig = PSConfig::fromJson(require(json, "psConfig", &Json::is_object, "an object"));
+  const Json* params = optionalValue(json, "params", &Json::is_object, "an object");
+  item.params = Params::fromJson(params ? *params : Json::object());
+  const Json* pid = optionalValue(json, "pid", &Json::is_string, "a text");
+  item.pid = pid ? QString::fromStdString(pid->get<std::string>()) : QString();
+  const Json* hover = optionalValue(json, "isHover", &Json::is_boolean, "a bool");
+  item.isHover = hover ? std::optional<bool>(hover->get<bool>()) : std::nullopt;
+  const Json* config = optionalValue(json, "psConfig", &Json::is_object, "an object");
+  item.psConfig = PSConfig::fromJson(config ? *config : Json::object());
   return item;
 }

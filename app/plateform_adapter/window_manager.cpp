@@ -82,6 +82,16 @@ QCoro::Task<void> WindowManager::focus() {
   co_return;
 }
 
+QCoro::Task<void> WindowManager::minimize() {
+  if (window_) window_->setWindowState(window_->windowState() | Qt::WindowMinimized);
+  co_return;
+}
+
+QCoro::Task<void> WindowManager::restore() {
+  if (window_) window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
+  co_return;
+}
+
 bool WindowManager::isFrameless() const { return window_ && window_->windowFlags().testFlag(Qt::FramelessWindowHint); }
 
 bool WindowManager::isAlwaysOnTop() const {

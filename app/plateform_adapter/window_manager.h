@@ -51,6 +51,9 @@ class WindowManager : public QObject {
   QCoro::Task<void> setResizable(bool on);
   QCoro::Task<void> show();
   QCoro::Task<void> focus();
+  QCoro::Task<void> minimize();
+  // Back from minimised, at its earlier size and place.
+  QCoro::Task<void> restore();
 
   bool isFrameless() const;
   bool isAlwaysOnTop() const;

@@ -101,6 +101,8 @@ Json FakeAccountService::defaultData(const QString& apiPath) {
 
 void FakeAccountService::answer(const QString& apiPath, Behaviour behaviour) { states_[apiPath].behaviour = behaviour; }
 
+void FakeAccountService::setDelayMs(const QString& apiPath, int delayMs) { states_[apiPath].delayMs = delayMs; }
+
 void FakeAccountService::setData(const QString& apiPath, Json data) {
   PathState& state = states_[apiPath];
   state.behaviour = Behaviour::right;
@@ -118,6 +120,10 @@ void FakeAccountService::setRawBody(const QString& apiPath, QByteArray body, int
 fake_http::FakeReply FakeAccountService::replyFor(const QString& apiPath) const {
   const auto it = states_.find(apiPath);
   const PathState state = it == states_.end() ? PathState{} : it->second;
+  return behaviourReply(apiPath, state).after(state.delayMs);
+}
+
+fake_http::FakeReply FakeAccountService::behaviourReply(const QString& apiPath, const PathState& state) {
   switch (state.behaviour) {
     case Behaviour::stall:
       return fake_http::FakeReply::stall();

@@ -42,6 +42,8 @@ class FakeAccountService {
   static Json defaultData(const QString& apiPath);
 
   void answer(const QString& apiPath, Behaviour behaviour);
+  // Every answer of the path, whatever its behaviour, waits this long first (0: none).
+  void setDelayMs(const QString& apiPath, int delayMs);
   // The data of the path's right answers.
   void setData(const QString& apiPath, Json data);
   // A body sent as it stands instead of an envelope, with an HTTP status.
@@ -65,9 +67,11 @@ class FakeAccountService {
     std::optional<Json> data;
     std::optional<QByteArray> rawBody;
     int status = 200;
+    int delayMs = 0;
   };
 
   fake_http::FakeReply replyFor(const QString& apiPath) const;
+  static fake_http::FakeReply behaviourReply(const QString& apiPath, const PathState& state);
 
   fake_http::FakeHttpServer server_;
   std::map<QString, PathState> states_;

@@ -315,6 +315,7 @@ struct FakeJsxPlugin::Impl {
   QStringList scripts;
   std::vector<QMap<QString, QString>> params;
   std::vector<QRect> placements;
+  std::vector<CallTiming> timings;
   std::vector<Worker> workers;
   std::unique_ptr<JsxService> service;
   std::unique_ptr<grpc::Server> server;
@@ -337,10 +338,16 @@ void FakeJsxPlugin::Impl::accept(grpc::ServerUnaryReactor* reactor, const DoComm
   reapFinishedWorkers();
   scripts.append(script);
   params.push_back(readJsxParams(script).value_or(QMap<QString, QString>()));
+  timings.push_back({jsxCallName(script), std::chrono::steady_clock::now(), std::nullopt});
+  const std::size_t index = timings.size() - 1;
   // A thread per call keeps a delayed call from holding up the others, as Photoshop's queue would not.
   auto done = std::make_shared<std::atomic_bool>(false);
-  std::thread thread([this, reactor, response, script, snapshot = settings, done] {
+  std::thread thread([this, reactor, response, script, snapshot = settings, done, index] {
     run(reactor, response, script, snapshot);
+    {
+      std::lock_guard lock(mutex);
+      timings[index].finished = std::chrono::steady_clock::now();
+    }
     done->store(true);
   });
   workers.push_back({std::move(thread), done});
@@ -504,6 +511,11 @@ std::vector<QMap<QString, QString>> FakeJsxPlugin::params() const {
 std::vector<QRect> FakeJsxPlugin::placements() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->placements;
+}
+
+std::vector<CallTiming> FakeJsxPlugin::callTimings() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->timings;
 }
 
 }  // namespace fake_ps_plugin

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -20,6 +21,13 @@ namespace fake_ps_plugin {
 //               the call, and about 300 ms later writes the whole callback.
 //   NoCallback: runs the command and completes the call but never writes the callback.
 enum class JsxMode { Answer, Drop, ForeignTag, HalfFile, NoCallback };
+
+// When one call arrived and when the fake was done with it (its answer written, the call completed).
+struct CallTiming {
+  QString call;  // the function the script ends with; empty for the Photoshop probe
+  std::chrono::steady_clock::time_point received;
+  std::optional<std::chrono::steady_clock::time_point> finished;
+};
 
 // The Photoshop document the fake works on. An empty selection, or one outside the document, is no
 // valid selection target.
@@ -69,6 +77,8 @@ class FakeJsxPlugin {
   std::vector<QMap<QString, QString>> params() const;
   // Where each successful RunPushImage() put the picture, in document pixels.
   std::vector<QRect> placements() const;
+  // One entry per script received, in order: what a timing measure subtracts as the plug-in's own work.
+  std::vector<CallTiming> callTimings() const;
 
  private:
   struct Impl;

@@ -122,24 +122,47 @@ TEST(ImageListItemTest, WritesParamsPidHoverConfigInOrderAndReadsBack) {
   EXPECT_EQ(ImageListItem::fromJson(Json::parse(json.dump())), item);
 }
 
-TEST(ImageListItemTest, StrictReadRejectsWrongOrMissingValues) {
+TEST(ImageListItemTest, ReadRejectsAnotherTypeUnderAnyKey) {
   const Json good = ImageListItem{}.toJson();
   const std::vector<std::pair<std::string, Json>> cases = {
-      {"params", Json("x")},       {"pid", Json(12)},      {"isHover", Json(1)},
-      {"psConfig", Json::array()}, {"pid", Json(nullptr)},
+      {"params", Json("x")}, {"params", Json::array()}, {"pid", Json(12)},
+      {"isHover", Json(1)},  {"isHover", Json("true")}, {"psConfig", Json::array()},
   };
   for (const auto& [key, value] : cases) {
     Json bad = good;
     bad[key] = value;
     EXPECT_THROW(ImageListItem::fromJson(bad), RecordReadError) << key << " = " << value.dump();
   }
-  for (const char* key : {"params", "pid", "isHover", "psConfig"}) {
-    Json missing = good;
-    missing.erase(key);
-    EXPECT_THROW(ImageListItem::fromJson(missing), RecordReadError) << key;
-  }
   EXPECT_THROW(ImageListItem::fromJson(Json::array()), RecordReadError);
   EXPECT_NO_THROW(ImageListItem::fromJson(good));
+}
+
+TEST(ImageListItemTest, MissingRecordsReadEmptyAndMissingValuesStayUnset) {
+  const ImageListItem bare = ImageListItem::fromJson(Json{{"pid", "1700000000000"}, {"isHover", true}});
+  EXPECT_EQ(bare.pid, "1700000000000");
+  EXPECT_EQ(bare.params, Params::fromJson(Json::object()));
+  EXPECT_EQ(bare.psConfig, PSConfig::fromJson(Json::object()));
+  EXPECT_EQ(bare.aiImg(), "");
+  EXPECT_TRUE(bare.hovered());
+
+  // A record stored without a hover flag reads as not hovered and writes the flag back as null.
+  const ImageListItem noHover = ImageListItem::fromJson(Json{{"pid", "p"}});
+  EXPECT_FALSE(noHover.isHover.has_value());
+  EXPECT_FALSE(noHover.hovered());
+  EXPECT_TRUE(noHover.toJson().at("isHover").is_null());
+  EXPECT_TRUE(ImageListItem::fromJson(Json::object()).pid.isNull());
+  EXPECT_TRUE(ImageListItem::fromJson(Json{{"pid", nullptr}}).pid.isNull());
+}
+
+TEST(ImageListItemTest, AiImgJoinsTheFolderAndTheFileName) {
+  ImageListItem item;
+  item.pid = QStringLiteral("1700000000123");
+  item.params.output_folder = QStringLiteral("/data/export/1700000000123/");
+  item.params.ai_file_name = QStringLiteral("ai.png");
+  EXPECT_EQ(item.aiImg(), "/data/export/1700000000123/ai.png");
+  // The pid is the last folder of that path.
+  const QStringList parts = item.aiImg().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  EXPECT_EQ(QString::fromStdString(item.toJson().at("pid").get<std::string>()), parts.at(parts.size() - 2));
 }
 
 }  // namespace
