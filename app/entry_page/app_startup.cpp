@@ -2,14 +2,17 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QProcess>
 #include <QVBoxLayout>
 
 #include "app/cloud/assets_manager.h"
 #include "app/entry_page/entry_page.h"
 #include "app/entry_page/main_window_ps_data.h"
 #include "app/global/build_config.h"
-#include "app/grpc/ps_link_startup.h"
+#include "app/global/constants.h"
 #include "app/grpc/grpc_window_channel.h"
+#include "app/grpc/ps_link_startup.h"
+#include "app/grpc/window_secret.h"
 #include "app/l10n/i18n.h"
 #include "app/manager/account_cloud_provider.h"
 #include "app/manager/account_manager.h"
@@ -19,16 +22,23 @@
 #include "app/multi_window/launch_multi_window.h"
 #include "app/multi_window/multi_window_entry.h"
 #include "app/multi_window/multi_window_hub.h"
+#include "app/multi_window/multi_window_tools.h"
 #include "app/multi_window/tool_window_client.h"
 #include "app/multi_window/window_map.h"
+#include "app/multi_window/window_message_handler.h"
+#include "app/multi_window/window_methods.h"
 #include "app/net/net_x_manager.h"
+#include "app/photoshop/photoshop_config.h"
+#include "app/photoshop/photoshop_setting_manager.h"
+#include "app/photoshop/ps_path.h"
 #include "app/plateform_adapter/screen_adapter2.h"
-#include "app/ps/ps_client.h"
 #include "app/plateform_adapter/window_adapter.h"
 #include "app/plateform_adapter/window_manager.h"
 #include "app/platform/platform_initial.h"
 #include "app/platform/platform_manager.h"
+#include "app/ps/ps_client.h"
 #include "app/routes/routes.h"
+#include "app/utils/file_picker_utils.h"
 #include "app/utils/overlay_host.h"
 #include "app/utils/uix.h"
 #include "app/widgets/dialogs/tip_dialog_widgets.h"
@@ -77,13 +87,46 @@ QCoro::Task<void> registerAssetsManager() {
   services_factory::registerInstance<cloud::AssetsManager>(assets);
 }
 
-// One account manager per window; cloud storage and the HTTP layer read the login through it.
+// One account manager per window; cloud storage, the HTTP layer and the web addresses read the
+// login through it.
 std::shared_ptr<AccountManager> registerAccountManager() {
   auto account = std::make_shared<AccountManager>();
   services_factory::registerInstance<AccountManager>(account);
   services_factory::registerInstance<cloud::CloudAccountProvider>(std::make_shared<AccountCloudProvider>(account));
   NetXManager::current().setTokenSource(accountTokenSource(account));
+  Constants::setWebHostProvider([weak = std::weak_ptr<AccountManager>(account)] {
+    const auto manager = weak.lock();
+    return manager ? manager->getWebHost() : QString();
+  });
   return account;
+}
+
+// Whether the user's Photoshop list holds the path: the window's list, and the saved file for a window
+// whose screens have not loaded it (or that another window has added to since).
+bool photoshopListHolds(const QString& path) {
+  auto& manager = photoshop::PhotoshopSettingManager::instance();
+  if (manager.checkPsExist(path)) return true;
+  const SharedJsonStore::FileRead read = manager.readFile();
+  if (read.status != SharedJsonStore::ReadStatus::ok) return false;
+  try {
+    const auto saved = photoshop::PhotoshopSettingConfig::fromJson(read.json);
+    return !saved.isEmpty() && saved.indexOfPath(photoshop::PsPath::normalized(path, manager.os())) >= 0;
+  } catch (const std::exception& e) {
+    LogX::w(QStringLiteral("photoshop_setting_config.json 无法读取：") + QString::fromUtf8(e.what()));
+    return false;
+  }
+}
+
+// The file picker refuses an installation the user's list already holds, in every window from its start.
+// The window's manager is made first: making it installs a check of its loaded list only.
+void installPhotoshopCheck() {
+  photoshop::PhotoshopSettingManager::instance();
+  FilePickerUtils::setPsExistCheck(&photoshopListHolds);
+}
+
+// Tool windows' prompt calls carry the main window's parameters first, in its order.
+QCoro::Task<std::optional<Json>> mainWindowCommonParams() {
+  co_return co_await ps_link::GrpcWindowChannel::getCommonParams();
 }
 
 QCoro::Task<std::shared_ptr<AliLog>> registerAliLog() {
@@ -101,18 +144,36 @@ void registerPsClient() {
 
 void applyConsoleSwitch() { log_wrapper::Console::logEnabled(BuildConfig::get().consoleSwitch); }
 
-// New tool windows take the opener's screen scale and pixel ratio.
+// New tool windows take the screen scale of the window that opens them.
 QCoro::Task<QSizeF> scaledWindowSize(QSizeF designSize, bool withPixelRatio) {
   return ScreenAdapter2::instance().calScaledWindowSize(designSize, withPixelRatio);
 }
 
-// The main window's process serves the window hub; a second main window cannot take it over.
+// The main window's process serves the window hub; a second main window cannot take it over. Calls
+// from tool windows reach this window's bus from the moment the hub serves.
 std::shared_ptr<multi_window::MultiWindowHub> startHub() {
   auto hub = std::make_shared<multi_window::MultiWindowHub>();
   if (!hub->listen()) throw std::runtime_error("cannot serve the window hub: " + hub->errorString().toStdString());
   services_factory::registerInstance<multi_window::MultiWindowService>(hub);
+  multi_window::installWindowMessageHandler();
   multi_window::launchSettings().sizing = &scaledWindowSize;
   return hub;
+}
+
+// A developer's hook of non-release builds: the overrides file may name a command that each tool window
+// starts once it is up, so that what such a window hands to the programs it starts (Photoshop, a
+// browser, an installer) can be seen.
+void startDebugChild() {
+  const Json& extra = BuildConfig::get().extra;
+  const auto it = extra.find("toolWindowDebugChild");
+  if (it == extra.end() || !it->is_array() || it->empty()) return;
+  QStringList command;
+  for (const Json& part : *it) {
+    if (!part.is_string()) return;
+    command << QString::fromStdString(part.get<std::string>());
+  }
+  const QString program = command.takeFirst();
+  if (!QProcess::startDetached(program, command)) LogX::w(QStringLiteral("debug child not started: ") + program);
 }
 
 struct ToolWindowShell {
@@ -128,11 +189,16 @@ QCoro::Task<void> main(QStringList args) {
 
 QCoro::Task<bool> runSubApp(QStringList args) {
   if (args.isEmpty() || args.first() != QLatin1String("multi_window")) co_return false;
+  // First of all: what the hub handed this window in its environment must not reach the programs it starts.
+  ps_link::adoptToolWindowSecret();
+  const QString registrationToken = multi_window::takeRegistrationToken();
   ScreenAdapter2::instance().setUiFactor(0.8);
   const multi_window::MultiWindowStart start = multi_window::parseMultiWindowArgs(args);
 
-  auto client = std::make_shared<multi_window::ToolWindowClient>(start.windowId);
+  auto client = std::make_shared<multi_window::ToolWindowClient>(start.windowId, multi_window::hubNameFromEnvironment(),
+                                                                 registrationToken);
   services_factory::registerInstance<multi_window::MultiWindowService>(client);
+  multi_window::installWindowMessageHandler();
   // A tool window lives only as long as its hub accepts it.
   QObject::connect(client.get(), &multi_window::ToolWindowClient::hubLost, qApp, &QCoreApplication::quit,
                    Qt::QueuedConnection);
@@ -149,6 +215,12 @@ QCoro::Task<bool> runSubApp(QStringList args) {
   installOverlay(holder.shell.get());
   QObject::connect(holder.shell.get(), &multi_window::_MultiSubWindow::closed, qApp, &QCoreApplication::quit,
                    Qt::QueuedConnection);
+  // The main window covers itself while a tool window is open, and learns when one comes forward.
+  QObject::connect(holder.shell.get(), &multi_window::_MultiSubWindow::activated, holder.shell.get(), [] {
+    multi_window::MultiWindowTools::sendEventToMain(QString::fromLatin1(multi_window::kMultiWindowOnFocus));
+  });
+  multi_window::MultiWindowTools::sendEventToMain(QString::fromLatin1(multi_window::kDisableMainControl));
+  startDebugChild();
   co_return true;
 }
 
@@ -161,6 +233,14 @@ QCoro::Task<bool> debugRunSubApp() {
     auto& holder = base::WindowScope::current().slot<std::shared_ptr<multi_window::MultiWindowHub>>();
     holder = startHub();
     QApplication::setQuitOnLastWindowClosed(false);
+    // This process has nothing else to show: it ends with its window.
+    const int id = window.id();
+    QObject::connect(
+        holder.get(), &multi_window::MultiWindowHub::windowClosed, qApp,
+        [id](int closedId) {
+          if (closedId == id) QCoreApplication::quit();
+        },
+        Qt::QueuedConnection);
     co_await multi_window::launchMultiWindow(window);
     co_return true;
   }
@@ -204,11 +284,11 @@ QCoro::Task<void> initApp() {
     co_await ps_link::startMainWindowPsLink(c.jsxHost, c.jsxPort, c.psEventHost, c.psEventPort);
     registerPsClient();
   }
-  platform::registerPlatform();  // 6. platform object
-  installQuitDialog();           //    and the quit dialog of its back request
-  registerPlatformManager();     // 7. platform manager
+  platform::registerPlatform();                   // 6. platform object
+  installQuitDialog();                            //    and the quit dialog of its back request
+  registerPlatformManager();                      // 7. platform manager
   const auto account = registerAccountManager();  // 8. account manager
-  co_await I18N::initCurrentLang();  // 9. current language and language tables
+  co_await I18N::initCurrentLang();               // 9. current language and language tables
   co_await I18N::LoadLangCfg();
   co_await NetXManager::current().initParams();  // 10. HTTP parameters manager
   co_await registerAssetsManager();              // 11. assets manager with its cloud storage
@@ -218,6 +298,7 @@ QCoro::Task<void> initApp() {
                QStringLiteral("environment check"));
   const auto log = co_await registerAliLog();  // 14. usage log
   StoreUsageLog::setSender(aliLogSender(log));
+  installPhotoshopCheck();
   // Tool windows ask for the login's lists and hand their usage events over the event server.
   ps_link::PsEventDataProvider::install(std::make_shared<MainWindowPsData>(account, log));
 }
@@ -234,18 +315,19 @@ QCoro::Task<void> initSubApp() {
     ps_link::startToolWindowPsLink(c.jsxHost, c.jsxPort, c.psEventHost, c.psEventPort);
     registerPsClient();
   }
-  registerAccountManager();  // 8. account manager
+  registerAccountManager();          // 8. account manager
   co_await I18N::initCurrentLang();  // 9. current language and language tables
   co_await I18N::LoadLangCfg();
   co_await NetXManager::current().initParams();  // 10. HTTP parameters manager
-  co_await registerAssetsManager();              // 11. assets manager with its cloud storage
-  registerUIX();                                 // 12. HTTP service, toasts and dialogs, image loader
+  NetXManager::current().setMainParamsSource(&mainWindowCommonParams);
+  co_await registerAssetsManager();  // 11. assets manager with its cloud storage
+  registerUIX();                     // 12. HTTP service, toasts and dialogs, image loader
   widgets::registerImageLoaderX();
   co_await registerAliLog();  // 13. usage log
+  installPhotoshopCheck();
   // The stores' usage events go to the main window's log.
-  StoreUsageLog::setSender([](const QString& event, const QString& value) {
-    ps_link::GrpcWindowChannel::sendAliLog(event, value);
-  });
+  StoreUsageLog::setSender(
+      [](const QString& event, const QString& value) { ps_link::GrpcWindowChannel::sendAliLog(event, value); });
 }
 
 }  // namespace app_startup

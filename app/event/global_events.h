@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include "app/entity/image_list_item.h"
 #include "app/entity/mix_style.h"
 #include "foundation/event_wrapper/event_wrapper.h"
 
@@ -86,6 +87,20 @@ struct MaskSizeEvent : event_wrapper::BusEvent {
 struct ChangeIndexCurrentTabState : event_wrapper::BusEvent {
   static constexpr std::string_view kTypeName = "ChangeIndexCurrentTabState";
   int index = 0;
+};
+
+// A history entry picked in the style panel, for the style-fusion window.
+struct ChangeHistoryCurrentImgItem : event_wrapper::BusEvent {
+  static constexpr std::string_view kTypeName = "ChangeHistoryCurrentImgItem";
+  ImageListItem item;
+  explicit ChangeHistoryCurrentImgItem(ImageListItem i = {}) : item(std::move(i)) {}
+};
+
+// A style picked in the style lists, for the style-fusion window.
+struct ChangeMoreStylePic : event_wrapper::BusEvent {
+  static constexpr std::string_view kTypeName = "ChangeMoreStylePic";
+  PicItem picItem;
+  explicit ChangeMoreStylePic(PicItem p = {}) : picItem(std::move(p)) {}
 };
 
 struct MoreStyleDialog : event_wrapper::BusEvent {

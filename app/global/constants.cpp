@@ -6,9 +6,13 @@
 #include "foundation/base/window_scope.h"
 
 namespace {
-std::function<QString()>& webHostProvider() {
-  static std::function<QString()> provider;
-  return provider;
+// One per window: each window's login state answers for its own pages.
+struct WebHostProvider {
+  std::function<QString()> provider;
+};
+std::function<QString()>* webHostProvider() {
+  if (!base::WindowScope::hasCurrent()) return nullptr;
+  return &base::WindowScope::current().slot<WebHostProvider>().provider;
 }
 QString nowMs() { return QString::number(QDateTime::currentMSecsSinceEpoch()); }
 }  // namespace
@@ -21,13 +25,15 @@ QString webUrl() {
   return decodeHostText(c.testService ? c.webUrlTestB64 : c.webUrlReleaseB64);
 }
 QString webHost() {
-  if (auto& p = webHostProvider()) {
-    const QString host = p();
+  if (auto* p = webHostProvider(); p && *p) {
+    const QString host = (*p)();
     if (!host.isEmpty()) return host;
   }
   return webUrl();
 }
-void setWebHostProvider(std::function<QString()> provider) { webHostProvider() = std::move(provider); }
+void setWebHostProvider(std::function<QString()> provider) {
+  if (auto* p = webHostProvider()) *p = std::move(provider);
+}
 QString register_() { return webHost() + "/index.html?v=" + nowMs(); }
 QString forgetPassword() { return webHost() + "/index.html?scheme=forgetPassword&v=" + nowMs(); }
 QString aboutUs() { return webHost() + "/index.html?v=" + nowMs(); }

@@ -14,8 +14,10 @@ namespace Constants {
 QString domainRelease();
 QString domainDebug();
 QString webUrl();
-// The login state's web address; the account manager installs its provider once it exists.
+// The login state's web address: what the window's provider answers (start-up installs the account
+// manager's getWebHost), webUrl() when there is none or it answers "".
 QString webHost();
+// Installs the current window's provider.
 void setWebHostProvider(std::function<QString()> provider);
 QString register_();
 QString forgetPassword();

@@ -1,6 +1,7 @@
 #include "app/grpc/grpc_window_channel.h"
 
 #include "app/grpc/ps_event_client.h"
+#include "app/manager/art_style_manager.h"
 #include "foundation/base/async.h"
 #include "foundation/services_wrapper/services_factory.h"
 
@@ -22,9 +23,18 @@ Json field(const Json& body, const char* key, const QString& name) {
   return body[key];
 }
 
-std::vector<Json> elements(const Json& list) {
-  if (!list.is_array()) return {};
-  return std::vector<Json>(list.begin(), list.end());
+// Each element through the record's strict reader; a failed read raises to the caller.
+template <class Record>
+std::vector<Record> records(const Json& list, const char* key, const QString& name) {
+  if (!list.is_array()) {
+    throw WindowChannelError(QStringLiteral("%1: \"%2\" in the main window's answer is not a list")
+                                 .arg(name, QString::fromLatin1(key))
+                                 .toStdString());
+  }
+  std::vector<Record> out;
+  out.reserve(list.size());
+  for (const Json& element : list) out.push_back(Record::fromJson(element));
+  return out;
 }
 
 QCoro::Task<void> sendAliLogCall(QString data) {
@@ -52,11 +62,13 @@ QCoro::Task<bool> GrpcWindowChannel::checkAIIsGenerating() {
   co_return value.is_boolean() && value.get<bool>();
 }
 
-QCoro::Task<std::vector<Json>> GrpcWindowChannel::getMixStyleList() {
+QCoro::Task<std::vector<MixType>> GrpcWindowChannel::getMixStyleList() {
   const QString name = QStringLiteral("getMixStyleList");
   const std::optional<Json> body = co_await request(name);
-  if (!body) co_return std::vector<Json>{};
-  co_return elements(field(*body, "mixStyleList", name));
+  if (!body) co_return std::vector<MixType>{};
+  std::vector<MixType> types = records<MixType>(field(*body, "mixStyleList", name), "mixStyleList", name);
+  ArtStyleManager::instance().setMixTypeList(types);
+  co_return types;
 }
 
 QCoro::Task<AIOperateKey> GrpcWindowChannel::getCurrentAIOperate() {
@@ -67,11 +79,11 @@ QCoro::Task<AIOperateKey> GrpcWindowChannel::getCurrentAIOperate() {
   co_return aiOperateKeyFromName(word).value_or(AIOperateKey::repaint);
 }
 
-QCoro::Task<std::vector<Json>> GrpcWindowChannel::getPromptTypeList() {
+QCoro::Task<std::vector<PromptTypeItem>> GrpcWindowChannel::getPromptTypeList() {
   const QString name = QStringLiteral("promptTypeList");
   const std::optional<Json> body = co_await request(name);
-  if (!body) co_return std::vector<Json>{};
-  co_return elements(field(*body, "promptTypeList", name));
+  if (!body) co_return std::vector<PromptTypeItem>{};
+  co_return records<PromptTypeItem>(field(*body, "promptTypeList", name), "promptTypeList", name);
 }
 
 QCoro::Task<Json> GrpcWindowChannel::getCommonParams() {

@@ -17,7 +17,21 @@ QString createWindowSecret() {
   return secret;
 }
 
-QString toolWindowSecret() { return qEnvironmentVariable(kWindowSecretEnvironmentVariable); }
+namespace {
+// The process's own, like the environment it came from.
+QString& heldToolWindowSecret() {
+  static QString secret;
+  return secret;
+}
+}  // namespace
+
+QString adoptToolWindowSecret() {
+  heldToolWindowSecret() = qEnvironmentVariable(kWindowSecretEnvironmentVariable);
+  qunsetenv(kWindowSecretEnvironmentVariable);
+  return heldToolWindowSecret();
+}
+
+QString toolWindowSecret() { return heldToolWindowSecret(); }
 
 bool isWindowSecret(const QString& presented) {
   const QByteArray expected = mainWindowSecret().toUtf8();

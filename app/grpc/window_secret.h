@@ -21,7 +21,13 @@ inline QString& mainWindowSecret() {
 // Creates the main window's secret once per process and answers it.
 QString createWindowSecret();
 
-// The secret a tool window was started with ("" when none).
+// Takes the secret out of this process's environment, where the hub put it, and keeps it in memory: no
+// program the tool window starts (Photoshop, a browser, an installer) may inherit it. A tool window
+// calls it once at the start; it answers the secret ("" when the environment held none, which also
+// forgets any secret taken before).
+QString adoptToolWindowSecret();
+
+// The secret this tool window took at its start ("" when none).
 QString toolWindowSecret();
 
 // Whether `presented` is the main window's secret; "" never is. Compared in constant time.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QByteArray>
 #include <QString>
 
@@ -10,10 +12,21 @@ namespace multi_window {
 // Every message between windows is one frame: a 4-byte big-endian length, then that many bytes of
 // one JSON object in UTF-8.
 inline constexpr qsizetype kMaxFrameBytes = 16 * 1024 * 1024;
+// A peer that has not registered yet has nothing to say but its registration; anything bigger is
+// refused before its body is read, so a stranger cannot make the hub buffer or parse megabytes.
+inline constexpr qsizetype kMaxUnregisteredFrameBytes = 4 * 1024;
 // Deeper values are refused: the hub re-encodes arguments it forwards, and encoding recurses.
 inline constexpr int kMaxFrameDepth = 64;
+// An ordered object finds each new key by walking the keys it already holds, so its cost grows with
+// the square of its size; no message between windows needs objects anywhere near this big.
+inline constexpr int kMaxObjectMembers = 256;
 
 QByteArray encodeFrame(const Json& message);
+
+// Parses one JSON text within the frames' limits on nesting and object size. Nothing, with the reason
+// in `error`, when the text is not JSON or goes over a limit; never throws.
+std::optional<Json> parseWithinFrameLimits(const char* begin, const char* end, QString& error);
+std::optional<Json> parseWithinFrameLimits(const QByteArray& text, QString& error);
 
 // Cuts a byte stream into messages, however the bytes arrive. After an error the stream cannot be
 // trusted any more; the owner drops the connection.
@@ -24,9 +37,14 @@ class FrameReader {
   void append(const QByteArray& bytes);
   Status next(Json& message, QString& error);
 
+  // The largest frame the next reads accept (kMaxFrameBytes unless set).
+  void setMaxFrameBytes(qsizetype bytes) { maxFrameBytes_ = bytes; }
+  qsizetype maxFrameBytes() const { return maxFrameBytes_; }
+
  private:
   QByteArray buffer_;
   qsizetype offset_ = 0;
+  qsizetype maxFrameBytes_ = kMaxFrameBytes;
 };
 
 }  // namespace multi_window

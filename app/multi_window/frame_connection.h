@@ -26,6 +26,8 @@ class FrameConnection : public QObject {
 
   void setHandlers(FrameHandler onFrame, CloseHandler onClose);
   void setPeerName(const QString& name) { peerName_ = name; }
+  // The largest frame this connection accepts from now on.
+  void setMaxFrameBytes(qsizetype bytes) { reader_.setMaxFrameBytes(bytes); }
 
   void send(const Json& message);
   // Hands queued bytes to the system without waiting for the peer to read them.

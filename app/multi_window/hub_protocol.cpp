@@ -51,13 +51,20 @@ Json typed(const char* type) {
 
 QString typeOf(const Json& message) { return readText(message, "type"); }
 
-Json registerMessage(int windowId) {
+Json registerMessage(int windowId, const QString& token) {
   Json m = typed(kRegister);
   m["windowId"] = windowId;
+  m["token"] = token.toStdString();
   return m;
 }
 
-int readRegister(const Json& message) { return readId(message, "windowId"); }
+Registration readRegister(const Json& message) {
+  Registration registration;
+  registration.windowId = readId(message, "windowId");
+  // A missing token is no protocol fault; the hub refuses the registration like any unknown token.
+  if (message.contains("token")) registration.token = readText(message, "token");
+  return registration;
+}
 
 Json registeredMessage(int windowId) {
   Json m = typed(kRegistered);

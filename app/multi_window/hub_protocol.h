@@ -21,7 +21,7 @@ class ProtocolError : public std::runtime_error {
 };
 
 // Tool window -> hub.
-inline constexpr char kRegister[] = "register";  // {"windowId"}
+inline constexpr char kRegister[] = "register";  // {"windowId", "token"}
 inline constexpr char kCall[] = "call";          // {"to", "method", "arguments"}; hub -> window: {"from", ...}
 inline constexpr char kOpen[] = "open";          // {"windowId", "argumentText", "setup": [operation]}
 inline constexpr char kControl[] = "control";    // {"to", "op"}; hub -> window: {"op"}
@@ -32,8 +32,13 @@ inline constexpr char kWindows[] = "windows";        // {"ids"}: the open tool w
 
 QString typeOf(const Json& message);
 
-Json registerMessage(int windowId);
-int readRegister(const Json& message);
+// `token` is the one-time registration token the hub gave the window's process when it started it.
+Json registerMessage(int windowId, const QString& token);
+struct Registration {
+  int windowId = 0;
+  QString token;  // "" when the message carries none
+};
+Registration readRegister(const Json& message);
 
 Json registeredMessage(int windowId);
 Json refusedMessage(const QString& reason);

@@ -15,6 +15,11 @@ _MultiSubWindow::_MultiSubWindow(QWidget* page, QWidget* parent) : QWidget(paren
   layout->addWidget(page_);
 }
 
+void _MultiSubWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) emit activated();
+}
+
 void _MultiSubWindow::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
   if (event->isAccepted()) emit closed();

@@ -16,9 +16,12 @@ class _MultiSubWindow : public QWidget {
  signals:
   // The window closed, by its controller or by the user; the tool window's process ends with it.
   void closed();
+  // The window became the active one (it gained focus).
+  void activated();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   QWidget* page_;

@@ -3,11 +3,31 @@
 #include <limits>
 
 #include "app/multi_window/enum_window.h"
+#include "app/multi_window/frame_codec.h"
 #include "app/multi_window/multi_window_service.h"
 #include "app/multi_window/window_map.h"
 #include "foundation/base/json.h"
 
 namespace multi_window {
+
+router_wrapper::RouteSettings parseStartText(const QString& text) {
+  router_wrapper::RouteSettings settings;
+  if (text.isEmpty()) return settings;
+
+  // Nesting is bounded: a value thousands of levels deep would overflow the stack of whatever walks it.
+  QString error;
+  const std::optional<Json> parsed = parseWithinFrameLimits(text.toUtf8(), error);
+  if (!parsed) throw MultiWindowEntryError("tool window start text " + error.toStdString());
+  const Json& map = *parsed;
+  if (!map.is_object()) throw MultiWindowEntryError("tool window start text is not a JSON object: " + map.dump());
+
+  if (auto name = map.find("windowName"); name != map.end() && !name->is_null()) {
+    if (!name->is_string()) throw MultiWindowEntryError("tool window start text has a windowName that is not a text");
+    settings.name = QString::fromStdString(name->get<std::string>());
+  }
+  if (auto arguments = map.find("args"); arguments != map.end()) settings.arguments = *arguments;
+  return settings;
+}
 
 MultiWindowStart parseMultiWindowArgs(const QStringList& args) {
   if (args.size() < 2) throw MultiWindowEntryError("tool window command line has no window id");
@@ -18,22 +38,7 @@ MultiWindowStart parseMultiWindowArgs(const QStringList& args) {
 
   MultiWindowStart start;
   start.windowId = static_cast<int>(*id);
-  const QString text = args.size() > 2 ? args.at(2) : QString();
-  if (text.isEmpty()) return start;
-
-  Json map;
-  try {
-    map = Json::parse(text.toStdString());
-  } catch (const Json::exception& e) {
-    throw MultiWindowEntryError(std::string("tool window start text is not JSON: ") + e.what());
-  }
-  if (!map.is_object()) throw MultiWindowEntryError("tool window start text is not a JSON object: " + map.dump());
-
-  if (auto name = map.find("windowName"); name != map.end() && !name->is_null()) {
-    if (!name->is_string()) throw MultiWindowEntryError("tool window start text has a windowName that is not a text");
-    start.settings.name = QString::fromStdString(name->get<std::string>());
-  }
-  if (auto arguments = map.find("args"); arguments != map.end()) start.settings.arguments = *arguments;
+  start.settings = parseStartText(args.size() > 2 ? args.at(2) : QString());
   return start;
 }
 

@@ -21,6 +21,10 @@ struct MultiWindowStart {
   router_wrapper::RouteSettings settings;
 };
 
+// Reads a start text {"windowName", "args"}: the empty text means no name and no arguments. Throws
+// with the decoding error when it is not a JSON object within the frames' limits on nesting and size.
+router_wrapper::RouteSettings parseStartText(const QString& text);
+
 // Reads "multi_window", the window id and the start text. An empty or missing start text means no
 // name and no arguments; a start text that is not a JSON object throws with the decoding error.
 MultiWindowStart parseMultiWindowArgs(const QStringList& args);

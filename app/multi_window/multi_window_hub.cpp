@@ -1,15 +1,20 @@
 #include "app/multi_window/multi_window_hub.h"
 
+#include <array>
+
 #include <QCoreApplication>
+#include <QDir>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRandomGenerator>
 #include <QTimer>
 
 #include "app/grpc/window_secret.h"
 #include "app/multi_window/enum_window.h"
 #include "app/multi_window/hub_protocol.h"
+#include "app/multi_window/multi_window_entry.h"
 #include "app/multi_window/window_methods.h"
 #include "foundation/log_wrapper/log_x.h"
 
@@ -22,6 +27,29 @@ std::set<int> enumToolWindowIds() {
     if (w.isToolWindow()) ids.insert(w.id());
   }
   return ids;
+}
+
+// Beside the socket where the name is a path; pipe names (Windows) get one in the temporary folder.
+QString lockFilePathFor(const QString& serverName) {
+  if (serverName.contains(QLatin1Char('/'))) return serverName + QStringLiteral(".lock");
+  return QDir::temp().filePath(serverName + QStringLiteral(".lock"));
+}
+
+QString newToken() {
+  std::array<quint32, 8> words{};
+  QRandomGenerator::system()->generate(words.begin(), words.end());
+  return QString::fromLatin1(
+      QByteArray(reinterpret_cast<const char*>(words.data()), static_cast<qsizetype>(sizeof(words))).toHex());
+}
+
+// Compared in constant time: the answer must not tell a guesser how much of a token was right.
+bool sameToken(const QString& expected, const QString& given) {
+  const QByteArray a = expected.toUtf8();
+  const QByteArray b = given.toUtf8();
+  if (a.isEmpty() || a.size() != b.size()) return false;
+  unsigned char difference = 0;
+  for (qsizetype i = 0; i < a.size(); ++i) difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return difference == 0;
 }
 
 }  // namespace
@@ -40,6 +68,9 @@ MultiWindowHub::MultiWindowHub(HubOptions options, QObject* parent)
 
 MultiWindowHub::~MultiWindowHub() {
   closeAllWindows();
+  // The name stays ours until nothing listens on it any more; only then may another main window take it.
+  server_->close();
+  lock_.reset();
   // Sockets die with us: stop listening to them, then hand their last bytes to the system.
   server_->disconnect(this);
   const auto connections = connectionsSnapshot();
@@ -53,21 +84,36 @@ MultiWindowHub::~MultiWindowHub() {
 
 bool MultiWindowHub::listen() {
   if (server_->isListening()) return true;
-  // Ask first: taking the name from a live hub would cut its tool windows off from it.
+  const auto fail = [this](const QString& error) {
+    errorString_ = error;
+    LogX::e(QStringLiteral("multi-window: ") + errorString_);
+    lock_.reset();
+    return false;
+  };
+  // Checking, removing and listening are one step for every main window: whoever holds the lock. A lock
+  // whose process has died is taken over; its age alone never makes it stale, as a hub may serve for days.
+  auto lock = std::make_unique<QLockFile>(lockFilePathFor(options_.serverName));
+  lock->setStaleLockTime(0);
+  if (!lock->tryLock(0)) {
+    if (lock->error() == QLockFile::LockFailedError) {
+      return fail(QStringLiteral("another main window is serving %1").arg(options_.serverName));
+    }
+    return fail(QStringLiteral("cannot lock %1 (error %2)")
+                    .arg(lockFilePathFor(options_.serverName))
+                    .arg(static_cast<int>(lock->error())));
+  }
+  lock_ = std::move(lock);
+  // Ask as well: a main window that serves without the lock must not be cut off from its tool windows.
   QLocalSocket probe;
   probe.connectToServer(options_.serverName);
   if (probe.waitForConnected(1000)) {
     probe.abort();
-    errorString_ = QStringLiteral("another main window is serving %1").arg(options_.serverName);
-    LogX::e(QStringLiteral("multi-window: ") + errorString_);
-    return false;
+    return fail(QStringLiteral("another main window is serving %1").arg(options_.serverName));
   }
   // Nobody answers, so a socket file there is what a crashed main window left behind.
   QLocalServer::removeServer(options_.serverName);
   if (server_->listen(options_.serverName)) return true;
-  errorString_ = server_->errorString();
-  LogX::e(QStringLiteral("multi-window: cannot serve %1: %2").arg(options_.serverName, errorString_));
-  return false;
+  return fail(QStringLiteral("cannot serve %1: %2").arg(options_.serverName, server_->errorString()));
 }
 
 bool MultiWindowHub::isShowing(int windowId) const {
@@ -123,13 +169,46 @@ std::vector<QPointer<FrameConnection>> MultiWindowHub::connectionsSnapshot() con
   return connections;
 }
 
+QString MultiWindowHub::mintRegistrationToken(int windowId) {
+  if (!options_.toolWindowIds.count(windowId)) return QString();
+  auto it = windows_.find(windowId);
+  Window& w = it == windows_.end() ? beginStarting(windowId) : it->second;
+  w.tokens.push_back(newToken());
+  if (it == windows_.end()) broadcastWindows();
+  return w.tokens.back();
+}
+
+int MultiWindowHub::unregisteredCount() const {
+  int n = 0;
+  for (const auto& [connection, id] : peers_) n += id == kUnregistered ? 1 : 0;
+  return n;
+}
+
 void MultiWindowHub::acceptConnections() {
   while (QLocalSocket* socket = server_->nextPendingConnection()) {
+    // Every tool window registers at once; a crowd of silent connections is someone holding descriptors.
+    if (unregisteredCount() >= options_.maxUnregisteredConnections) {
+      LogX::w(QStringLiteral("multi-window: %1 connections are waiting to register; one more is closed")
+                  .arg(options_.maxUnregisteredConnections));
+      socket->abort();
+      socket->deleteLater();
+      continue;
+    }
     auto* connection = new FrameConnection(socket, QStringLiteral("an unregistered window"), this);
+    connection->setMaxFrameBytes(kMaxUnregisteredFrameBytes);
     peers_[connection] = kUnregistered;
     connection->setHandlers([this, connection](const Json& message) { onFrame(connection, message); },
                             [this, connection](const QString&) { onConnectionClosed(connection); });
+    QPointer<FrameConnection> guard(connection);
+    QTimer::singleShot(options_.registrationGraceMs, connection, [this, guard] { dropIfUnregistered(guard); });
   }
+}
+
+void MultiWindowHub::dropIfUnregistered(const QPointer<FrameConnection>& connection) {
+  if (!connection) return;
+  auto peer = peers_.find(connection.data());
+  if (peer == peers_.end() || peer->second != kUnregistered) return;
+  connection->drop(QStringLiteral("did not register within %1 ms").arg(options_.registrationGraceMs));
 }
 
 void MultiWindowHub::onFrame(FrameConnection* connection, const Json& message) {
@@ -162,17 +241,30 @@ void MultiWindowHub::onFrame(FrameConnection* connection, const Json& message) {
   }
 }
 
+bool MultiWindowHub::holdsToken(const Window& w, const QString& token) const {
+  bool found = false;
+  for (const QString& issued : w.tokens) found = sameToken(issued, token) || found;
+  return found;
+}
+
 void MultiWindowHub::onRegister(FrameConnection* connection, const Json& message) {
-  const int id = protocol::readRegister(message);
+  const protocol::Registration registration = protocol::readRegister(message);
+  const int id = registration.windowId;
   if (id == 0) return refuse(connection, QStringLiteral("id 0 is the main window's"));
   if (!options_.toolWindowIds.count(id)) return refuse(connection, QStringLiteral("%1 is no tool window id").arg(id));
-  Window& w = windows_[id];
+  auto it = windows_.find(id);
+  if (it == windows_.end() || !holdsToken(it->second, registration.token)) {
+    return refuse(connection, QStringLiteral("window %1 was not started with that token").arg(id));
+  }
+  Window& w = it->second;
   if (w.stage == Stage::live) return refuse(connection, QStringLiteral("window %1 is already registered").arg(id));
 
   w.stage = Stage::live;
   w.connection = connection;
+  w.tokens.clear();
   peers_[connection] = id;
   connection->setPeerName(QStringLiteral("window %1").arg(id));
+  connection->setMaxFrameBytes(kMaxFrameBytes);
   connection->send(protocol::registeredMessage(id));
   std::vector<Json> pending;
   pending.swap(w.pending);
@@ -215,7 +307,15 @@ OpenResult MultiWindowHub::open(int fromWindowId, int windowId, const QString& a
     routeCall(windowId, fromWindowId, MethodCall{QString::fromLatin1(kSubWindowFocus), arguments});
     return OpenResult::focused;
   }
+  // The window would only fail its start on it; any window may ask, so nothing starts for a bad text.
+  try {
+    parseStartText(argumentText);
+  } catch (const MultiWindowEntryError& e) {
+    LogX::w(QStringLiteral("multi-window: window %1 not opened: %2").arg(windowId).arg(QString::fromUtf8(e.what())));
+    return OpenResult::failed;
+  }
 
+  const QString token = newToken();
   QProcess process;
   process.setProgram(options_.executable);
   process.setArguments({QStringLiteral("multi_window"), QString::number(windowId), argumentText});
@@ -223,6 +323,7 @@ OpenResult MultiWindowHub::open(int fromWindowId, int windowId, const QString& a
   environment.insert(QString::fromLatin1(kHubNameEnvironmentVariable),
                      server_->isListening() ? server_->fullServerName() : options_.serverName);
   environment.insert(QString::fromLatin1(ps_link::kWindowSecretEnvironmentVariable), ps_link::mainWindowSecret());
+  environment.insert(QString::fromLatin1(kRegistrationTokenEnvironmentVariable), token);
   process.setProcessEnvironment(environment);
   qint64 pid = 0;
   if (!process.startDetached(&pid)) {
@@ -233,18 +334,24 @@ OpenResult MultiWindowHub::open(int fromWindowId, int windowId, const QString& a
   }
 
   // A window that went overdue may still register late; it then gets this newer setup.
+  Window& w = beginStarting(windowId);
+  w.tokens.push_back(token);
+  for (const WindowOperation& op : setup) w.pending.push_back(protocol::deliveredControlMessage(op));
+  emit windowStarted(windowId, pid);
+  broadcastWindows();
+  return OpenResult::started;
+}
+
+MultiWindowHub::Window& MultiWindowHub::beginStarting(int windowId) {
   Window& w = windows_[windowId];
   w.stage = Stage::starting;
   w.connection = nullptr;
   w.pending.clear();
-  for (const WindowOperation& op : setup) w.pending.push_back(protocol::deliveredControlMessage(op));
   w.generation = nextGeneration_++;
   const quint64 generation = w.generation;
   QTimer::singleShot(options_.registrationTimeoutMs, this,
                      [this, windowId, generation] { markOverdue(windowId, generation); });
-  emit windowStarted(windowId, pid);
-  broadcastWindows();
-  return OpenResult::started;
+  return w;
 }
 
 void MultiWindowHub::markOverdue(int windowId, quint64 generation) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QLocalServer>
+#include <QLockFile>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -23,6 +24,10 @@ struct HubOptions {
   // A started window that has not registered by then stops counting as open, so a window whose process
   // died on the way can be opened again. Should it register late after all, it is still accepted.
   int registrationTimeoutMs = 30000;
+  // A connection must register within this time; one that does not is dropped.
+  int registrationGraceMs = 5000;
+  // Connections that have not registered yet, at most; more are closed as they arrive.
+  int maxUnregisteredConnections = 16;
 };
 
 // The multi-window service of the main window: a local server that the tool window processes connect
@@ -35,7 +40,9 @@ class MultiWindowHub : public QObject, public MultiWindowService {
   ~MultiWindowHub() override;
 
   // Starts serving. A socket left over by a crashed main window is replaced; false (see errorString)
-  // when another main window is already serving the name or it cannot be taken.
+  // when another main window is already serving the name or it cannot be taken. A lock file beside
+  // the name is held from before the check until the hub is gone, so two main windows starting at
+  // once cannot both decide the name is free and remove each other's socket.
   bool listen();
   QString serverName() const { return options_.serverName; }
   QString errorString() const { return errorString_; }
@@ -53,6 +60,10 @@ class MultiWindowHub : public QObject, public MultiWindowService {
   // when the hub is destroyed.
   void closeAllWindows();
 
+  // For tests that play a tool window themselves: a registration token for that id, as if the hub had
+  // started its process (the window then counts as starting). "" for an id no tool window has.
+  QString mintRegistrationToken(int windowId);
+
  signals:
   void windowStarted(int windowId, qint64 pid);
   void windowRegistered(int windowId);
@@ -65,6 +76,9 @@ class MultiWindowHub : public QObject, public MultiWindowService {
     FrameConnection* connection = nullptr;
     std::vector<Json> pending;  // frames for a window that has not registered yet, in order
     quint64 generation = 0;
+    // One per process started for this id and not yet registered: a late first process may still
+    // register. All are spent once one of them has.
+    std::vector<QString> tokens;
   };
   static constexpr int kUnregistered = -1;
   static constexpr int kRefused = -2;
@@ -72,6 +86,11 @@ class MultiWindowHub : public QObject, public MultiWindowService {
   void acceptConnections();
   void onFrame(FrameConnection* connection, const Json& message);
   void onRegister(FrameConnection* connection, const Json& message);
+  bool holdsToken(const Window& w, const QString& token) const;
+  // Makes `windowId` a starting window with a new generation and its deadline; answers the window.
+  Window& beginStarting(int windowId);
+  void dropIfUnregistered(const QPointer<FrameConnection>& connection);
+  int unregisteredCount() const;
   void refuse(FrameConnection* connection, const QString& reason);
   void onConnectionClosed(FrameConnection* connection);
   OpenResult open(int fromWindowId, int windowId, const QString& argumentText,
@@ -86,6 +105,7 @@ class MultiWindowHub : public QObject, public MultiWindowService {
 
   HubOptions options_;
   QString errorString_;
+  std::unique_ptr<QLockFile> lock_;
   QLocalServer* server_;
   LocalWindow local_;
   std::map<FrameConnection*, int> peers_;  // every connection, with its registered id or a marker

@@ -34,6 +34,12 @@ QString hubNameFromEnvironment() {
   return name.isEmpty() ? defaultHubName() : name;
 }
 
+QString takeRegistrationToken() {
+  const QString token = qEnvironmentVariable(kRegistrationTokenEnvironmentVariable);
+  qunsetenv(kRegistrationTokenEnvironmentVariable);
+  return token;
+}
+
 MultiWindowService& multiWindowService() { return services_factory::of<MultiWindowService>(); }
 
 std::shared_ptr<MultiWindowService> multiWindowServiceShared() {

@@ -8,8 +8,11 @@
 
 namespace multi_window {
 
-ToolWindowClient::ToolWindowClient(int windowId, QString serverName, QObject* parent)
-    : QObject(parent), serverName_(std::move(serverName)), local_(windowId) {}
+ToolWindowClient::ToolWindowClient(int windowId, QString serverName, QString registrationToken, QObject* parent)
+    : QObject(parent),
+      serverName_(std::move(serverName)),
+      registrationToken_(std::move(registrationToken)),
+      local_(windowId) {}
 
 ToolWindowClient::~ToolWindowClient() {
   if (connection_) {
@@ -24,7 +27,9 @@ void ToolWindowClient::start() {
   connection_ = new FrameConnection(socket, QStringLiteral("the main window"), this);
   connection_->setHandlers([this](const Json& message) { onFrame(message); },
                            [this](const QString& reason) { onClosed(reason); });
-  connection_->send(protocol::registerMessage(windowId()));
+  connection_->send(protocol::registerMessage(windowId(), registrationToken_));
+  // Good for one registration only; nothing needs it afterwards.
+  registrationToken_.clear();
   socket->connectToServer(serverName_);
 }
 

@@ -19,7 +19,9 @@ namespace multi_window {
 class ToolWindowClient : public QObject, public MultiWindowService {
   Q_OBJECT
  public:
-  explicit ToolWindowClient(int windowId, QString serverName = hubNameFromEnvironment(), QObject* parent = nullptr);
+  // `registrationToken` is the token the hub started this process with; the hub refuses any other.
+  explicit ToolWindowClient(int windowId, QString serverName = hubNameFromEnvironment(),
+                            QString registrationToken = takeRegistrationToken(), QObject* parent = nullptr);
   ~ToolWindowClient() override;
 
   // Connects and registers. Anything sent before the connection is up goes out once it is.
@@ -46,6 +48,7 @@ class ToolWindowClient : public QObject, public MultiWindowService {
   void onClosed(const QString& reason);
 
   QString serverName_;
+  QString registrationToken_;
   LocalWindow local_;
   FrameConnection* connection_ = nullptr;
   QList<int> openIds_;

@@ -8,7 +8,9 @@ namespace multi_window {
 // and answers nothing, so the sender never waits and the work happens when the bus delivers.
 void windowMessageHandler(const MethodCall& call, int fromWindowId);
 
-// Installs windowMessageHandler on the current window's multi-window service.
+// Installs windowMessageHandler on the current window's multi-window service. Each call it receives
+// is also traced on the standard output, in every build: which window received which method from
+// which window (never the arguments).
 void installWindowMessageHandler();
 
 }  // namespace multi_window

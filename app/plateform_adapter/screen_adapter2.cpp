@@ -44,8 +44,11 @@ QCoro::Task<void> ScreenAdapter2::initialize(QSizeF designSize) {
 }
 
 QCoro::Task<QSizeF> ScreenAdapter2::calScaledWindowSize(QSizeF size, bool withPixelRatio) {
-  double s = co_await _calScale(size);
-  if (withPixelRatio) s *= screenInfo_->devicePixelRatio();
+  // Window geometry is in device-independent pixels, and Qt applies the pixel ratio itself; applying
+  // it here too would make a window 1.5 times too big on a 150 % screen. The flag says where the size
+  // is used (a new tool window) and changes nothing.
+  Q_UNUSED(withPixelRatio);
+  const double s = co_await _calScale(size);
   co_return QSizeF(size.width() * s, size.height() * s);
 }
 

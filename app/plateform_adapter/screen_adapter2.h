@@ -40,6 +40,8 @@ class ScreenAdapter2 {
   double screenHeight() const { return screenHeight_; }
 
   QCoro::Task<void> initialize(QSizeF designSize);
+  // The size times the screen scale, in logical pixels. `withPixelRatio` is accepted and ignored:
+  // Qt already turns logical pixels into device pixels.
   QCoro::Task<QSizeF> calScaledWindowSize(QSizeF size, bool withPixelRatio);
   QCoro::Task<double> _calScale(QSizeF size);
   // The rule itself, for a display of the given size.

@@ -1,4 +1,8 @@
+#include <signal.h>
+
 #include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -6,9 +10,13 @@
 #include <QTemporaryDir>
 
 #include "app/global/build_config.h"
+#include "app/grpc/window_secret.h"
 #include "app/multi_window/enum_window.h"
 #include "app/multi_window/launch_multi_window.h"
 #include "app/multi_window/multi_window_hub.h"
+#include "app/multi_window/multi_window_service.h"
+#include "app/multi_window/on_multi_window_event.h"
+#include "app/multi_window/window_message_handler.h"
 #include "foundation/base/async.h"
 #include "foundation/base/window_scope.h"
 #include "foundation/services_wrapper/services_factory.h"
@@ -17,24 +25,84 @@ namespace {
 // A sanitised process needs a while to start on a busy machine; tests wait for events, not for time.
 constexpr int kWaitMs = 60000;
 
+QByteArray readAllOf(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes, bool executable = false) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return false;
+  file.close();
+  if (executable) file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+  return true;
+}
+
+// Points this test process's children (and theirs) at an overrides file, for one test.
+class ConfigOverrides {
+ public:
+  ConfigOverrides(const QString& path, const Json& overrides) {
+    writeFile(path, QByteArray::fromStdString(overrides.dump()));
+    qputenv("LUMETRA_CONFIG_OVERRIDES", path.toUtf8());
+  }
+  ~ConfigOverrides() { qunsetenv("LUMETRA_CONFIG_OVERRIDES"); }
+};
+
+// The processes of this user whose environment holds `entry` and whose command line holds `argument`.
+QList<qint64> processesWith(const QByteArray& entry, const QByteArray& argument) {
+  QList<qint64> pids;
+  for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    bool isPid = false;
+    const qint64 pid = name.toLongLong(&isPid);
+    if (!isPid || pid == QCoreApplication::applicationPid()) continue;
+    const QList<QByteArray> environment = readAllOf(QStringLiteral("/proc/%1/environ").arg(pid)).split('\0');
+    const QList<QByteArray> arguments = readAllOf(QStringLiteral("/proc/%1/cmdline").arg(pid)).split('\0');
+    if (environment.contains(entry) && arguments.contains(argument)) pids << pid;
+  }
+  return pids;
+}
+
+// The test plays the main window: a hub whose tool windows are real lumetra processes. Each runs
+// through a small wrapper that keeps what it prints in "tool-<id>.out".
 class MainWindowHubTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    const QString wrapper = dir.filePath(QStringLiteral("tool_window.sh"));
+    ASSERT_TRUE(writeFile(wrapper,
+                          QStringLiteral("#!/bin/sh\nexec '%1' \"$@\" >>'%2/tool-'\"$2\"'.out' 2>&1\n")
+                              .arg(QStringLiteral(LUMETRA_EXECUTABLE), dir.path())
+                              .toUtf8(),
+                          true));
     multi_window::HubOptions options;
     options.serverName = dir.path() + QStringLiteral("/hub");
-    options.executable = QStringLiteral(LUMETRA_EXECUTABLE);
+    options.executable = wrapper;
     hub = std::make_shared<multi_window::MultiWindowHub>(options);
     ASSERT_TRUE(hub->listen()) << hub->errorString().toStdString();
     services_factory::registerInstance<multi_window::MultiWindowService>(hub);
+    multi_window::installWindowMessageHandler();
+    subscription = event_wrapper::registerGlobalEvent<multi_window::OnMultiWindowEvent>(
+        [this](const multi_window::OnMultiWindowEvent& e) { received.push_back(e); });
   }
   void TearDown() override {
     hub->closeAllWindows();
     base::processEventsUntil([&] { return hub->subWindowIds().isEmpty(); }, kWaitMs);
+    subscription.cancel();
+  }
+
+  QByteArray toolOutput(int id) const { return readAllOf(dir.filePath(QStringLiteral("tool-%1.out").arg(id))); }
+  bool mainReceived(const QString& method, int from) const {
+    for (const auto& e : received) {
+      if (e.method == method && e.fromWindowId == from) return true;
+    }
+    return false;
   }
 
   QTemporaryDir dir;
   base::WindowScope scope;
   std::shared_ptr<multi_window::MultiWindowHub> hub;
+  std::vector<multi_window::OnMultiWindowEvent> received;
+  event_wrapper::Subscription subscription;
 };
 
 // Runs lumetra with the arguments until it prints `line` or ends; answers what it printed.
@@ -76,11 +144,83 @@ TEST_F(MainWindowHubTest, LaunchingTheHotkeyWindowTwiceStartsOneRealToolWindow) 
   EXPECT_EQ(registered.at(0).at(0).toInt(), 70);
   EXPECT_TRUE(hub->isShowing(70));
 
-  // Already open: only "sub_window_focus" goes to it, and no second process starts.
+  // As it starts, the window tells the main window, which covers itself while a tool window is open.
+  ASSERT_TRUE(
+      base::processEventsUntil([&] { return mainReceived(QStringLiteral("disable_main_control"), 70); }, kWaitMs));
+
+  // Already open: only "sub_window_focus" goes to it, and no second process starts. The window's own
+  // handler takes the call (its trace is printed in every build).
   base::runToCompletion(multi_window::launchMultiWindow(multi_window::EnumWindow::HOTKEY), kWaitMs);
-  base::runToCompletion(base::delay(300));
+  const QByteArray trace = "multi-window: window 70 received \"sub_window_focus\" from window 0";
+  EXPECT_TRUE(base::processEventsUntil([&] { return toolOutput(70).contains(trace); }, kWaitMs))
+      << toolOutput(70).toStdString();
   EXPECT_EQ(started.count(), 1);
   EXPECT_EQ(hub->subWindowIds(), QList<int>{70});
+}
+
+TEST_F(MainWindowHubTest, ProgramsAToolWindowStartsInheritNeitherItsSecretNorItsToken) {
+  ps_link::mainWindowSecret() = QStringLiteral("e2e-window-secret");
+  // The window starts this once it is up, as it would start Photoshop or a browser.
+  const QString seen = dir.filePath(QStringLiteral("child-environment"));
+  const ConfigOverrides overrides(
+      dir.filePath(QStringLiteral("overrides.json")),
+      Json{{"toolWindowDebugChild",
+            {"/bin/sh", "-c", QStringLiteral("env > '%1.part' && mv '%1.part' '%1'").arg(seen).toStdString()}}});
+  QSignalSpy registered(hub.get(), &multi_window::MultiWindowHub::windowRegistered);
+  base::runToCompletion(multi_window::launchMultiWindow(multi_window::EnumWindow::PS_SETTING), kWaitMs);
+  ASSERT_TRUE(base::processEventsUntil([&] { return registered.count() == 1; }, kWaitMs));
+  ASSERT_TRUE(base::processEventsUntil([&] { return QFile::exists(seen); }, kWaitMs)) << toolOutput(30).toStdString();
+
+  const QList<QByteArray> environment = readAllOf(seen).split('\n');
+  auto holds = [&](const char* name) {
+    for (const QByteArray& line : environment) {
+      if (line.startsWith(QByteArray(name) + '=')) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(holds(multi_window::kHubNameEnvironmentVariable)) << "the child saw the window's environment";
+  EXPECT_FALSE(holds(ps_link::kWindowSecretEnvironmentVariable));
+  EXPECT_FALSE(holds(multi_window::kRegistrationTokenEnvironmentVariable));
+  ps_link::mainWindowSecret().clear();
+}
+
+// The debug build setting opens one tool window under a hub and no main window: the hub's process
+// hears the window, and ends when the window has gone.
+TEST(Startup, TheDebugWindowPathServesItsWindowAndEndsWithIt) {
+  QTemporaryDir dir;
+  const QString overridesPath = dir.filePath(QStringLiteral("overrides.json"));
+  const ConfigOverrides overrides(overridesPath, Json{{"debugWindowName", "HOTKEY"}});
+  QProcess p;
+  p.setProgram(QStringLiteral(LUMETRA_EXECUTABLE));
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start();
+  QByteArray out;
+  const QByteArray heard = "multi-window: window 0 received \"disable_main_control\" from window 70";
+  const bool wasHeard = base::processEventsUntil(
+      [&] {
+        out += p.readAll();
+        return p.state() == QProcess::NotRunning || out.contains(heard);
+      },
+      kWaitMs);
+  ASSERT_TRUE(wasHeard && p.state() == QProcess::Running) << out.toStdString();
+  EXPECT_FALSE(out.contains("----打开新页面")) << "no main window";
+
+  const QList<qint64> windows = processesWith("LUMETRA_CONFIG_OVERRIDES=" + overridesPath.toUtf8(), "multi_window");
+  ASSERT_EQ(windows.size(), 1) << out.toStdString();
+  ::kill(static_cast<pid_t>(windows.first()), SIGTERM);
+  const bool ended = base::processEventsUntil(
+      [&] {
+        out += p.readAll();
+        return p.state() == QProcess::NotRunning;
+      },
+      kWaitMs);
+  if (!ended) {
+    p.kill();
+    p.waitForFinished();
+  }
+  ASSERT_TRUE(ended) << out.toStdString();
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
 }
 
 TEST(Startup, MainWindowStartsOnTheSplashRouteAndPrintsTheRouterLines) {
@@ -91,15 +231,39 @@ TEST(Startup, MainWindowStartsOnTheSplashRouteAndPrintsTheRouterLines) {
 }
 
 TEST(Startup, ToolWindowWithABadStartTextEndsWithAnError) {
-  const ProcessRun run = runLumetra({"multi_window", "60", "[1,2]"}, QByteArray());
-  ASSERT_TRUE(run.finished);
-  EXPECT_NE(run.exitCode, 0);
-  EXPECT_TRUE(run.out.contains("start-up failed")) << run.out.toStdString();
+  const QString deep = QString(60000, QLatin1Char('[')) + QString(60000, QLatin1Char(']'));
+  for (const QString& text : {QStringLiteral("[1,2]"), deep}) {
+    SCOPED_TRACE(text.left(20).toStdString());
+    const ProcessRun run = runLumetra({"multi_window", "60", text}, QByteArray());
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 1) << "an error, not a crash";
+    EXPECT_TRUE(run.out.contains("start-up failed")) << run.out.left(2000).toStdString();
+  }
 }
 
-TEST(Startup, NativePluginIsRegisteredWhenBesideTheProgramAndOptionalOtherwise) {
-  const ProcessRun with = runLumetra({}, "----打开新页面:splash");
-  EXPECT_TRUE(with.out.contains("native plug-in marlinx_plugin registered")) << with.out.toStdString();
+// What a process has loaded, from its own memory map: the fact every build shows, whatever it logs.
+bool hasLoaded(qint64 pid, const QByteArray& library) {
+  return readAllOf(QStringLiteral("/proc/%1/maps").arg(pid)).contains(library);
+}
+
+TEST(Startup, NativePluginIsLoadedWhenBesideTheProgramAndOptionalOtherwise) {
+  {
+    QProcess p;
+    p.setProgram(QStringLiteral(LUMETRA_EXECUTABLE));
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start();
+    QByteArray out;
+    base::processEventsUntil(
+        [&] {
+          out += p.readAll();
+          return p.state() == QProcess::NotRunning || out.contains("----打开新页面:splash");
+        },
+        kWaitMs);
+    ASSERT_EQ(p.state(), QProcess::Running) << out.toStdString();
+    EXPECT_TRUE(hasLoaded(p.processId(), "libmarlinx_plugin")) << out.toStdString();
+    p.kill();
+    p.waitForFinished();
+  }
 
   // A copy of the program alone in a folder: no plug-in beside it, and it still starts.
   QTemporaryDir alone;
@@ -121,8 +285,8 @@ TEST(Startup, NativePluginIsRegisteredWhenBesideTheProgramAndOptionalOtherwise) 
         return p.state() == QProcess::NotRunning || out.contains("----打开新页面:splash");
       },
       kWaitMs);
-  EXPECT_EQ(p.state(), QProcess::Running) << out.toStdString();
-  EXPECT_TRUE(out.contains("not loaded")) << out.toStdString();
+  ASSERT_EQ(p.state(), QProcess::Running) << out.toStdString();
+  EXPECT_FALSE(hasLoaded(p.processId(), "libmarlinx_plugin")) << out.toStdString();
   p.kill();
   p.waitForFinished();
 }

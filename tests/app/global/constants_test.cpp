@@ -5,6 +5,7 @@
 
 #include "app/global/build_config.h"
 #include "app/global/constants.h"
+#include "foundation/base/window_scope.h"
 
 TEST(BuildConfig, DeliveredValuesAreTheDefaults) {
   const BuildConfig c = BuildConfig::load();
@@ -54,6 +55,7 @@ TEST(Constants, DefaultNegativePromptIsByteExact) {
 }
 
 TEST(Constants, WebAddressesCarryTheTimeAndFollowTheLoginHost) {
+  base::WindowScope window(0);
   const QString first = Constants::forgetPassword();
   QThread::msleep(3);
   EXPECT_NE(first, Constants::forgetPassword());
@@ -61,7 +63,14 @@ TEST(Constants, WebAddressesCarryTheTimeAndFollowTheLoginHost) {
   Constants::setWebHostProvider([] { return QStringLiteral("https://web.example"); });
   EXPECT_TRUE(Constants::register_().startsWith("https://web.example/index.html?v="));
   EXPECT_EQ(Constants::invitation(), "https://web.example/index.html?sfrom=");
-  Constants::setWebHostProvider(nullptr);
+  {
+    // Another window has its own login state and so its own host.
+    base::WindowScope other(70);
+    EXPECT_TRUE(Constants::register_().startsWith(Constants::webUrl() + "/index.html?v="));
+  }
+  window.makeCurrent();
+  Constants::setWebHostProvider([] { return QString(); });
+  EXPECT_TRUE(Constants::aboutUs().startsWith(Constants::webUrl() + "/index.html?v="));
 }
 
 TEST(GlobalConst, OfferedOperationsInOrder) {

@@ -15,11 +15,11 @@ int freePort() {
   return probe.serverPort();
 }
 
-Json RecordingProvider::mixStyleList() const {
-  return Json::array({Json{{"id", 1}, {"name", "ink"}}, Json{{"id", 2}, {"name", "oil"}}});
-}
+Json RecordingProvider::mixStyleList() const { return mixStyles_; }
 
-Json RecordingProvider::promptTypeList() const { return Json::array({Json{{"type", "scene"}}}); }
+Json RecordingProvider::promptTypeList() const {
+  return Json::array({Json{{"id", 3}, {"name", "scene"}, {"sub", Json::array({Json{{"id", 31}, {"name", "sky"}}})}}});
+}
 
 void RecordingProvider::sendAliLog(const QString& event, const std::optional<QString>& value) {
   aliLogs.push_back({event, value});

@@ -30,6 +30,8 @@ class RecordingProvider : public ps_link::PsEventDataProvider {
   bool generating = true;
   QString operate = QStringLiteral("expand_pic");
   Json commonParams_ = Json{{"appversion", "4"}, {"token", "user-token"}, {"lang", "en"}};
+  // As the main window sends them: each category in its record's key order.
+  Json mixStyles_ = Json::array({Json{{"name", "ink"}, {"id", 1}}, Json{{"name", "oil"}, {"id", 2}}});
   std::vector<AliLog> aliLogs;
 
   bool isAIGenerating() const override { return generating; }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <QProcessEnvironment>
 
 #include "app/grpc/grpc_channel.h"
 #include "app/grpc/grpc_server.h"
@@ -10,6 +11,7 @@
 #include "app/grpc/ps_event_client.h"
 #include "app/grpc/ps_event_service.h"
 #include "app/grpc/window_secret.h"
+#include "app/manager/art_style_manager.h"
 #include "foundation/base/async.h"
 #include "foundation/services_wrapper/services_factory.h"
 #include "tests/app/grpc/grpc_test_support.h"
@@ -19,13 +21,18 @@ namespace {
 
 using ps_link::GrpcWindowChannel;
 
-// Sets the environment a tool window gets from the hub, for one test.
+// A tool window started by the hub with the secret in its environment, which it takes at its start.
 class ToolWindowSecret {
  public:
   explicit ToolWindowSecret(const QString& secret) {
     qputenv(ps_link::kWindowSecretEnvironmentVariable, secret.toUtf8());
+    ps_link::adoptToolWindowSecret();
   }
-  ~ToolWindowSecret() { qunsetenv(ps_link::kWindowSecretEnvironmentVariable); }
+  ~ToolWindowSecret() { forget(); }
+  static void forget() {
+    qunsetenv(ps_link::kWindowSecretEnvironmentVariable);
+    ps_link::adoptToolWindowSecret();
+  }
 };
 
 // The main window with its server, and a tool window (its own scope) whose PsEvent client talks
@@ -51,13 +58,33 @@ TEST_F(WindowChannelTest, RoundTripReadsTheMainWindowsState) {
   provider_->generating = false;
   EXPECT_FALSE(base::runToCompletion(GrpcWindowChannel::checkAIIsGenerating(), kWaitMs));
 
-  const std::vector<Json> styles = base::runToCompletion(GrpcWindowChannel::getMixStyleList(), kWaitMs);
-  EXPECT_EQ(Json(styles), provider_->mixStyleList());
-  const std::vector<Json> prompts = base::runToCompletion(GrpcWindowChannel::getPromptTypeList(), kWaitMs);
-  EXPECT_EQ(Json(prompts), provider_->promptTypeList());
+  // The lists arrive as records; the style categories also become the window's style list.
+  const std::vector<MixType> styles = base::runToCompletion(GrpcWindowChannel::getMixStyleList(), kWaitMs);
+  ASSERT_EQ(styles.size(), 2u);
+  EXPECT_EQ(styles[1].id, 2);
+  EXPECT_EQ(styles[1].name, QStringLiteral("oil"));
+  Json stored = Json::array();
+  for (const MixType& type : ArtStyleManager::instance().styleTypes) stored.push_back(type.toJson());
+  EXPECT_EQ(stored, provider_->mixStyleList());
+  const std::vector<PromptTypeItem> prompts = base::runToCompletion(GrpcWindowChannel::getPromptTypeList(), kWaitMs);
+  ASSERT_EQ(prompts.size(), 1u);
+  EXPECT_EQ(prompts[0].name, QStringLiteral("scene"));
+  ASSERT_EQ(prompts[0].sub.size(), 1u);
+  EXPECT_EQ(prompts[0].sub[0].id, 31);
+  EXPECT_EQ(prompts[0].toJson(), provider_->promptTypeList()[0]);
 
   const Json params = base::runToCompletion(GrpcWindowChannel::getCommonParams(), kWaitMs);
   EXPECT_EQ(params.dump(), R"({"appversion":"4","token":"","lang":"en"})");
+}
+
+TEST_F(WindowChannelTest, AListElementThatDoesNotReadRaisesAndStoresNothing) {
+  ArtStyleManager::instance().setMixTypeList({MixType{QStringLiteral("kept"), 9}});
+  provider_->mixStyles_ = Json::array({Json{{"id", 1}, {"name", "ink"}}, Json{{"id", "2"}, {"name", "oil"}}});
+  EXPECT_ANY_THROW(base::runToCompletion(GrpcWindowChannel::getMixStyleList(), kWaitMs));
+  provider_->mixStyles_ = Json{{"id", 1}};
+  EXPECT_THROW(base::runToCompletion(GrpcWindowChannel::getMixStyleList(), kWaitMs), ps_link::WindowChannelError);
+  ASSERT_EQ(ArtStyleManager::instance().styleTypes.size(), 1u);
+  EXPECT_EQ(ArtStyleManager::instance().styleTypes[0].id, 9);
 }
 
 TEST_F(WindowChannelTest, CurrentOperationWords) {
@@ -87,8 +114,16 @@ TEST_F(WindowChannelTest, SendAliLogReachesTheMainWindowsUsageLog) {
   EXPECT_EQ(GrpcWindowChannel::aliLogData(QStringLiteral("copy"), std::nullopt).dump(), R"({"e":"copy","ev":null})");
 }
 
+TEST_F(WindowChannelTest, TheSecretLeavesTheEnvironmentAndStillTravelsWithEachCall) {
+  // Programs this window starts inherit its environment; the secret is no longer there.
+  EXPECT_FALSE(qEnvironmentVariableIsSet(ps_link::kWindowSecretEnvironmentVariable));
+  EXPECT_FALSE(QProcessEnvironment::systemEnvironment().contains(
+      QString::fromLatin1(ps_link::kWindowSecretEnvironmentVariable)));
+  EXPECT_TRUE(base::runToCompletion(GrpcWindowChannel::checkAIIsGenerating(), kWaitMs));
+}
+
 TEST_F(WindowChannelTest, WithoutTheSecretTheAnswerIsNotTheExpectedObjectAndRaises) {
-  qunsetenv(ps_link::kWindowSecretEnvironmentVariable);
+  ToolWindowSecret::forget();
   EXPECT_THROW(base::runToCompletion(GrpcWindowChannel::getCommonParams(), kWaitMs), ps_link::WindowChannelError);
   EXPECT_THROW(base::runToCompletion(GrpcWindowChannel::checkAIIsGenerating(), kWaitMs), ps_link::WindowChannelError);
 }

@@ -31,8 +31,9 @@ TEST(WindowSecretTest, TheHubHandsItToTheToolWindowsItStarts) {
   const QString program = dir.filePath(QStringLiteral("tool_window.sh"));
   QFile script(program);
   ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-  script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$%1\" > '%2.part' && mv '%2.part' '%2'\n")
-                   .arg(QString::fromLatin1(ps_link::kWindowSecretEnvironmentVariable), seen)
+  script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n%s' \"$%1\" \"$%3\" > '%2.part' && mv '%2.part' '%2'\n")
+                   .arg(QString::fromLatin1(ps_link::kWindowSecretEnvironmentVariable), seen,
+                        QString::fromLatin1(multi_window::kRegistrationTokenEnvironmentVariable))
                    .toUtf8());
   script.close();
   script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -48,7 +49,12 @@ TEST(WindowSecretTest, TheHubHandsItToTheToolWindowsItStarts) {
   ASSERT_TRUE(base::processEventsUntil([&] { return QFile::exists(seen); }, kWaitMs));
   QFile file(seen);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  EXPECT_EQ(QString::fromUtf8(file.readAll()), secret);
+  const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_EQ(lines[0], secret);
+  // With its own one-time registration token beside it.
+  EXPECT_EQ(lines[1].size(), 64);
+  EXPECT_NE(lines[1], secret);
 }
 
 }  // namespace

@@ -44,6 +44,19 @@ TEST(FrameReaderTest, ReassemblesFramesHoweverTheBytesArrive) {
   }
 }
 
+namespace {
+// An object of `members` keys, nested `depth` levels down inside others of one key each.
+QByteArray wideObject(int members, int depth = 0) {
+  QByteArray text;
+  for (int i = 0; i < depth; ++i) text += "{\"n\":";
+  text += '{';
+  for (int i = 0; i < members; ++i) text += (i ? ",\"k" : "\"k") + QByteArray::number(i) + "\":0";
+  text += '}';
+  for (int i = 0; i < depth; ++i) text += '}';
+  return text;
+}
+}  // namespace
+
 TEST(FrameReaderTest, RefusesFramesNoPeerShouldSend) {
   const QByteArray deep = QByteArray("{\"a\":") + QByteArray(200, '[') + QByteArray(200, ']') + "}";
   const struct {
@@ -57,6 +70,9 @@ TEST(FrameReaderTest, RefusesFramesNoPeerShouldSend) {
       {"a bare text", rawFrame("\"hello\"")},
       {"invalid UTF-8", rawFrame("{\"a\":\"\xff\xfe\"}")},
       {"nested too deep", rawFrame(deep)},
+      // Each key of an ordered object is looked up among those before it: 150,000 of them took 21 s.
+      {"an object of 150,000 members", rawFrame(wideObject(150000))},
+      {"a nested object one member too big", rawFrame(wideObject(multi_window::kMaxObjectMembers + 1, 5))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -67,6 +83,29 @@ TEST(FrameReaderTest, RefusesFramesNoPeerShouldSend) {
     EXPECT_EQ(reader.next(message, error), FrameReader::Status::error);
     EXPECT_FALSE(error.isEmpty());
   }
+}
+
+TEST(FrameReaderTest, AnUnregisteredPeersLimitRefusesABigFrameBeforeItsBody) {
+  FrameReader reader;
+  reader.setMaxFrameBytes(multi_window::kMaxUnregisteredFrameBytes);
+  reader.append(lengthOnly(multi_window::kMaxUnregisteredFrameBytes + 1));
+  Json message;
+  QString error;
+  EXPECT_EQ(reader.next(message, error), FrameReader::Status::error);
+  EXPECT_TRUE(error.contains(QStringLiteral("over the limit"))) << error.toStdString();
+
+  FrameReader registered;
+  registered.append(rawFrame("{\"t\":\"" + QByteArray(100000, 'x') + "\"}"));
+  EXPECT_EQ(registered.next(message, error), FrameReader::Status::frame) << error.toStdString();
+}
+
+TEST(FrameReaderTest, ObjectsUpToTheMemberLimitPass) {
+  FrameReader reader;
+  reader.append(rawFrame(wideObject(multi_window::kMaxObjectMembers, 3)));
+  Json message;
+  QString error;
+  ASSERT_EQ(reader.next(message, error), FrameReader::Status::frame) << error.toStdString();
+  EXPECT_EQ(message["n"]["n"]["n"].size(), static_cast<std::size_t>(multi_window::kMaxObjectMembers));
 }
 
 TEST(FrameReaderTest, ModestNestingStillPasses) {

@@ -35,6 +35,15 @@ Json callTo(int to, const char* method, Json arguments = nullptr) {
 
 }  // namespace
 
+TEST(HubOptionsTest, TheRealLimits) {
+  const multi_window::HubOptions options;
+  EXPECT_EQ(options.registrationTimeoutMs, 30000);
+  EXPECT_EQ(options.registrationGraceMs, 5000);
+  EXPECT_EQ(options.maxUnregisteredConnections, 16);
+  EXPECT_EQ(multi_window::kMaxUnregisteredFrameBytes, 4 * 1024);
+  EXPECT_EQ(multi_window::kMaxObjectMembers, 256);
+}
+
 using HubRegistrationTest = HubTest;
 
 TEST_F(HubRegistrationTest, RefusesIdsThatNoToolWindowMayHave) {
@@ -57,11 +66,74 @@ TEST_F(HubRegistrationTest, RefusesIdsThatNoToolWindowMayHave) {
   EXPECT_TRUE(hub_->subWindowIds().isEmpty());
 }
 
+TEST_F(HubRegistrationTest, OnlyAProcessTheHubStartedMayRegisterAndItsTokenServesOnce) {
+  BusRecorder main;
+  const struct {
+    const char* name;
+    Json message;
+  } strangers[] = {
+      {"no token", Json{{"type", "register"}, {"windowId", 70}}},
+      {"an empty token", Json{{"type", "register"}, {"windowId", 70}, {"token", ""}}},
+      {"a made-up token", Json{{"type", "register"}, {"windowId", 70}, {"token", std::string(64, 'a')}}},
+  };
+  for (const auto& c : strangers) {
+    SCOPED_TRACE(c.name);
+    RawPeer peer(hubName());
+    peer.send(c.message);
+    EXPECT_EQ(peer.nextFrame().value("type", ""), "refused");
+    EXPECT_TRUE(peer.waitDisconnected());
+  }
+  EXPECT_FALSE(hub_->isShowing(70)) << "a window the hub never started";
+
+  // Another window's token, or one of a window started for another id, is no key either.
+  const QString forTen = token(10);
+  RawPeer wrongId(hubName());
+  EXPECT_EQ(wrongId.registerAs(70, forTen).value("type", ""), "refused");
+
+  const QString forSeventy = token(70);
+  {
+    RawPeer window(hubName());
+    ASSERT_EQ(window.registerAs(70, forSeventy).value("type", ""), "registered");
+    window.send(callTo(0, "disable_main_control"));
+    ASSERT_NE(main.waitFor(QStringLiteral("disable_main_control")), nullptr);
+  }
+  ASSERT_TRUE(base::processEventsUntil([&] { return !hub_->isShowing(70); }, kWaitMs));
+  RawPeer replay(hubName());
+  EXPECT_EQ(replay.registerAs(70, forSeventy).value("type", ""), "refused") << "a token is spent once used";
+}
+
+TEST_F(HubRegistrationTest, SurplusConnectionsAreClosedAndSilentOnesDroppedAfterTheGracePeriod) {
+  auto options = hubOptions(kNoRegisterProgram);
+  options.maxUnregisteredConnections = 3;
+  options.registrationGraceMs = 60000;
+  makeHub(options);
+  std::vector<std::unique_ptr<RawPeer>> silent;
+  for (int i = 0; i < 3; ++i) silent.push_back(std::make_unique<RawPeer>(hubName()));
+  settle();
+  RawPeer surplus(hubName());
+  EXPECT_TRUE(surplus.waitDisconnected());
+  for (const auto& peer : silent) EXPECT_TRUE(peer->isConnected());
+  // A window that registers is no longer waiting and makes room.
+  ASSERT_EQ(silent[0]->registerAs(50, token(50)).value("type", ""), "registered");
+  RawPeer next(hubName());
+  settle();
+  EXPECT_TRUE(next.isConnected());
+
+  options.registrationGraceMs = 1000;
+  makeHub(options);
+  RawPeer quiet(hubName());
+  RawPeer prompt(hubName());
+  ASSERT_EQ(prompt.registerAs(30, token(30)).value("type", ""), "registered");
+  EXPECT_TRUE(quiet.waitDisconnected());
+  base::runToCompletion(base::delay(1500));
+  EXPECT_TRUE(prompt.isConnected()) << "a registered window has no deadline";
+}
+
 TEST_F(HubRegistrationTest, RefusesASecondLiveWindowWithTheSameId) {
   RawPeer first(hubName());
-  ASSERT_EQ(first.registerAs(40).value("type", ""), "registered");
+  ASSERT_EQ(first.registerAs(40, token(40)).value("type", ""), "registered");
   RawPeer second(hubName());
-  EXPECT_EQ(second.registerAs(40).value("type", ""), "refused");
+  EXPECT_EQ(second.registerAs(40, token(40)).value("type", ""), "refused");
   EXPECT_TRUE(second.waitDisconnected());
 
   // The first one is untouched and still reachable.
@@ -76,13 +148,13 @@ TEST_F(HubRegistrationTest, AClosedWindowFreesItsId) {
   QObject::connect(hub_.get(), &multi_window::MultiWindowHub::windowClosed, [&](int id) { closed = id; });
   {
     RawPeer peer(hubName());
-    ASSERT_EQ(peer.registerAs(30).value("type", ""), "registered");
+    ASSERT_EQ(peer.registerAs(30, token(30)).value("type", ""), "registered");
     EXPECT_TRUE(hub_->isShowing(30));
   }
   ASSERT_TRUE(base::processEventsUntil([&] { return closed == 30; }, kWaitMs));
   EXPECT_FALSE(hub_->isShowing(30));
   RawPeer again(hubName());
-  EXPECT_EQ(again.registerAs(30).value("type", ""), "registered");
+  EXPECT_EQ(again.registerAs(30, token(30)).value("type", ""), "registered");
 }
 
 using HubRoutingTest = HubTest;
@@ -90,7 +162,7 @@ using HubRoutingTest = HubTest;
 TEST_F(HubRoutingTest, TheHubStampsTheSenderWhateverTheMessageClaims) {
   BusRecorder main;
   RawPeer window(hubName());
-  ASSERT_EQ(window.registerAs(40).value("type", ""), "registered");
+  ASSERT_EQ(window.registerAs(40, token(40)).value("type", ""), "registered");
 
   Json spoofed = callTo(0, "refresh_main", Json{{"windowId", 10}});
   spoofed["from"] = 10;
@@ -106,8 +178,8 @@ TEST_F(HubRoutingTest, TheHubStampsTheSenderWhateverTheMessageClaims) {
 TEST_F(HubRoutingTest, CallsBetweenToolWindowsCarryTheirArgumentsAsSent) {
   RawPeer engineList(hubName());
   RawPeer advanced(hubName());
-  ASSERT_EQ(engineList.registerAs(10).value("type", ""), "registered");
-  ASSERT_EQ(advanced.registerAs(20).value("type", ""), "registered");
+  ASSERT_EQ(engineList.registerAs(10, token(10)).value("type", ""), "registered");
+  ASSERT_EQ(advanced.registerAs(20, token(20)).value("type", ""), "registered");
 
   engineList.send(callTo(20, "advanced_changed", Json{{"windowId", 20}}));
   engineList.send(callTo(20, "refresh_prompt", "{\"promptArr\":[],\"negativePromptArr\":[]}"));
@@ -125,7 +197,7 @@ TEST_F(HubRoutingTest, CallsBetweenToolWindowsCarryTheirArgumentsAsSent) {
 TEST_F(HubRoutingTest, ACallToAWindowThatIsNotOpenGoesNowhereAndHurtsNobody) {
   BusRecorder main;
   RawPeer window(hubName());
-  ASSERT_EQ(window.registerAs(10).value("type", ""), "registered");
+  ASSERT_EQ(window.registerAs(10, token(10)).value("type", ""), "registered");
   window.send(callTo(60, "refresh_prompt", "{}"));
   window.send(callTo(1234, "whatever"));
   window.send(callTo(0, "after"));
@@ -136,7 +208,7 @@ TEST_F(HubRoutingTest, ACallToAWindowThatIsNotOpenGoesNowhereAndHurtsNobody) {
 TEST_F(HubRoutingTest, PartialWritesAndSeveralFramesInOneWriteAreBothRead) {
   BusRecorder main;
   RawPeer window(hubName());
-  ASSERT_EQ(window.registerAs(50).value("type", ""), "registered");
+  ASSERT_EQ(window.registerAs(50, token(50)).value("type", ""), "registered");
   const QByteArray stream = multi_window::encodeFrame(callTo(0, "one")) + multi_window::encodeFrame(callTo(0, "two"));
   for (qsizetype at = 0; at < stream.size(); at += 5) {
     window.sendBytes(stream.mid(at, 5));
@@ -147,6 +219,17 @@ TEST_F(HubRoutingTest, PartialWritesAndSeveralFramesInOneWriteAreBothRead) {
   std::vector<QString> methods;
   for (const auto& e : main.events()) methods.push_back(e.method);
   EXPECT_EQ(methods, (std::vector<QString>{"one", "two", "three", "four"}));
+}
+
+TEST_F(HubRoutingTest, ARegisteredWindowMaySendFramesFarBiggerThanARegistration) {
+  BusRecorder main;
+  RawPeer window(hubName());
+  ASSERT_EQ(window.registerAs(50, token(50)).value("type", ""), "registered");
+  const std::string prompt(200 * 1024, 'p');
+  window.send(callTo(0, "refresh_prompt", prompt));
+  const auto* event = main.waitFor(QStringLiteral("refresh_prompt"));
+  ASSERT_NE(event, nullptr);
+  EXPECT_EQ(event->arguments, prompt);
 }
 
 TEST_F(HubRoutingTest, BadFramesDropOnlyTheirOwnConnection) {
@@ -173,6 +256,8 @@ TEST_F(HubRoutingTest, BadFramesDropOnlyTheirOwnConnection) {
       {"no type", true, multi_window::encodeFrame(Json{{"to", 0}})},
       {"unknown type", true, multi_window::encodeFrame(Json{{"type", "shutdown"}})},
       {"a call before registering", false, multi_window::encodeFrame(callTo(0, "early"))},
+      {"a big frame before registering", false,
+       multi_window::encodeFrame(Json{{"type", "register"}, {"windowId", 30}, {"token", std::string(5000, 'x')}})},
       {"a text id", false, multi_window::encodeFrame(Json{{"type", "register"}, {"windowId", "70"}})},
       {"a call without a method", true, multi_window::encodeFrame(Json{{"type", "call"}, {"to", 0}})},
       {"a call to a text id", true,
@@ -186,14 +271,14 @@ TEST_F(HubRoutingTest, BadFramesDropOnlyTheirOwnConnection) {
     SCOPED_TRACE(c.name);
     RawPeer bad(hubName());
     if (c.registerFirst) {
-      ASSERT_EQ(bad.registerAs(30).value("type", ""), "registered");
+      ASSERT_EQ(bad.registerAs(30, token(30)).value("type", ""), "registered");
     }
     bad.sendBytes(c.bytes);
     EXPECT_TRUE(bad.waitDisconnected());
 
     // The hub carries on for everyone else, and the dropped window's id is free again.
     auto good = std::make_unique<RawPeer>(hubName());
-    ASSERT_EQ(good->registerAs(30).value("type", ""), "registered");
+    ASSERT_EQ(good->registerAs(30, token(30)).value("type", ""), "registered");
     good->send(callTo(0, c.name));
     EXPECT_NE(main.waitFor(QString::fromLatin1(c.name)), nullptr);
     good.reset();
@@ -213,7 +298,7 @@ TEST_F(HubLaunchTest, SetupAndEarlyOperationsWaitForRegistrationAndArriveInOrder
   hub_->invokeMethod(10, QStringLiteral("queued_call"), Json{{"windowId", 10}});
 
   RawPeer window(hubName());
-  ASSERT_EQ(window.registerAs(10).value("type", ""), "registered");
+  ASSERT_EQ(window.registerAs(10, token(10)).value("type", ""), "registered");
   std::vector<Json> ops;
   for (int i = 0; i < 11; ++i) ops.push_back(window.nextFrameOfType("control").at("op"));
   const std::vector<Json> expected = {
@@ -258,7 +343,7 @@ TEST_F(HubLaunchTest, AWindowThatNeverRegistersCanBeOpenedAgainAfterTheDeadline)
   // Should the first process turn up late after all, it takes the id and the newest setup; any later
   // one is a duplicate.
   RawPeer late(hubName());
-  EXPECT_EQ(late.registerAs(70).value("type", ""), "registered");
+  EXPECT_EQ(late.registerAs(70, token(70)).value("type", ""), "registered");
   EXPECT_EQ(late.nextFrameOfType("control").at("op").value("op", ""), "setFrame");
 }
 
@@ -268,6 +353,34 @@ TEST_F(HubLaunchTest, AProgramThatCannotStartFailsTheLaunchAndLeavesNoWindowBehi
                multi_window::MultiWindowError);
   EXPECT_FALSE(hub_->isShowing(30));
   EXPECT_EQ(hub_->openWindow(15, QStringLiteral("{}"), {}), OpenResult::failed) << "no tool window has id 15";
+}
+
+TEST_F(HubLaunchTest, AStartTextTheWindowCouldNotReadStartsNoProcess) {
+  makeHub(hubOptions(kNoRegisterProgram));
+  int started = 0;
+  QObject::connect(hub_.get(), &multi_window::MultiWindowHub::windowStarted, [&] { ++started; });
+  const QString deep = QString(60000, QLatin1Char('[')) + QString(60000, QLatin1Char(']'));
+  QString wide = QStringLiteral("{\"args\":{");
+  for (int i = 0; i < 300; ++i) wide += QStringLiteral("%1\"k%2\":0").arg(i ? QStringLiteral(",") : QString()).arg(i);
+  wide += QStringLiteral("}}");
+  for (const QString& text :
+       {deep, wide, QStringLiteral("[1,2]"), QStringLiteral("{\"windowName\":7}"), QStringLiteral("{broken")}) {
+    SCOPED_TRACE(text.left(40).toStdString());
+    EXPECT_EQ(hub_->openWindow(30, text, {}), OpenResult::failed);
+  }
+
+  // Any tool window may ask for a window; its bad text is refused the same way and it stays connected.
+  RawPeer window(hubName());
+  ASSERT_EQ(window.registerAs(60, token(60)).value("type", ""), "registered");
+  window.send(Json{{"type", "open"}, {"windowId", 20}, {"argumentText", deep.toStdString()}, {"setup", Json::array()}});
+  window.send(callTo(60, "echo"));
+  EXPECT_EQ(window.nextFrameOfType("call").value("method", ""), "echo");
+  EXPECT_EQ(started, 0);
+  EXPECT_FALSE(hub_->isShowing(20));
+
+  EXPECT_EQ(hub_->openWindow(30, QStringLiteral("{\"windowName\":\"PS_SETTING\",\"args\":null}"), {}),
+            OpenResult::started);
+  EXPECT_EQ(started, 1);
 }
 
 TEST_F(HubLaunchTest, ASecondHubOnTheSameNameIsRefusedButAStaleSocketIsReplaced) {
@@ -298,7 +411,7 @@ TEST_F(HubLaunchTest, AToolWindowOpensAnotherWindowAndTalksThroughTheHub) {
   BusRecorder main;
 
   base::WindowScope cropScope(60);
-  auto crop = std::make_shared<multi_window::ToolWindowClient>(60, hubName());
+  auto crop = std::make_shared<multi_window::ToolWindowClient>(60, hubName(), token(60));
   services_factory::registerInstance<multi_window::MultiWindowService>(crop);
   multi_window::installWindowMessageHandler();
   BusRecorder cropBus;
@@ -318,7 +431,7 @@ TEST_F(HubLaunchTest, AToolWindowOpensAnotherWindowAndTalksThroughTheHub) {
   // Opening it again from here only asks it to come forward, stamped as coming from window 60.
   base::runToCompletion(multi_window::launchMultiWindow(EnumWindow::AI_SD_ADVANCE));
   RawPeer advanced(hubName());
-  ASSERT_EQ(advanced.registerAs(20).value("type", ""), "registered");
+  ASSERT_EQ(advanced.registerAs(20, token(20)).value("type", ""), "registered");
   const Json focus = advanced.nextFrameOfType("call");
   EXPECT_EQ(focus,
             (Json{{"type", "call"}, {"from", 60}, {"method", "sub_window_focus"}, {"arguments", {{"windowId", 20}}}}));

@@ -44,9 +44,15 @@ TEST(MultiWindowEntryTest, AStartTextThatIsNoJsonObjectStopsTheStart) {
       {{"multi_window", "sixty", "{}"}, "not a decimal integer"},
       {{"multi_window", "99999999999", "{}"}, "not a decimal integer"},
       {{"multi_window"}, "no window id"},
+      // Deep enough to overflow the stack of anything that walks it.
+      {{"multi_window", "60", QString(60000, QLatin1Char('[')) + QString(60000, QLatin1Char(']'))}, "deeper than"},
+      {{"multi_window", "60",
+        QStringLiteral("{\"args\":") + QString(60000, QLatin1Char('[')) + QString(60000, QLatin1Char(']')) +
+            QStringLiteral("}")},
+       "deeper than"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.args.join(' ').toStdString());
+    SCOPED_TRACE(c.args.join(' ').left(60).toStdString());
     try {
       parseMultiWindowArgs(c.args);
       ADD_FAILURE() << "no error";

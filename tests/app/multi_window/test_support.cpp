@@ -62,8 +62,8 @@ bool RawPeer::waitDisconnected(int waitMs) {
   return base::processEventsUntil([this] { return socket_.state() == QLocalSocket::UnconnectedState; }, waitMs);
 }
 
-Json RawPeer::registerAs(int windowId) {
-  send(Json{{"type", "register"}, {"windowId", windowId}});
+Json RawPeer::registerAs(int windowId, const QString& token) {
+  send(Json{{"type", "register"}, {"windowId", windowId}, {"token", token.toStdString()}});
   for (;;) {
     Json frame = nextFrame();
     if (frame.is_null()) return frame;

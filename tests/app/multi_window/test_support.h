@@ -37,8 +37,8 @@ class RawPeer {
   // The next frame of this type, skipping others (the hub's window lists, say).
   Json nextFrameOfType(const char* type, int waitMs = kWaitMs);
   bool waitDisconnected(int waitMs = kWaitMs);
-  // Registers and waits for the answer: "registered" or "refused".
-  Json registerAs(int windowId);
+  // Registers with that token and waits for the answer: "registered" or "refused".
+  Json registerAs(int windowId, const QString& token);
 
  private:
   void readAll();
@@ -75,6 +75,8 @@ class HubTest : public ::testing::Test {
   // in). Recorders of the bus must be made after it.
   void makeHub(multi_window::HubOptions options);
   QString hubName() const { return dir_.path() + QStringLiteral("/hub"); }
+  // A registration token for that id, as the hub hands a process it starts.
+  QString token(int windowId) const { return hub_->mintRegistrationToken(windowId); }
   // Lets queued work (bus deliveries, socket reads) run.
   static void settle();
 

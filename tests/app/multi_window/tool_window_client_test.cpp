@@ -24,7 +24,7 @@ class ToolWindowClientTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     ASSERT_TRUE(server_.listen(dir_.path() + QStringLiteral("/hub")));
-    client_ = std::make_shared<ToolWindowClient>(70, server_.fullServerName());
+    client_ = std::make_shared<ToolWindowClient>(70, server_.fullServerName(), QStringLiteral("token-70"));
     services_factory::registerInstance<multi_window::MultiWindowService>(client_);
     multi_window::installWindowMessageHandler();
     window_ = std::make_unique<multi_window::_MultiSubWindow>(nullptr);
@@ -64,7 +64,7 @@ class ToolWindowClientTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(ToolWindowClientTest, RegistersItsIdAndSendsCallsWithoutASender) {
-  EXPECT_EQ(nextFromClient(), (Json{{"type", "register"}, {"windowId", 70}}));
+  EXPECT_EQ(nextFromClient(), (Json{{"type", "register"}, {"windowId", 70}, {"token", "token-70"}}));
   client_->invokeMethod(0, QStringLiteral("disable_main_control"));
   EXPECT_EQ(nextFromClient(),
             (Json{{"type", "call"}, {"to", 0}, {"method", "disable_main_control"}, {"arguments", nullptr}}));

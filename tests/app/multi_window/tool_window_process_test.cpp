@@ -1,7 +1,9 @@
 // Real tool window processes (the fake tool window program) under a hub on a name of this test's own.
 #include <gtest/gtest.h>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include "app/multi_window/launch_multi_window.h"
 #include "foundation/base/async.h"
@@ -159,4 +161,46 @@ TEST_F(ToolWindowProcessTest, WhenTheMainWindowGoesItsToolWindowsGoToo) {
   ASSERT_TRUE(base::processEventsUntil([&] { return !recordOf(60).isEmpty() && !recordOf(50).isEmpty(); }, kWaitMs));
   EXPECT_TRUE(recordOf(60).startsWith(QStringLiteral("exit ")));
   EXPECT_TRUE(recordOf(50).startsWith(QStringLiteral("exit ")));
+}
+
+// Two main windows starting at the same moment: both may find the name free, and the one that listens
+// second must not remove the first one's socket. Exactly one serves, on the name.
+TEST(HubRaceTest, TwoMainWindowsStartingTogetherLeaveExactlyOneServingHub) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  constexpr int kTries = 12;
+  for (int i = 0; i < kTries; ++i) {
+    SCOPED_TRACE(i);
+    const QString name = dir.filePath(QStringLiteral("hub-%1").arg(i));
+    // Far enough ahead that both processes are up and waiting, so they try the name together.
+    const QString startAt = QString::number(QDateTime::currentMSecsSinceEpoch() + 800);
+    QProcess first;
+    QProcess second;
+    for (QProcess* p : {&first, &second}) {
+      p->setProgram(QStringLiteral(LUMETRA_RACING_HUB));
+      p->setArguments({name, startAt});
+      p->start();
+    }
+    QByteArray firstSaid;
+    QByteArray secondSaid;
+    ASSERT_TRUE(base::processEventsUntil(
+        [&] {
+          firstSaid += first.readAllStandardOutput();
+          secondSaid += second.readAllStandardOutput();
+          return firstSaid.contains('\n') && secondSaid.contains('\n');
+        },
+        kWaitMs));
+    const int serving = (firstSaid.startsWith("serving") ? 1 : 0) + (secondSaid.startsWith("serving") ? 1 : 0);
+    EXPECT_EQ(serving, 1) << firstSaid.toStdString() << secondSaid.toStdString();
+
+    // The hub on the name answers: a stranger's registration is refused.
+    RawPeer peer(name);
+    EXPECT_TRUE(peer.isConnected());
+    peer.send(Json{{"type", "register"}, {"windowId", 70}});
+    EXPECT_EQ(peer.nextFrame().value("type", ""), "refused");
+    for (QProcess* p : {&first, &second}) {
+      p->kill();
+      p->waitForFinished();
+    }
+  }
 }

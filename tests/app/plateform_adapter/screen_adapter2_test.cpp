@@ -57,15 +57,22 @@ TEST_F(ScreenAdapterTest, MainWindowOnTheDesignScreen) {
   EXPECT_NEAR(sd(16), 11.2, 1e-9);
 }
 
-TEST_F(ScreenAdapterTest, ToolWindowSizeTakesThePixelRatioOfTheOpener) {
+TEST_F(ScreenAdapterTest, ToolWindowSizeIsInLogicalPixelsWhateverThePixelRatio) {
   useDisplay(QSizeF(1920, 1056), 1.0);
   const QSizeF engineList = base::runToCompletion(adapter.calScaledWindowSize(QSizeF(726 * 0.8, 491 * 0.8), true));
   EXPECT_NEAR(engineList.width(), 580.8, 1e-9);
   EXPECT_NEAR(engineList.height(), 392.8, 1e-9);
   EXPECT_NEAR(engineList.width() * 1.2, 696.96, 1e-9);
   EXPECT_NEAR(engineList.height() * 1.2, 471.36, 1e-9);
-  useDisplay(QSizeF(1920, 1056), 2.0);
-  EXPECT_EQ(base::runToCompletion(adapter.calScaledWindowSize(QSizeF(100, 50), true)), QSizeF(200, 100));
+  // Qt geometry is already in device-independent pixels: a 200 % screen draws the same logical size
+  // with twice the pixels, so the ratio must not enlarge the window again.
+  for (double ratio : {1.5, 2.0}) {
+    useDisplay(QSizeF(1920, 1056), ratio);
+    EXPECT_EQ(base::runToCompletion(adapter.calScaledWindowSize(QSizeF(100, 50), true)), QSizeF(100, 50)) << ratio;
+  }
+  useDisplay(QSizeF(2560, 1440), 2.0);
+  EXPECT_EQ(base::runToCompletion(adapter.calScaledWindowSize(QSizeF(100, 50), true)),
+            base::runToCompletion(adapter.calScaledWindowSize(QSizeF(100, 50), false)));
 }
 
 TEST_F(ScreenAdapterTest, UnreadableDisplayLogsAndScalesByOne) {
