@@ -16,8 +16,8 @@ class AssetsCloudStorage {
 
   QString downloadPath;
 
-  // Downloads into dir/fileName through "<file>.part"; false when no answer came (logged), and a
-  // failed download leaves no partial file behind.
+  // Downloads into dir/fileName through a part file of its own ("<file>.part-<process id>-<n>");
+  // false when no answer came (logged), and a failed download leaves no partial file behind.
   QCoro::Task<bool> downloadFile(QString url, QString dir, QString fileName) const;
   // A generated image into its generation's export folder under the name the URL gives it. The
   // answer is the file's path; nothing when the name is unsafe as a local file name or the

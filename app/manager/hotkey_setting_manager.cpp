@@ -2,11 +2,10 @@
 
 #include <exception>
 
-#include <QDateTime>
-#include <QFile>
 #include <QLockFile>
 
 #include "app/manager/usr_path.h"
+#include "foundation/base/damaged_file.h"
 #include "foundation/base/window_scope.h"
 #include "foundation/log_wrapper/log_x.h"
 
@@ -66,12 +65,11 @@ bool HotkeySettingManager::moveDamagedFileAside() {
     } catch (const std::exception&) {
     }
   }
-  const QString aside = path() + QStringLiteral(".damaged-") +
-                        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
-  if (!QFile::rename(path(), aside)) {
+  const std::optional<QString> aside = base::moveDamagedFileAside(path());
+  if (!aside) {
     LogX::e(QStringLiteral("hotkey_cfg.json cannot be moved aside; it is kept as it is"));
     return false;
   }
-  LogX::w(QStringLiteral("hotkey_cfg.json could not be read and was moved to ") + aside);
+  LogX::w(QStringLiteral("hotkey_cfg.json could not be read and was moved to ") + *aside);
   return true;
 }

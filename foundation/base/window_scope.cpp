@@ -16,10 +16,14 @@ WindowScope::~WindowScope() {
   // Destroy state while this scope is still current: destructors may reach other per-window state.
   WindowScope* before = gCurrent;
   gCurrent = this;
+  // Newest first, one at a time: a dying slot can still reach every slot made before it, and a
+  // slot it makes anew on the way is destroyed in a later turn of this loop.
   while (!order_.empty()) {
+    const Slot last = order_.back();
     order_.pop_back();
+    index_.erase(last.type);
+    last.destroy(last.object);
   }
-  slots_.clear();
   gCurrent = (before == this) ? previous_ : before;
 }
 

@@ -33,26 +33,32 @@ class WindowScope {
   // of creation, so later state (that may use earlier state) goes first.
   template <class T>
   T& slot() {
-    auto it = slots_.find(std::type_index(typeid(T)));
-    if (it != slots_.end()) return *static_cast<T*>(it->second.get());
-    auto holder = std::shared_ptr<void>(new T(), [](void* p) { delete static_cast<T*>(p); });
-    T* raw = static_cast<T*>(holder.get());
-    slots_.emplace(std::type_index(typeid(T)), holder);
-    order_.push_back(std::move(holder));
+    if (T* found = findSlot<T>()) return *found;
+    auto made = std::make_unique<T>();
+    order_.push_back(Slot{std::type_index(typeid(T)), made.get(), [](void* p) { delete static_cast<T*>(p); }});
+    T* raw = made.release();
+    index_.emplace(std::type_index(typeid(T)), raw);
     return *raw;
   }
 
   template <class T>
   T* findSlot() {
-    auto it = slots_.find(std::type_index(typeid(T)));
-    return it == slots_.end() ? nullptr : static_cast<T*>(it->second.get());
+    auto it = index_.find(std::type_index(typeid(T)));
+    return it == index_.end() ? nullptr : static_cast<T*>(it->second);
   }
 
  private:
+  struct Slot {
+    std::type_index type;
+    void* object;
+    void (*destroy)(void*);
+  };
+
   int windowId_;
   WindowScope* previous_;
-  std::unordered_map<std::type_index, std::shared_ptr<void>> slots_;
-  std::vector<std::shared_ptr<void>> order_;
+  // The vector owns the slots and keeps their creation order; the map only finds them.
+  std::vector<Slot> order_;
+  std::unordered_map<std::type_index, void*> index_;
 };
 
 // Where foundation code reports an error that has no caller to throw to (a failed

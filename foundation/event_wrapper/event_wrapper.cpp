@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/base/window_scope.h"
+#include "foundation/log_wrapper/log_x.h"
 
 namespace event_wrapper {
 
@@ -43,8 +44,20 @@ void EventBus::deliverNext() {
   QPointer<EventBus> self(this);
   for (const auto& l : snapshot) {
     if (l->cancelled || l->subscribedAfter >= item.number) continue;
-    l->deliver(*item.event);
+    deliverTo(*l, *item.event);
     if (!self) return;
+  }
+}
+
+void EventBus::deliverTo(const detail::Listener& listener, const BusEvent& event) {
+  // One failing listener must neither end the window (the exception would leave the event loop)
+  // nor keep the event from the listeners after it.
+  try {
+    listener.deliver(event);
+  } catch (const std::exception& e) {
+    LogX::e(QStringLiteral("event listener failed: %1").arg(QString::fromUtf8(e.what())));
+  } catch (...) {
+    LogX::e(QStringLiteral("event listener failed with an unknown error"));
   }
 }
 

@@ -55,6 +55,7 @@ class EventBus : public QObject {
     std::shared_ptr<const BusEvent> event;
   };
   void deliverNext();
+  static void deliverTo(const detail::Listener& listener, const BusEvent& event);
 
   std::uint64_t sent_ = 0;
   std::deque<Queued> queue_;

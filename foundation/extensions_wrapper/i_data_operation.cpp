@@ -25,14 +25,26 @@ QCoro::Task<bool> IDataOperation::loadFromFile(bool reload) {
     failedLoad_ = true;
     throw;
   }
-  loaded_ = true;
-  failedLoad_ = false;
   if (json.empty()) {
     init();
+    markLoaded();
     co_return false;
   }
-  parseJson(json);
+  try {
+    parseJson(json);
+  } catch (...) {
+    // The content did not make a record: saving now would replace the user's file with whatever
+    // this object held before.
+    failedLoad_ = true;
+    throw;
+  }
+  markLoaded();
   co_return true;
+}
+
+void IDataOperation::markLoaded() {
+  loaded_ = true;
+  failedLoad_ = false;
 }
 
 QCoro::Task<bool> IDataOperation::saveToFile() {

@@ -25,7 +25,8 @@ class IDataOperation {
 
   // Without `reload`, a loaded object answers true without reading. A missing, empty or "{}" file
   // calls init() and answers false; otherwise parseJson() and true. An existing file that cannot be
-  // read or is not a JSON object raises FileError, calls nothing and leaves the loaded flag alone.
+  // read or is not a JSON object raises FileError and calls nothing; an error parseJson raises is
+  // passed on. Either way the loaded flag stays as it was and saving is refused until a good load.
   QCoro::Task<bool> loadFromFile(bool reload = false);
 
   // Writes toJson() atomically. Never raises: failures are logged and answered with false. Refuses
@@ -44,6 +45,8 @@ class IDataOperation {
   virtual Json mergeBeforeSave(Json content) { return content; }
 
  private:
+  void markLoaded();
+
   bool loaded_ = false;
   bool failedLoad_ = false;
   QString path_;

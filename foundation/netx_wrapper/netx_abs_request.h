@@ -17,21 +17,32 @@ enum class HttpMethod { GET, POST, DOWNLOAD };
 class NetXAbsRequest {
  public:
   static constexpr int kDefaultTimeoutMs = 5000;
+  // Answers the client decodes (JSON, or text a caller goes on to read as JSON) are refused as bad
+  // answers beyond this size, before they are held whole or parsed on the UI thread. Real answers
+  // (model lists, login and account replies, word lists, task states) stay far below it.
+  static constexpr qint64 kMaxJsonAnswerBytes = qint64(8) * 1024 * 1024;
+  // For answers that carry pictures as base64 text: a 4x upscale of a 2048-pixel selection is an
+  // 8192 x 8192 PNG, up to about 270 MB (RGB) or 360 MB (RGBA) once encoded.
+  static constexpr qint64 kMaxPictureJsonAnswerBytes = qint64(512) * 1024 * 1024;
   static inline const QString kFormContentType = QStringLiteral("application/x-www-form-urlencoded");
 
   virtual ~NetXAbsRequest() = default;
 
   Json params = Json::object();   // body parameters, in insertion order
   Json headers = Json::object();  // sent as the request's headers
-  // Callers have always tuned receiveTimeoutMs for slow peers, and dialling waits that long too;
-  // connectTimeoutMs stays for their code but limits nothing.
-  int connectTimeoutMs = kDefaultTimeoutMs;
+  // Of the three time-outs only the last two limit anything. The first is carried with the request
+  // but never enforced (the HTTP stack has no connect time-out of its own): setting it changes
+  // nothing, so nothing should.
+  int unusedConnectTimeoutMs = kDefaultTimeoutMs;
+  // Between upload steps of a body.
   int sendTimeoutMs = kDefaultTimeoutMs;
+  // Silence allowed while waiting for and reading the answer; dialling the peer waits this long too.
   int receiveTimeoutMs = kDefaultTimeoutMs;
   std::shared_ptr<NetXCancelToken> cancelToken;
-  bool isLogResponse = true;   // large answers clear it
-  bool isAbsoluteUrl = false;  // path() already is the whole URL
-  bool isCommonParams = true;  // read by the application's requests when they build url()
+  qint64 maxJsonAnswerBytes = kMaxJsonAnswerBytes;  // raw (byte) answers are not capped
+  bool isLogResponse = true;                        // large answers clear it
+  bool isAbsoluteUrl = false;                       // path() already is the whole URL
+  bool isCommonParams = true;                       // read by the application's requests when they build url()
   QString contentType = kFormContentType;
 
   virtual HttpMethod httpMethod() const = 0;

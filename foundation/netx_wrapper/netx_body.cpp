@@ -2,10 +2,10 @@
 
 #include <QUrl>
 
+#include "foundation/base/json_limits.h"
+
 namespace netx_wrapper::netx_body {
 namespace {
-struct TooDeep {};
-
 QString dumpText(const Json& value) {
   return QString::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
@@ -43,18 +43,10 @@ bool isJsonContentType(const QString& contentType) {
 }
 
 std::optional<Json> parseJson(const QByteArray& text, QString* error) {
-  const auto depthCheck = [](int depth, Json::parse_event_t, Json&) {
-    if (depth > kMaxJsonDepth) throw TooDeep{};
-    return true;
-  };
-  try {
-    return Json::parse(text.constBegin(), text.constEnd(), depthCheck);
-  } catch (const TooDeep&) {
-    if (error) *error = QStringLiteral("JSON nests deeper than %1 levels").arg(kMaxJsonDepth);
-  } catch (const Json::exception& e) {
-    if (error) *error = QString::fromUtf8(e.what());
-  }
-  return std::nullopt;
+  base::JsonLimits limits;
+  limits.maxDepth = kMaxJsonDepth;
+  return base::parseJsonWithLimits(std::string_view(text.constData(), static_cast<std::size_t>(text.size())), limits,
+                                   error);
 }
 
 }  // namespace netx_wrapper::netx_body

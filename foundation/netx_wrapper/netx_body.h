@@ -25,7 +25,8 @@ QByteArray encode(const Json& params, const QString& contentType);
 // application/json and the "+json" family, parameters and case ignored.
 bool isJsonContentType(const QString& contentType);
 
-// The parsed value, or nothing when the text is not JSON or nests deeper than kMaxJsonDepth.
+// The parsed value, or nothing when the text is not JSON, nests deeper than kMaxJsonDepth or holds
+// more members or elements than base::JsonLimits allows (parsed in linear time, see there).
 std::optional<Json> parseJson(const QByteArray& text, QString* error = nullptr);
 
 }  // namespace netx_wrapper::netx_body

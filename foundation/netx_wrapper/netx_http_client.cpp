@@ -85,6 +85,8 @@ QNetworkReply* startCall(const QNetworkRequest& request, HttpMethod method, cons
       throw NetXInterruptError(status, watch.message());
     case ReplyWatch::Reason::localFailure:
       throw NetXUnknownError(status, watch.message());
+    case ReplyWatch::Reason::badAnswer:
+      throw NetXServerError(std::nullopt, watch.message());
     case ReplyWatch::Reason::none:
       break;
   }
@@ -102,6 +104,8 @@ void raiseIfFailed(QNetworkReply* reply, const ReplyWatch& watch) {
   }
   raiseFor(reply, watch);
 }
+
+QString tooLargeText(qint64 maxBytes) { return QStringLiteral("the answer is larger than %1 bytes").arg(maxBytes); }
 
 Json decodeBody(const QByteArray& bytes, const QString& contentType) {
   if (!netx_body::isJsonContentType(contentType)) return Json(QString::fromUtf8(bytes).toStdString());
@@ -136,6 +140,16 @@ QCoro::Task<NetXAnswer> runSend(std::shared_ptr<NetXAbsRequest> request, bool wa
   // Dialling is bounded by the receive limit (see NetXAbsRequest).
   auto* watch = new ReplyWatch(reply, {request->receiveTimeoutMs, request->sendTimeoutMs, request->receiveTimeoutMs},
                                request->cancelToken);
+  const qint64 maxBytes = wantsRaw ? 0 : request->maxJsonAnswerBytes;
+  if (maxBytes > 0) {
+    // Stop an oversized answer as soon as its announced or received size shows it. An error status
+    // stays the failure it is; its body is never decoded.
+    QObject::connect(reply, &QNetworkReply::downloadProgress, watch,
+                     [reply, watch, maxBytes](qint64 received, qint64 total) {
+                       if ((received > maxBytes || total > maxBytes) && isSuccess(statusOf(reply)))
+                         watch->abortFor(ReplyWatch::Reason::badAnswer, tooLargeText(maxBytes));
+                     });
+  }
   co_await reply;
   raiseIfFailed(reply, *watch);
 
@@ -143,6 +157,7 @@ QCoro::Task<NetXAnswer> runSend(std::shared_ptr<NetXAbsRequest> request, bool wa
   answer.answered = true;
   answer.code = statusOf(reply);
   const QByteArray bytes = reply->readAll();
+  if (maxBytes > 0 && bytes.size() > maxBytes) throw NetXServerError(std::nullopt, tooLargeText(maxBytes));
   if (wantsRaw) {
     answer.raw = bytes;
   } else {

@@ -20,8 +20,10 @@ class NetXHttpClient : public NetXRequester {
   ProgressCallback progressCallback;
   int downloadSendTimeoutMs = kDownloadSendTimeoutMs;
 
-  // Downloads into "<path>.part" and renames it to the path only once the whole answer is in,
-  // so the path never holds half a file and an older file there survives a failed download.
+  // Downloads into a part file of its own ("<path>.part-<process id>-<n>") and renames it to the
+  // path only once the whole answer is in, so the path never holds half a file, two windows
+  // fetching one file never write into each other's copy, and an older file there survives a
+  // failed download.
   QCoro::Task<NetXResponse<Json>> download(std::shared_ptr<NetXAbsRequest> request) override;
 
   // The build's network debug switch: with it on, calls go through the window's proxy address.

@@ -1,8 +1,10 @@
 #include "foundation/netx_wrapper/part_file.h"
 
+#include <atomic>
 #include <filesystem>
 #include <system_error>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -11,9 +13,15 @@
 namespace netx_wrapper {
 namespace {
 std::filesystem::path nativePath(const QString& path) { return std::filesystem::path(path.toStdU16String()); }
+
+QString uniquePartPath(const QString& finalPath) {
+  static std::atomic<quint64> downloads{0};
+  return PartFile::partPrefix(finalPath) + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-') +
+         QString::number(++downloads);
+}
 }  // namespace
 
-PartFile::PartFile(const QString& finalPath) : finalPath_(finalPath), file_(finalPath + QStringLiteral(".part")) {}
+PartFile::PartFile(const QString& finalPath) : finalPath_(finalPath), file_(uniquePartPath(finalPath)) {}
 
 PartFile::~PartFile() {
   if (committed_) return;

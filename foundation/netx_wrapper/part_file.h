@@ -6,12 +6,16 @@
 
 namespace netx_wrapper {
 
-// A download's file under its "<path>.part" name until commit() moves it over the final path in
-// one step. Destroyed uncommitted (failure, cancel, time-out), it removes the part file; the final
-// path then still holds whatever it held before.
+// A download's file under a part name of its own, "<path>.part-<process id>-<n>", until commit()
+// moves it over the final path in one step. Every window is a process of its own and one process
+// may fetch the same file twice at once, so no two downloads ever share a part file. Destroyed
+// uncommitted (failure, cancel, time-out), it removes its part file; the final path then still
+// holds whatever it held before.
 class PartFile {
  public:
   explicit PartFile(const QString& finalPath);
+  // What every part name of `finalPath` starts with.
+  static QString partPrefix(const QString& finalPath) { return finalPath + QStringLiteral(".part-"); }
   ~PartFile();
   PartFile(const PartFile&) = delete;
   PartFile& operator=(const PartFile&) = delete;

@@ -15,7 +15,7 @@ namespace netx_wrapper {
 // through here and records why first. The watch is a child of its reply and dies with it.
 class ReplyWatch : public QObject {
  public:
-  enum class Reason { none, timeout, cancel, localFailure };
+  enum class Reason { none, timeout, cancel, localFailure, badAnswer };
 
   // A limit of 0 or less means no limit for that phase.
   struct Limits {

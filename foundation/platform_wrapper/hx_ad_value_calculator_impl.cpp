@@ -49,10 +49,15 @@ void HXAdValueCalculatorImpl::calculateAdValue(const AdlogInfo& info) {
   }
   if (const auto svT = config_.getSvT()) calculateDailyResetTime(*svT * 1000);
 
-  targetValue = roundTwoDecimals(accumulate(kTargetTotalPriceKey, price));
-  totalValue = roundTwoDecimals(accumulate(kGlobalTotalPriceKey, price));
-  singleValue = roundTwoDecimals(accumulate(kSingleTotalPriceKey, price));
-  dailyValue = roundTwoDecimals(accumulate(kDailyTotalPriceKey, price));
+  // Every entry is read before any is written: a damaged one fails the call with all four unchanged.
+  const double targetSum = readNumber(kTargetTotalPriceKey) + price;
+  const double totalSum = readNumber(kGlobalTotalPriceKey) + price;
+  const double singleSum = readNumber(kSingleTotalPriceKey) + price;
+  const double dailySum = readNumber(kDailyTotalPriceKey) + price;
+  targetValue = roundTwoDecimals(writeNumber(kTargetTotalPriceKey, targetSum));
+  totalValue = roundTwoDecimals(writeNumber(kGlobalTotalPriceKey, totalSum));
+  singleValue = roundTwoDecimals(writeNumber(kSingleTotalPriceKey, singleSum));
+  dailyValue = roundTwoDecimals(writeNumber(kDailyTotalPriceKey, dailySum));
 
   const std::int64_t eVal = config_.getEVal().value_or(kDefaultEVal);
   if (targetValue >= static_cast<double>(eVal)) {
@@ -164,10 +169,9 @@ double HXAdValueCalculatorImpl::readNumber(const char* entryKey) {
   return *value;
 }
 
-double HXAdValueCalculatorImpl::accumulate(const char* entryKey, double price) {
-  const double sum = readNumber(entryKey) + price;
-  config_.store().setText(key(entryKey), base::dartNumText(sum));
-  return sum;
+double HXAdValueCalculatorImpl::writeNumber(const char* entryKey, double value) {
+  config_.store().setText(key(entryKey), base::dartNumText(value));
+  return value;
 }
 
 void HXAdValueCalculatorImpl::sendValueEvents(const Json& events) {

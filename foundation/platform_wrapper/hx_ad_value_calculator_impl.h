@@ -39,13 +39,14 @@ class HXAdValueCalculatorImpl : public AbsAdValueCalculator {
 
  private:
   std::vector<HXGearEntity> gearsFor(const Json& thresholds, const char* key);
-  // Reads the entry (0 when missing), adds the price, writes the sum back and answers it.
-  double accumulate(const char* key, double price);
+  // Stores the number's text under the entry and answers the number.
+  double writeNumber(const char* key, double value);
   // Walks the gears against `value`; answers true when something was reported.
   bool reportGears(std::vector<HXGearEntity> gears, double value, double price, const char* key, bool isSingle);
   void sendValueEvents(const Json& events);
   void logSummary(const QString& heading, double price, double value, bool isSubmitted, const QString& submittedPart,
                   const Json& events);
+  // The entry's number, 0 when missing; raises AdRecordError when it holds no number.
   double readNumber(const char* key);
 };
 

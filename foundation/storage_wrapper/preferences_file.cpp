@@ -7,6 +7,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include "foundation/base/damaged_file.h"
+
 namespace storage_wrapper {
 namespace {
 PreferencesRead damaged(const QString& error) {
@@ -16,7 +18,11 @@ PreferencesRead damaged(const QString& error) {
   return result;
 }
 
-PreferencesWrite notWritten(const QString& error) { return PreferencesWrite{false, error}; }
+PreferencesWrite notWritten(const QString& error) {
+  PreferencesWrite outcome;
+  outcome.error = error;
+  return outcome;
+}
 
 QString lockErrorText(QLockFile::LockError error) {
   switch (error) {
@@ -48,6 +54,8 @@ PreferencesRead PreferencesFile::read() const {
   const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError)
     return damaged(QStringLiteral("cannot be read: %1").arg(file.errorString()));
+  // An empty file holds nothing to lose: it reads as a missing one and the next write fills it.
+  if (bytes.isEmpty()) return {};
 
   Json parsed = Json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
   if (parsed.is_discarded()) return damaged(QStringLiteral("is not valid JSON"));
@@ -63,6 +71,33 @@ PreferencesRead PreferencesFile::read() const {
   return result;
 }
 
+PreferencesRead PreferencesFile::readMovingDamageAside() const {
+  PreferencesRead current = read();
+  if (!current.isDamaged()) return current;
+  const std::optional<QString> aside = base::moveDamagedFileAside(path_);
+  if (!aside) {
+    current.error += QStringLiteral(" and cannot be moved aside; it is left as it is for the user to repair or remove");
+    return current;
+  }
+  PreferencesRead fresh;
+  fresh.error = current.error;
+  fresh.movedAsideTo = *aside;
+  return fresh;
+}
+
+PreferencesRead PreferencesFile::load() const {
+  PreferencesRead first = read();
+  if (!first.isDamaged()) return first;
+  QLockFile lock(path_ + QStringLiteral(".lock"));
+  lock.setStaleLockTime(staleLockMs_);
+  if (!lock.tryLock(lockTimeoutMs_)) {
+    first.error += QStringLiteral("; it is left as it is: %1").arg(lockErrorText(lock.error()));
+    return first;
+  }
+  // Another window may have replaced it while this one waited for the lock.
+  return readMovingDamageAside();
+}
+
 PreferencesWrite PreferencesFile::update(const std::function<void(Json& entries)>& change) const {
   const QString folder = QFileInfo(path_).absolutePath();
   if (!QDir().mkpath(folder)) return notWritten(QStringLiteral("the folder %1 cannot be created").arg(folder));
@@ -71,18 +106,20 @@ PreferencesWrite PreferencesFile::update(const std::function<void(Json& entries)
   lock.setStaleLockTime(staleLockMs_);
   if (!lock.tryLock(lockTimeoutMs_)) return notWritten(lockErrorText(lock.error()));
 
-  PreferencesRead current = read();
-  if (current.isDamaged())
-    return notWritten(
-        QStringLiteral("%1 %2; it is left as it is for the user to repair or remove").arg(path_, current.error));
+  PreferencesRead current = readMovingDamageAside();
+  if (current.isDamaged()) return notWritten(QStringLiteral("%1 %2").arg(path_, current.error));
   change(current.entries);
 
   const std::string text = current.entries.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  PreferencesWrite outcome{false, {}, current.error, current.movedAsideTo};
   QSaveFile out(path_);
-  if (!out.open(QIODevice::WriteOnly)) return notWritten(QStringLiteral("%1: %2").arg(path_, out.errorString()));
-  if (out.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) || !out.commit())
-    return notWritten(QStringLiteral("%1: %2").arg(path_, out.errorString()));
-  return PreferencesWrite{true, {}};
+  if (!out.open(QIODevice::WriteOnly) ||
+      out.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) || !out.commit()) {
+    outcome.error = QStringLiteral("%1: %2").arg(path_, out.errorString());
+    return outcome;
+  }
+  outcome.isWritten = true;
+  return outcome;
 }
 
 }  // namespace storage_wrapper

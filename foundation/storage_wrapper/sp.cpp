@@ -47,8 +47,14 @@ void loadEntries(WindowStore& store, const PreferencesRead& snapshot) {
   }
 }
 
+void reportMovedAside(const QString& path, const QString& damage, const QString& aside) {
+  LogX::e(
+      QStringLiteral("SP: %1 %2; it was moved to %3 and the store starts with no entries").arg(path, damage, aside));
+}
+
 void persist(const WindowStore& store, const QString& change, const std::function<void(Json&)>& apply) {
   const PreferencesWrite outcome = store.prefs->update(apply);
+  if (!outcome.movedAsideTo.isEmpty()) reportMovedAside(store.prefs->path(), outcome.damage, outcome.movedAsideTo);
   if (!outcome.isWritten) LogX::e(QStringLiteral("SP: %1 is kept in this window only: %2").arg(change, outcome.error));
 }
 }  // namespace
@@ -58,10 +64,11 @@ QCoro::Task<void> SP::init(QString key) {
   WindowStore& store = windowStore();
   if (store.prefs) co_return;
   PreferencesFile file(PreferencesFile::defaultPath());
-  const PreferencesRead snapshot = file.read();
-  if (snapshot.isDamaged()) {
-    LogX::e(QStringLiteral("SP: %1 %2; starting with no entries and leaving the file untouched")
-                .arg(file.path(), snapshot.error));
+  const PreferencesRead snapshot = file.load();
+  if (!snapshot.movedAsideTo.isEmpty()) {
+    reportMovedAside(file.path(), snapshot.error, snapshot.movedAsideTo);
+  } else if (snapshot.isDamaged()) {
+    LogX::e(QStringLiteral("SP: %1 %2; starting with no entries").arg(file.path(), snapshot.error));
   }
   loadEntries(store, snapshot);
   store.prefs.emplace(std::move(file));

@@ -70,8 +70,10 @@ void ScaleTap::mouseReleaseEvent(QMouseEvent* event) {
   // Letting go outside the control cancels the tap.
   if (!rect().contains(event->position().toPoint())) return;
   ClickFeedback::play();
-  // The callback may close whatever holds this control, so nothing here runs after it.
-  base_button_tap::ValidHit(onTap_);
+  // The callback may close whatever holds this control, so nothing here runs after it, and it runs
+  // from a copy: the control and its own callback may be gone before the call returns.
+  const std::function<void()> onTap = onTap_;
+  base_button_tap::ValidHit(onTap);
 }
 
 void ScaleTap::hideEvent(QHideEvent* event) {

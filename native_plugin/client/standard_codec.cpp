@@ -101,24 +101,22 @@ ChannelValue readValue(ByteReader& in, int depth) {
       in.alignTo(8);
       return ChannelValue(getLittleEndian<double>(in));
     case kString: {
-      const std::size_t size = in.readSize();
+      const std::size_t size = in.readLength(1, "text");
       std::string text(size, '\0');
       in.bytes(text.data(), size);
       return ChannelValue(std::move(text));
     }
     case kList: {
-      const std::size_t size = in.readSize();
-      // Every item takes at least one byte, so a count beyond the bytes left is a lie; checked
-      // before anything is reserved for it.
-      if (size > in.remaining()) throw CodecError("list longer than its message");
+      // Every item takes at least one byte.
+      const std::size_t size = in.readLength(1, "list");
       ChannelList list;
       list.reserve(size);
       for (std::size_t i = 0; i < size; ++i) list.push_back(readValue(in, depth + 1));
       return ChannelValue(std::move(list));
     }
     case kMap: {
-      const std::size_t size = in.readSize();
-      if (size > in.remaining() / 2) throw CodecError("map longer than its message");
+      // Every entry takes at least a key byte and a value byte.
+      const std::size_t size = in.readLength(2, "map");
       ChannelMap map;
       map.reserve(size);
       for (std::size_t i = 0; i < size; ++i) {
@@ -173,6 +171,12 @@ std::size_t ByteReader::readSize() {
   if (first < 254) return first;
   if (first == 254) return getLittleEndian<std::uint16_t>(*this);
   return getLittleEndian<std::uint32_t>(*this);
+}
+
+std::size_t ByteReader::readLength(std::size_t itemBytes, const char* what) {
+  const std::size_t size = readSize();
+  if (size > remaining() / itemBytes) throw CodecError(std::string(what) + " longer than its message");
+  return size;
 }
 
 void ByteReader::alignTo(std::size_t alignment) {

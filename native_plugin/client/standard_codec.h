@@ -40,6 +40,9 @@ class ByteReader {
   std::uint8_t byte();
   void bytes(void* out, std::size_t size);
   std::size_t readSize();
+  // A declared length of `itemBytes`-byte items, refused (CodecError naming `what`) when the bytes
+  // left cannot hold that many: nothing is allocated for a length the message does not carry.
+  std::size_t readLength(std::size_t itemBytes, const char* what);
   void alignTo(std::size_t alignment);
   std::size_t remaining() const { return size_ - pos_; }
   bool atEnd() const { return pos_ == size_; }

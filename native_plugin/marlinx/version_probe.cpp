@@ -6,11 +6,6 @@
 #include <windows.h>
 
 #include <VersionHelpers.h>
-#else
-#include <sys/utsname.h>
-
-#include <charconv>
-#include <cstring>
 #endif
 
 namespace marlinx {
@@ -22,8 +17,8 @@ bool ReportedVersionProbe::isVersionOrGreater(int major, int minor, int serviceP
   return std::tie(major_, minor_, servicePackMajor_) >= std::tie(major, minor, servicePackMajor);
 }
 
-namespace {
 #if defined(_WIN32)
+namespace {
 // What the system reports depends on the program's manifest: without one declaring Windows 10
 // support, Windows 10 and later answer as 6.2 (see native_plugin/windows/lumetra.exe.manifest).
 class WindowsVersionProbe : public VersionProbe {
@@ -33,28 +28,15 @@ class WindowsVersionProbe : public VersionProbe {
                                      static_cast<WORD>(servicePackMajor)) != FALSE;
   }
 };
-#else
-ReportedVersionProbe runningSystemVersion() {
-  struct utsname info {};
-  if (uname(&info) != 0) return ReportedVersionProbe(0, 0);
-  const char* text = info.release;
-  const char* end = text + std::strlen(text);
-  int major = 0;
-  int minor = 0;
-  auto first = std::from_chars(text, end, major);
-  if (first.ec != std::errc() || first.ptr == end || *first.ptr != '.') return ReportedVersionProbe(0, 0);
-  auto second = std::from_chars(first.ptr + 1, end, minor);
-  if (second.ec != std::errc()) minor = 0;
-  return ReportedVersionProbe(major, minor);
-}
-#endif
 }  // namespace
+#endif
 
 std::unique_ptr<VersionProbe> makeSystemVersionProbe() {
 #if defined(_WIN32)
   return std::make_unique<WindowsVersionProbe>();
 #else
-  return std::make_unique<ReportedVersionProbe>(runningSystemVersion());
+  // No Windows generation runs here; another system's version numbers say nothing about one.
+  return std::make_unique<ReportedVersionProbe>(0, 0);
 #endif
 }
 

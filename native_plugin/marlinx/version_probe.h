@@ -25,8 +25,8 @@ class ReportedVersionProbe : public VersionProbe {
   int servicePackMajor_;
 };
 
-// The running system's probe: the Windows SDK's version test on Windows; elsewhere the version the
-// system reports (the kernel release's major.minor, 0.0 when it cannot be read).
+// The running system's probe: the Windows SDK's version test on Windows; elsewhere a probe that
+// reaches no Windows version, so the answer there is the bare "Windows ".
 std::unique_ptr<VersionProbe> makeSystemVersionProbe();
 
 // "Windows " followed by "10+", "8", "7" or nothing, by the first version the probe reaches.

@@ -35,7 +35,11 @@ std::string call(native_plugin::BinaryMessenger& messenger, const std::string& m
 }
 
 std::string expectedVersionAnswer() {
+#if defined(_WIN32)
   return "success \"" + marlinx::platformVersionText(*marlinx::makeSystemVersionProbe()) + "\"";
+#else
+  return "success \"Windows \"";
+#endif
 }
 
 }  // namespace
@@ -53,6 +57,15 @@ TEST(VersionProbeTest, TheReportedVersionPicksTheGeneration) {
         << c.major << "." << c.minor;
   }
 }
+
+#if !defined(_WIN32)
+TEST(VersionProbeTest, OffWindowsTheSystemProbeReachesNoGeneration) {
+  // Whatever this system's own version numbers are, they are not a Windows version.
+  const auto probe = marlinx::makeSystemVersionProbe();
+  EXPECT_FALSE(probe->isVersionOrGreater(6, 1, 0));
+  EXPECT_EQ(marlinx::platformVersionText(*probe), "Windows ");
+}
+#endif
 
 // The deliverable itself, loaded the way the program loads it.
 class MarlinxLibraryTest : public ::testing::Test {

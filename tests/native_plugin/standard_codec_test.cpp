@@ -111,6 +111,30 @@ TEST(StandardCodecTest, MalformedBytesGiveACodecError) {
   }
 }
 
+TEST(StandardCodecTest, DeclaredLengthsBeyondTheMessageAreRefusedBeforeAllocating) {
+  // Each declares far more than it carries; reserving the declared size first would ask for up to
+  // 4 GiB and end the program rather than fail the message.
+  const std::vector<std::pair<const char*, Bytes>> values = {
+      {"text of 4 GiB", {7, 255, 255, 255, 255, 255}},
+      {"text of 4 GiB with some bytes", {7, 255, 255, 255, 255, 255, 'a', 'b', 'c'}},
+      {"text of 64 KiB in a short message", {7, 254, 255, 255, 'a'}},
+      {"text one byte short", {7, 3, 'a', 'b'}},
+      {"list of 4 G items", {12, 255, 255, 255, 255, 255, 0}},
+      {"map of 4 G entries", {13, 255, 255, 255, 255, 255, 0, 0}},
+      {"map one entry short", {13, 2, 0, 0, 0}},
+      {"oversized text inside a list", {12, 1, 7, 255, 255, 255, 255, 255}},
+      {"oversized text as a map key", {13, 1, 7, 255, 0, 0, 0, 1, 0}},
+  };
+  for (const auto& [name, bytes] : values) EXPECT_THROW(StandardCodec::decode(bytes), CodecError) << name;
+
+  const Bytes hugeMethodName = {7, 255, 255, 255, 255, 255, 0};
+  EXPECT_THROW(StandardMethodCodec::decodeMethodCall(hugeMethodName), CodecError);
+  const Bytes hugeErrorCode = {1, 7, 255, 255, 255, 255, 255, 0, 0};
+  EXPECT_THROW(StandardMethodCodec::decodeEnvelope(hugeErrorCode), CodecError);
+  const Bytes hugeSuccessValue = {0, 7, 255, 255, 255, 255, 255};
+  EXPECT_THROW(StandardMethodCodec::decodeEnvelope(hugeSuccessValue), CodecError);
+}
+
 TEST(StandardCodecTest, NoPrefixOfAMessageAndNoRandomBytesCrash) {
   const Bytes whole = StandardMethodCodec::encodeMethodCall({"launchApplication", nested()});
   for (std::size_t cut = 0; cut < whole.size(); ++cut) {

@@ -195,7 +195,7 @@ QCoro::Task<AIResult<>> StableDiffusionEngine::tryConnect(CancelToken cancelToke
   _config->stable_diffusion.host = *origin;
 
   auto request = sdGet(*origin + kSdModelsPath);
-  request->connectTimeoutMs = request->sendTimeoutMs = request->receiveTimeoutMs = kModelListTimeoutMs;
+  request->sendTimeoutMs = request->receiveTimeoutMs = kModelListTimeoutMs;
   request->cancelToken = cancelToken;
   request->isLogResponse = false;
   const auto response = co_await NetX::send<Json>(request, sdQuiet());
@@ -335,7 +335,7 @@ QCoro::Task<AIResult<>> StableDiffusionEngine::setModelOption(AIOperateKey key) 
   (*options)["sd_model_checkpoint"] = target->title.toStdString();
   (*options)["sd_checkpoint_hash"] = target->sha256.toStdString();
   auto write = sdPost(host() + kSdOptionsPath, std::move(*options));
-  write->connectTimeoutMs = write->sendTimeoutMs = kOptionsSwitchConnectMs;
+  write->sendTimeoutMs = kOptionsSwitchConnectMs;
   write->receiveTimeoutMs = kOptionsSwitchReceiveMs;
   const auto answer = co_await NetX::send<Json>(write, sdQuiet());
   if (answer.code == 200) {
@@ -410,6 +410,8 @@ QCoro::Task<netx_wrapper::NetXResponse<Json>> StableDiffusionEngine::postGenerat
   request->headers = Json{{"Content-Type", "application/json; charset=utf-8"}, {"accept", "application/json"}};
   request->contentType = QStringLiteral("application/json; charset=utf-8");
   request->receiveTimeoutMs = generationTimeoutMs();
+  // The answer carries the pictures as base64 text.
+  request->maxJsonAnswerBytes = netx_wrapper::NetXAbsRequest::kMaxPictureJsonAnswerBytes;
   request->cancelToken = cancelToken;
   co_return co_await NetX::send<Json>(request, sdQuiet());
 }

@@ -34,6 +34,17 @@ ReorderableBuilder::~ReorderableBuilder() {
   destroying_ = true;
   delete listener_;
   for (auto& [key, container] : containers_) delete container.data();
+  for (const QPointer<ReorderableAnimatedContainer>& container : retired_) delete container.data();
+}
+
+void ReorderableBuilder::retire(ReorderableAnimatedContainer* container) {
+  if (container == nullptr) return;
+  // The caller often removes a child from inside that child's own tap, so the child may still be
+  // on the stack: hide it now and let the event loop destroy it.
+  container->hide();
+  container->deleteLater();
+  retired_.erase(std::remove(retired_.begin(), retired_.end(), nullptr), retired_.end());
+  retired_.push_back(container);
 }
 
 void ReorderableBuilder::initChildrenMap(const QList<ReorderableChild>& children) {
@@ -62,6 +73,11 @@ ReorderableEntity* ReorderableBuilder::find(const QString& key) {
     if (e.key() == key) return &e;
   }
   return nullptr;
+}
+
+bool ReorderableBuilder::isHeld(const ReorderableEntity& entity) const {
+  // A removed child waiting to be destroyed may still report; its box no longer stands for a slot.
+  return containers_.count(entity.key()) != 0;
 }
 
 void ReorderableBuilder::store(const ReorderableEntity& entity) {
@@ -142,7 +158,7 @@ std::optional<QPointF> ReorderableBuilder::_getOffset(int orderId, QWidget* box)
 }
 
 std::optional<ReorderableEntity> ReorderableBuilder::_handleCreated(const ReorderableEntity& entity, QWidget* box) {
-  if (destroying_) return std::nullopt;
+  if (destroying_ || !isHeld(entity)) return std::nullopt;
   const std::optional<QPointF> offset = _getOffset(entity.updatedOrderId, box);
   if (!offset) return std::nullopt;
   const ReorderableEntity measured = entity.copyWith(ReorderableEntity::Changes()
@@ -155,7 +171,7 @@ std::optional<ReorderableEntity> ReorderableBuilder::_handleCreated(const Reorde
 }
 
 std::optional<ReorderableEntity> ReorderableBuilder::_handleBuilding(const ReorderableEntity& entity, QWidget* box) {
-  if (destroying_) return std::nullopt;
+  if (destroying_ || !isHeld(entity)) return std::nullopt;
   const std::optional<QPointF> offset = _getOffset(entity.updatedOrderId, box);
   if (!offset) return std::nullopt;
   const ReorderableEntity measured = entity.copyWith(ReorderableEntity::Changes()
@@ -177,7 +193,7 @@ void ReorderableBuilder::_handleDragStarted(const ReorderableEntity& entity) {
 }
 
 void ReorderableBuilder::_handleMovingFinished(const ReorderableEntity& entity, QWidget* box) {
-  if (destroying_) return;
+  if (destroying_ || !isHeld(entity)) return;
   std::optional<QPointF> offset;
   QSizeF size = entity.size;
   if (entity.hasSwappedOrder) {
@@ -354,7 +370,7 @@ void ReorderableBuilder::_handleUpdatedChildren(const QList<ReorderableChild>& c
   _childrenMap = std::move(updated);
   for (auto it = containers_.begin(); it != containers_.end();) {
     if (seen.count(it->first) == 0) {
-      delete it->second.data();
+      retire(it->second);
       it = containers_.erase(it);
     } else {
       ++it;

@@ -87,10 +87,12 @@ class ReorderableBuilder : public QWidget {
   double _scrollPixels(const QWidget* from) const;
   bool isLocked(int orderId) const { return settings_.lockedIndices.contains(orderId); }
   ReorderableEntity* find(const QString& key);
+  bool isHeld(const ReorderableEntity& entity) const;
   void store(const ReorderableEntity& entity);
   void setState();
   void rebuild();
   void watchScreen();
+  void retire(ReorderableAnimatedContainer* container);
 
   Settings settings_;
   std::optional<ReorderableEntity> _draggedEntity;
@@ -98,6 +100,8 @@ class ReorderableBuilder : public QWidget {
   std::map<int, QPointF> _offsetMap;
   double _scrollPositionPixels = 0;
   std::map<QString, QPointer<ReorderableAnimatedContainer>> containers_;
+  // Removed children waiting for the event loop to destroy them.
+  std::vector<QPointer<ReorderableAnimatedContainer>> retired_;
   ReorderableScrollingListener* listener_ = nullptr;
   Qt::ScreenOrientation orientation_ = Qt::PrimaryOrientation;
   QMetaObject::Connection screenConnection_;

@@ -157,6 +157,10 @@ class NetXDownloadTest : public AccountServiceFixture {
  protected:
   QTemporaryDir dir;
   QString target() const { return dir.filePath("sub/pkg.zip"); }
+  // The download's part files ("pkg.zip.part-<process id>-<n>").
+  QFileInfoList partFiles() const {
+    return QDir(dir.filePath("sub")).entryInfoList({"pkg.zip.part*"}, QDir::Files | QDir::Hidden);
+  }
   void writeOld() {
     QDir().mkpath(dir.filePath("sub"));
     QFile file(target());
@@ -175,7 +179,7 @@ TEST_F(NetXDownloadTest, CompleteDownloadLandsUnderTheTargetNameWithProgress) {
   ASSERT_TRUE(response.has_value());
   EXPECT_EQ(response->code, 200);
   EXPECT_EQ(readFileBytes(target()), content);
-  EXPECT_FALSE(QFile::exists(target() + ".part"));
+  EXPECT_TRUE(partFiles().isEmpty());
   EXPECT_EQ(lastReceived, content.size());
 }
 
@@ -186,7 +190,7 @@ TEST_F(NetXDownloadTest, ErrorAnswerIsAFailureAndKeepsTheOldFile) {
       run(NetX::download(std::make_shared<DownloadRequest>(service.http().url("/files/pkg.zip"), target())));
   EXPECT_FALSE(response.has_value());
   EXPECT_EQ(readFileBytes(target()), "old");
-  EXPECT_FALSE(QFile::exists(target() + ".part"));
+  EXPECT_TRUE(partFiles().isEmpty());
 }
 
 TEST_F(NetXDownloadTest, StalledDownloadThatIsCancelledLeavesNothingUnderTheTargetName) {
@@ -197,11 +201,11 @@ TEST_F(NetXDownloadTest, StalledDownloadThatIsCancelledLeavesNothingUnderTheTarg
 
   auto task = NetX::download(request);
   // Cancel only once part of the body sits in the part file.
-  ASSERT_TRUE(base::processEventsUntil([&] { return QFileInfo(target() + ".part").size() > 0; }));
+  ASSERT_TRUE(base::processEventsUntil([&] { return !partFiles().isEmpty() && partFiles().front().size() > 0; }));
   request->cancelToken->cancel();
   const auto response = run(std::move(task));
 
   EXPECT_FALSE(response.has_value());
   EXPECT_FALSE(QFile::exists(target()));
-  EXPECT_FALSE(QFile::exists(target() + ".part"));
+  EXPECT_TRUE(partFiles().isEmpty());
 }

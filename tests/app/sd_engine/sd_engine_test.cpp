@@ -1,11 +1,14 @@
 #include "app/ai_engine/sd/stable_diffusion_engine.h"
 
 #include <gtest/gtest.h>
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QRandomGenerator>
 
 #include "foundation/base/async.h"
+#include "foundation/netx_wrapper/netx_abs_request.h"
 #include "foundation/netx_wrapper/netx_cancel_token.h"
 #include "testing/fake_http/fake_http_server.h"
 #include "tests/app/sd_engine/sd_engine_fixture.h"
@@ -113,6 +116,37 @@ TEST_F(SdEngineTest, PicturesGoOutAsTheFilesBytes) {
   body = lastBody(kExtras);
   EXPECT_EQ(body["resize_mode"], 0);
   EXPECT_EQ(base::toQString(body["image"]), base64Of(img));
+}
+
+TEST_F(SdEngineTest, AnUpscaleAnswerFarBeyondTheUsualAnswerCapStillArrives) {
+  // A 4x upscale answers one PNG as base64; noise does not compress, so this one is larger than the
+  // cap of ordinary answers, as the upscale of a big selection is.
+  QImage noise(1600, 1600, QImage::Format_RGB888);
+  QRandomGenerator random(7);
+  for (int y = 0; y < noise.height(); ++y) {
+    uchar* line = noise.scanLine(y);
+    for (int x = 0; x < noise.width() * 3; ++x) line[x] = uchar(random.generate());
+  }
+  QByteArray png;
+  QBuffer buffer(&png);
+  ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && noise.save(&buffer, "PNG"));
+  const QByteArray base64 = png.toBase64();
+  ASSERT_GT(base64.size(), netx_wrapper::NetXAbsRequest::kMaxJsonAnswerBytes);
+
+  fake_http::FakeHttpServer peer;
+  peer.start();
+  peer.route("POST", kExtras, fake_http::FakeReply::json(Json{{"html_info", ""}, {"image", base64.toStdString()}}));
+  ai_engine::StableDiffusionGlobalCfg cfg = settingsForWebUi();
+  cfg.stable_diffusion.host = peer.url();
+  writeSettings(cfg);
+  Json map = requestMap();
+  map["upscaling_resize"] = 4;
+
+  ASSERT_EQ(run(AIOperateKey::non_destructive, map).code, AIResultCode::suc);
+
+  QFile result(base::toQString(map["ai"]));
+  ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(result.readAll() == png);
 }
 
 TEST_F(SdEngineTest, SettingsOfTheOperationFeedTheBodyRaisedToTheWebUiMinimum) {

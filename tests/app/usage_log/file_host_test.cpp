@@ -59,14 +59,19 @@ TEST_F(FileHostTest, DownloadThatStallsMidBodyLeavesNoFileUnderTheTargetName) {
   auto request = std::make_shared<DownloadRequest>(host.url("/big.bin"), target);
   request->cancelToken = std::make_shared<netx_wrapper::NetXCancelToken>();
 
+  const auto partFiles = [&] {
+    return QDir(folder.path()).entryInfoList({"big.bin.part*"}, QDir::Files | QDir::Hidden);
+  };
+
   auto task = NetX::download(request);
   // Part of the body has arrived, then the host went silent.
-  ASSERT_TRUE(base::processEventsUntil([&] { return QFileInfo(target + ".part").size() > 0; }, 10000));
+  ASSERT_TRUE(
+      base::processEventsUntil([&] { return !partFiles().isEmpty() && partFiles().front().size() > 0; }, 10000));
   EXPECT_FALSE(QFile::exists(target));
   request->cancelToken->cancel();
   EXPECT_FALSE(base::runToCompletion(std::move(task), 10000));
   EXPECT_FALSE(QFile::exists(target));
-  EXPECT_FALSE(QFile::exists(target + ".part"));
+  EXPECT_TRUE(partFiles().isEmpty());
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <QTest>
 
 #include "foundation/base/async.h"
+#include "foundation/base/window_scope.h"
+#include "foundation/widget_collections/scale_tap.h"
 #include "tests/app/widgets_grid/grid_fixture.h"
 
 using widgets::OrderUpdateEntity;
@@ -240,6 +242,34 @@ TEST_F(GridFixture, RemovingTheDraggedChildEndsTheDragWithoutAReport) {
   release(cellCenter(3));
   EXPECT_TRUE(reports_.isEmpty());
   EXPECT_EQ(keysByLayout().size(), 4);
+}
+
+TEST_F(GridFixture, ATileThatRemovesItselfFromItsOwnTapGoesAwaySafely) {
+  base::WindowScope scope;
+  QStringList tapped;
+  bool survivedItsOwnRemoval = false;
+  const QString key = "b";
+  QPointer<QWidget> tile;
+  tile = new widget_collections::ImageTap(
+      [this, key, &tapped, &tile, &survivedItsOwnRemoval] {
+        callerOrder_.removeAll(key);
+        builder_->setChildren(childrenFor(callerOrder_));
+        // The tile is already out of the grid; it and its callback live until the callback ends.
+        survivedItsOwnRemoval = !tile.isNull() && !tile->isVisible();
+        tapped << key;
+      },
+      new QLabel(key));
+  views_[key] = tile;
+  build();
+
+  QTest::mouseClick(handle(), Qt::LeftButton, {}, cellCenter(1));
+
+  EXPECT_EQ(tapped, QStringList{"b"});
+  EXPECT_TRUE(survivedItsOwnRemoval);
+  EXPECT_EQ(builder_->containerFor("b"), nullptr);
+  EXPECT_TRUE(base::processEventsUntil([&] { return tile.isNull(); }, 3000));
+  builder_->flush();
+  EXPECT_EQ(keysByLayout(), (QStringList{"a", "c", "d", "e"}));
 }
 
 TEST(ReorderableBuilderSettings, AMissingGridBuilderOrReorderCallbackIsRefused) {

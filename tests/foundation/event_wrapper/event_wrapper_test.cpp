@@ -1,3 +1,5 @@
+#include <functional>
+#include <stdexcept>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -5,6 +7,8 @@
 #include "foundation/base/async.h"
 #include "foundation/base/window_scope.h"
 #include "foundation/event_wrapper/event_wrapper.h"
+#include "foundation/log_wrapper/console.h"
+#include "foundation/log_wrapper/log_x.h"
 
 namespace {
 struct Base : event_wrapper::BusEvent {
@@ -80,4 +84,38 @@ TEST_F(EventBusTest, NullListenerIsSkippedAndCancelOutlivesTheBus) {
   }
   kept.cancel();  // the window's bus is gone; must not touch it
   EXPECT_TRUE(kept.isCancelled());
+}
+
+TEST_F(EventBusTest, AThrowingListenerIsLoggedAndTheOthersStillRun) {
+  struct Case {
+    const char* name;
+    std::function<void()> fail;
+    QString logged;
+  };
+  const std::vector<Case> cases = {
+      {"std exception", [] { throw std::runtime_error("listener broke"); }, "event listener failed: listener broke"},
+      {"anything else", [] { throw 42; }, "event listener failed with an unknown error"},
+  };
+  LogX::setPlatformOutput(false);
+  log_wrapper::ConsoleStorage::shared().enabled = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<QString> seen;
+    auto first = event_wrapper::registerGlobalEvent<Base>([&](const Base& e) {
+      seen.push_back(QString("first%1").arg(e.n));
+      if (e.n == 1) c.fail();
+    });
+    auto second =
+        event_wrapper::registerGlobalEvent<Base>([&](const Base& e) { seen.push_back(QString("second%1").arg(e.n)); });
+    event_wrapper::sendEvent(Base(1));
+    event_wrapper::sendEvent(Base(2));
+    drain();
+    EXPECT_EQ(seen, (std::vector<QString>{"first1", "second1", "first2", "second2"}));
+    const auto& logs = log_wrapper::ConsoleStorage::shared().logs();
+    ASSERT_FALSE(logs.isEmpty());
+    EXPECT_EQ(logs.back().message, c.logged);
+    EXPECT_EQ(logs.back().type, log_wrapper::LogItemType::error);
+    first.cancel();
+    second.cancel();
+  }
 }

@@ -29,6 +29,8 @@ class CountingStore : public IDataOperation {
   }
   void parseJson(const Json& json) override {
     ++parseCalls;
+    // A strict record read: a file of the wrong shape fails the load.
+    if (json.contains("broken")) throw std::runtime_error("not a record");
     content = json;
   }
 
@@ -153,6 +155,31 @@ TEST_F(DataOperationTest, AfterAFailedLoadASaveDoesNotOverwriteTheUsersFile) {
   ASSERT_TRUE(store_.load(true));
   EXPECT_FALSE(store_.hasFailedLoad());
   EXPECT_TRUE(store_.save());
+}
+
+TEST_F(DataOperationTest, ARecordThatFailsToParseKeepsTheSaveGuardClosed) {
+  const QByteArray userBytes(R"({"broken":true,"list":[1,2,3]})");
+  struct Case {
+    const char* name;
+    bool loadedBefore;
+  };
+  for (const Case c : {Case{"first load", false}, Case{"reload", true}}) {
+    SCOPED_TRACE(c.name);
+    CountingStore store;
+    store.setPath(pathOf("hotkey_cfg.json"));
+    if (c.loadedBefore) {
+      writeBytes(store.path(), R"({"list":[1]})");
+      ASSERT_TRUE(store.load());
+    }
+    writeBytes(store.path(), userBytes);
+    EXPECT_THROW(store.load(true), std::runtime_error);
+    EXPECT_EQ(store.isLoaded(), c.loadedBefore);
+    EXPECT_TRUE(store.hasFailedLoad());
+
+    store.content = Json{{"list", Json::array({9})}};
+    EXPECT_FALSE(store.save());
+    EXPECT_EQ(readBytes(store.path()), userBytes);
+  }
 }
 
 TEST_F(DataOperationTest, SaveWritesCompactOrderedUtf8ThatLoadsBack) {

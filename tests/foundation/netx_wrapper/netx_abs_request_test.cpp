@@ -22,7 +22,7 @@ class ServiceRequest : public NetXAbsRequest {
 
 TEST(NetXAbsRequestTest, StartsWithTheDocumentedDefaults) {
   ServiceRequest request;
-  EXPECT_EQ(request.connectTimeoutMs, 5000);
+  EXPECT_EQ(request.unusedConnectTimeoutMs, 5000);
   EXPECT_EQ(request.sendTimeoutMs, 5000);
   EXPECT_EQ(request.receiveTimeoutMs, 5000);
   EXPECT_EQ(request.contentType, "application/x-www-form-urlencoded");

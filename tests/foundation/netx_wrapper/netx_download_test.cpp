@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +25,18 @@ void writeFile(const QString& path, const QByteArray& content) {
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
   file.write(content);
+}
+
+// The part files of a download target, whoever wrote them.
+QStringList partFilesOf(const QString& savePath) {
+  const QFileInfo target(savePath);
+  return target.absoluteDir().entryList({target.fileName() + ".part*"}, QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+qint64 partBytesOf(const QString& savePath) {
+  qint64 bytes = 0;
+  for (const QString& name : partFilesOf(savePath)) bytes += QFileInfo(QFileInfo(savePath).dir(), name).size();
+  return bytes;
 }
 
 QByteArray patterned(int size) {
@@ -66,8 +79,11 @@ TEST_F(NetXDownloadTest, WritesThePartFileAndRenamesItOnlyWhenComplete) {
     QByteArray finalContent;
   };
   std::vector<Seen> progress;
+  QString partName;
   client.progressCallback = [&](qint64 received, qint64 total) {
-    progress.push_back({received, total, QFile::exists(request->savePath + ".part"), readAll(request->savePath)});
+    const QStringList parts = partFilesOf(request->savePath);
+    progress.push_back({received, total, parts.size() == 1, readAll(request->savePath)});
+    if (partName.isEmpty() && !parts.isEmpty()) partName = parts.front();
   };
 
   const auto response = base::runToCompletion(client.download(request));
@@ -75,7 +91,10 @@ TEST_F(NetXDownloadTest, WritesThePartFileAndRenamesItOnlyWhenComplete) {
   EXPECT_EQ(response.code, 200);
   EXPECT_FALSE(response.data.has_value());
   EXPECT_EQ(readAll(request->savePath), content);
-  EXPECT_FALSE(QFile::exists(request->savePath + ".part"));
+  EXPECT_TRUE(partFilesOf(request->savePath).isEmpty());
+  // The part file is this process's own: two windows fetching one file never share it.
+  EXPECT_TRUE(partName.startsWith(QStringLiteral("pkg.zip.part-%1-").arg(QCoreApplication::applicationPid())))
+      << partName.toStdString();
   ASSERT_FALSE(progress.empty());
   EXPECT_EQ(progress.back().received, content.size());
   EXPECT_EQ(progress.back().total, content.size());
@@ -130,7 +149,7 @@ TEST_F(NetXDownloadTest, AFailedDownloadLeavesNoFileAndKeepsAnOlderOne) {
         ASSERT_TRUE(server.waitForRequests(1));
         if (c.reply.kind == FakeReply::Kind::headThenStall) {
           // Cancel only once part of the body sits in the part file.
-          ASSERT_TRUE(base::processEventsUntil([&] { return QFileInfo(request->savePath + ".part").size() > 0; }));
+          ASSERT_TRUE(base::processEventsUntil([&] { return partBytesOf(request->savePath) > 0; }));
         }
         request->cancelToken->cancel();
       }
@@ -139,7 +158,7 @@ TEST_F(NetXDownloadTest, AFailedDownloadLeavesNoFileAndKeepsAnOlderOne) {
       ASSERT_TRUE(failure.has_value());
       EXPECT_EQ(failure->type(), c.type);
       EXPECT_EQ(failure->code(), c.code);
-      EXPECT_FALSE(QFile::exists(request->savePath + ".part"));
+      EXPECT_TRUE(partFilesOf(request->savePath).isEmpty());
       if (hadFile) {
         EXPECT_EQ(readAll(request->savePath), "older");
       } else {
@@ -158,4 +177,33 @@ TEST_F(NetXDownloadTest, AnUnwritablePathIsAnUnknownErrorBeforeAnythingIsSent) {
   EXPECT_EQ(failure->code(), -10000);
   base::runToCompletion(base::delay(50));
   EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(NetXDownloadTest, TwoDownloadsOfOneFileKeepTheirOwnPartFiles) {
+  // Two windows fetch the same file: the first stalls part-way and is then cancelled, while the
+  // second answers a little later in full.
+  const QByteArray first = patterned(64 * 1024);
+  const QByteArray second = QByteArray(48 * 1024, 's');
+  server.route("GET", "/first", FakeReply::bytes(first).cutAfter(20000, FakeReply::Kind::headThenStall));
+  server.route("GET", "/second", FakeReply::bytes(second).after(300));
+  auto stalled = downloadOf("/first", "shared.bin");
+  stalled->cancelToken = std::make_shared<NetXCancelToken>();
+  auto complete = downloadOf("/second", "shared.bin");
+
+  auto stalledTask = client.download(stalled);
+  ASSERT_TRUE(base::processEventsUntil([&] { return partBytesOf(stalled->savePath) > 0; }));
+  NetXHttpClient otherWindow;
+  auto completeTask = otherWindow.download(complete);
+  ASSERT_TRUE(server.waitForRequests(2));
+  EXPECT_EQ(partFilesOf(stalled->savePath).size(), 2);
+  stalled->cancelToken->cancel();
+  const auto cancelled = failureOf(std::move(stalledTask));
+  ASSERT_TRUE(cancelled.has_value());
+  EXPECT_EQ(cancelled->type(), NetXErrorType::interrupt);
+
+  const auto response = base::runToCompletion(std::move(completeTask), 20000);
+
+  EXPECT_EQ(response.code, 200);
+  EXPECT_EQ(readAll(complete->savePath), second);
+  EXPECT_TRUE(partFilesOf(complete->savePath).isEmpty());
 }

@@ -187,6 +187,26 @@ TEST_F(NetXHttpClientTest, AnAnswerWithinTheReceiveLimitIsDelivered) {
   EXPECT_EQ(base::runToCompletion(client.send<Json>(request)).data, Json({{"ok", true}}));
 }
 
+TEST_F(NetXHttpClientTest, TheFirstTimeOutLimitsNothingAndTheOthersDo) {
+  server.route("*", "/slowish", FakeReply::json({{"ok", true}}).after(150));
+  for (HttpMethod method : {HttpMethod::GET, HttpMethod::POST}) {
+    auto request = std::make_shared<UrlRequest>(method, server.url("/slowish"));
+    request->unusedConnectTimeoutMs = 1;
+    request->sendTimeoutMs = 4000;
+    request->receiveTimeoutMs = 4000;
+    EXPECT_EQ(base::runToCompletion(client.send<Json>(request)).data, Json({{"ok", true}}));
+
+    // The receive time-out is the one that ends a slow answer, whatever the first one says.
+    auto bounded = std::make_shared<UrlRequest>(method, server.url("/slowish"));
+    bounded->unusedConnectTimeoutMs = 60000;
+    bounded->sendTimeoutMs = 60000;
+    bounded->receiveTimeoutMs = 50;
+    const auto failure = failureOf(client.send<Json>(bounded));
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->type(), NetXErrorType::timeout);
+  }
+}
+
 TEST_F(NetXHttpClientTest, CancellingEndsEveryRequestCarryingTheTokenAsAnInterrupt) {
   server.route("*", "/stall", FakeReply::stall());
   auto token = std::make_shared<NetXCancelToken>();
@@ -275,4 +295,52 @@ TEST_F(NetXHttpClientTest, TheClientMayBeDroppedWhileItsCallRuns) {
   auto task = transient->send<Json>(get(server.url("/later")));
   transient.reset();
   EXPECT_EQ(base::runToCompletion(std::move(task)).code, 200);
+}
+
+TEST_F(NetXHttpClientTest, AnAnswerWithTooManyKeysIsABadAnswerNotAFrozenWindow) {
+  // 150,000 keys in one object: the library's own parser needs tens of seconds for it.
+  QByteArray many = "{";
+  for (int i = 0; i < 150'000; ++i) many += (i ? ",\"k" : "\"k") + QByteArray::number(i) + "\":0";
+  many += "}";
+  ASSERT_LT(many.size(), NetXAbsRequest::kMaxJsonAnswerBytes);
+  server.route("GET", "/many", FakeReply::text(many, 200, "application/json"));
+
+  const auto failure = failureOf(client.send<Json>(get(server.url("/many"))));
+
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->type(), NetXErrorType::incorrect);
+  EXPECT_EQ(failure->code(), NetXServerError::kNoAnswerCode);
+  EXPECT_TRUE(failure->message().contains("members")) << failure->message().toStdString();
+}
+
+TEST_F(NetXHttpClientTest, AnAnswerBeyondItsSizeCapIsABadAnswer) {
+  const qint64 size = NetXAbsRequest::kMaxJsonAnswerBytes + 1024;
+  const QByteArray big = "{\"image\":\"" + QByteArray(size, 'A') + "\"}";
+  server.route("GET", "/big.json", FakeReply::text(big, 200, "application/json"));
+  server.route("GET", "/big.txt", FakeReply::text(big));
+  server.route("GET", "/error", FakeReply::text(big, 500, "application/json"));
+
+  for (const char* path : {"/big.json", "/big.txt"}) {
+    SCOPED_TRACE(path);
+    const auto failure = failureOf(client.send<Json>(get(server.url(path))));
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->type(), NetXErrorType::incorrect);
+    EXPECT_EQ(failure->code(), NetXServerError::kNoAnswerCode);
+    EXPECT_TRUE(failure->message().contains("larger than")) << failure->message().toStdString();
+  }
+  // An error status stays that status, whatever its body.
+  const auto error = failureOf(client.send<Json>(get(server.url("/error"))));
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->code(), 500);
+
+  // A caller expecting pictures raises its cap; bytes asked for as bytes are not capped.
+  auto pictures = get(server.url("/big.json"));
+  pictures->maxJsonAnswerBytes = NetXAbsRequest::kMaxPictureJsonAnswerBytes;
+  pictures->isLogResponse = false;
+  const auto answer = base::runToCompletion(client.send<Json>(pictures), 60000);
+  ASSERT_TRUE(answer.data.has_value());
+  EXPECT_EQ((*answer.data)["image"].get_ref<const std::string&>().size(), std::size_t(size));
+  auto raw = get(server.url("/big.json"));
+  raw->isLogResponse = false;
+  EXPECT_EQ(base::runToCompletion(client.send<QByteArray>(raw), 60000).data->size(), big.size());
 }

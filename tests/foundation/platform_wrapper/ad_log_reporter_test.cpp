@@ -1,6 +1,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -308,6 +309,26 @@ TEST_F(AdReportingTest, UnreadableRecordsFailTheirCallAndChangeNothing) {
   store->entries[HXAdValueCalculatorImpl::kTargetTotalPriceKey] = "garbage";
   EXPECT_EQ(showAd("showadsuc", 1).kind, MethodReply::Kind::error);
   EXPECT_EQ(stored(HXAdValueCalculatorImpl::kTargetTotalPriceKey), "garbage");
+  EXPECT_TRUE(events.empty());
+}
+
+TEST_F(AdReportingTest, ADamagedLaterTotalLeavesEveryTotalAsItWas) {
+  configure({{"sv", {100}}});
+  const char* const totals[] = {
+      HXAdValueCalculatorImpl::kTargetTotalPriceKey, HXAdValueCalculatorImpl::kGlobalTotalPriceKey,
+      HXAdValueCalculatorImpl::kSingleTotalPriceKey, HXAdValueCalculatorImpl::kDailyTotalPriceKey};
+  for (const char* damaged :
+       {HXAdValueCalculatorImpl::kGlobalTotalPriceKey, HXAdValueCalculatorImpl::kSingleTotalPriceKey,
+        HXAdValueCalculatorImpl::kDailyTotalPriceKey}) {
+    SCOPED_TRACE(damaged);
+    for (const char* total : totals) store->entries[total] = "2";
+    store->entries[damaged] = "garbage";
+
+    EXPECT_EQ(showAd("showadsuc", 1).kind, MethodReply::Kind::error);
+
+    for (const char* total : totals)
+      EXPECT_EQ(stored(total), std::string_view(total) == damaged ? "garbage" : "2") << total;
+  }
   EXPECT_TRUE(events.empty());
 }
 

@@ -50,7 +50,32 @@ TEST_F(SharedStoreTest, TwoWindowsKeepEachOthersEntries) {
   EXPECT_EQ(storeEntries(), Json({{"b3", "B"}}));
 }
 
-TEST_F(SharedStoreTest, DamagedStoreFileIsNeverReplaced) {
+QStringList asideFiles() {
+  return QDir(QFileInfo(storePath()).absolutePath())
+      .entryList({QFileInfo(storePath()).fileName() + QStringLiteral(".damaged-*")}, QDir::Files, QDir::Name);
+}
+
+void removeAsideFiles() {
+  for (const QString& name : asideFiles()) QFile::remove(QFileInfo(storePath()).absolutePath() + "/" + name);
+}
+
+TEST_F(SharedStoreTest, AnEmptyStoreFileReadsAsMissingAndTakesWrites) {
+  writeStoreBytes("");
+  initStore();
+  EXPECT_TRUE(errorLogs().isEmpty()) << errorLogs().join("\n").toStdString();
+  EXPECT_EQ(sp.get<QString>("lang"), std::nullopt);
+
+  run(sp.set("lang", "en"));
+  EXPECT_EQ(storeEntries(), Json({{"lang", "en"}}));
+  EXPECT_TRUE(asideFiles().isEmpty());
+
+  // The next window start reads what was written.
+  base::WindowScope next(1);
+  initStore();
+  EXPECT_EQ(sp.get<QString>("lang"), QStringLiteral("en"));
+}
+
+TEST_F(SharedStoreTest, ADamagedStoreFileIsMovedAsideAndTheStoreStartsEmpty) {
   struct Case {
     const char* name;
     QByteArray bytes;
@@ -59,35 +84,63 @@ TEST_F(SharedStoreTest, DamagedStoreFileIsNeverReplaced) {
       {"truncated JSON", R"({"lang": "zh", "login_en)"},
       {"not an object", R"(["lang", "zh"])"},
       {"a value that is not a text", R"({"lang": "zh", "count": 3})"},
-      {"empty file", ""},
+      {"only blanks", "  \n"},
       {"invalid UTF-8", "{\"lang\": \"\xff\xfe\"}"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    removeAsideFiles();
     writeStoreBytes(c.bytes);
     base::WindowScope window(1);
     log_wrapper::ConsoleStorage::shared().enabled = true;
     initStore();
+    EXPECT_EQ(sp.get<QString>("lang"), std::nullopt);
+    const QStringList aside = asideFiles();
+    ASSERT_EQ(aside.size(), 1);
     const QStringList initErrors = errorLogs();
     ASSERT_EQ(initErrors.size(), 1);
-    EXPECT_TRUE(initErrors[0].contains(storePath())) << initErrors[0].toStdString();
-    EXPECT_EQ(sp.get<QString>("lang"), std::nullopt);
+    EXPECT_TRUE(initErrors[0].contains(aside[0])) << initErrors[0].toStdString();
 
+    // Login, language and the environment check's clear-all reach the disk again.
+    run(sp.set("login_entity", "{}"));
     run(sp.set("lang", "en"));
-    run(sp.remove("lang2"));
-    EXPECT_EQ(sp.get<QString>("lang"), QStringLiteral("en"));
-    EXPECT_EQ(storeBytes(), c.bytes);
+    EXPECT_EQ(storeEntries(), Json({{"login_entity", "{}"}, {"lang", "en"}}));
     run(sp.removeAll());
-    EXPECT_EQ(storeBytes(), c.bytes);
-    EXPECT_EQ(errorLogs().size(), 4);
-  }
+    EXPECT_EQ(storeEntries(), Json::object());
+    run(sp.set("lang", "zh"));
+    EXPECT_EQ(storeEntries(), Json({{"lang", "zh"}}));
+    EXPECT_EQ(errorLogs().size(), 1);
 
-  // Once the user has moved the damaged file away, writes reach the disk again.
-  ASSERT_TRUE(QFile::remove(storePath()));
-  base::WindowScope window(1);
+    // The user's damaged content survives beside the store.
+    QFile kept(QFileInfo(storePath()).absolutePath() + "/" + aside[0]);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), c.bytes);
+  }
+  removeAsideFiles();
+}
+
+TEST_F(SharedStoreTest, AFileDamagedAfterStartIsMovedAsideByTheNextWrite) {
+  writeStoreEntries({{"lang", "zh"}, {"other", "1"}});
   initStore();
+  // Another program breaks the file while this window runs.
+  writeStoreBytes(R"({"lang": "zh", "oth)");
+
   run(sp.set("lang", "en"));
+
+  const QStringList aside = asideFiles();
+  ASSERT_EQ(aside.size(), 1);
   EXPECT_EQ(storeEntries(), Json({{"lang", "en"}}));
+  ASSERT_EQ(errorLogs().size(), 1);
+  EXPECT_TRUE(errorLogs()[0].contains(aside[0])) << errorLogs()[0].toStdString();
+  run(sp.set("mine", "1"));
+  EXPECT_EQ(storeEntries(), Json({{"lang", "en"}, {"mine", "1"}}));
+  removeAsideFiles();
+
+  // An empty file found under the lock is a missing one: nothing is moved aside.
+  writeStoreBytes("");
+  run(sp.set("lang", "de"));
+  EXPECT_EQ(storeEntries(), Json({{"lang", "de"}}));
+  EXPECT_TRUE(asideFiles().isEmpty());
 }
 
 TEST_F(SharedStoreTest, TwoWriterProcessesKeepEveryKeyOfBoth) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QPointer>
 #include <QTest>
 
 #include "foundation/base/async.h"
@@ -166,6 +167,42 @@ TEST_F(TapControlTest, ACallbackThatThrowsNeverEscapesTheControl) {
   ASSERT_FALSE(logs.isEmpty());
   EXPECT_EQ(logs.back().message, "broken action");
   EXPECT_EQ(logs.back().type, log_wrapper::LogItemType::error);
+}
+
+TEST_F(TapControlTest, ACallbackThatDestroysItsOwnControlFinishesSafely) {
+  // A tile removed by its own tap dies while its callback still runs; the callback reads its
+  // captures after that (ASan reports the freed callback otherwise).
+  struct Case {
+    const char* name;
+    std::function<ScaleTap*(std::function<void()>)> make;
+  };
+  const std::vector<Case> cases = {
+      {"CommonTap", [this](auto onTap) { return new CommonTap(std::move(onTap), solidBlock(Qt::red, 60), &window); }},
+      {"ImageTap", [this](auto onTap) { return new ImageTap(std::move(onTap), solidBlock(Qt::red, 60), &window); }},
+      {"IconTap", [this](auto onTap) { return new IconTap(std::move(onTap), solidBlock(Qt::red, 60), &window); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    happened.clear();
+    atMs += 1000;
+    QPointer<ScaleTap> tap;
+    const std::string after = std::string(c.name) + " removed";
+    tap = c.make([this, &tap, after] {
+      delete tap.data();
+      happened.push_back(after);
+    });
+    layout->addWidget(tap);
+    tap->show();
+    layout->activate();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_EQ(tap->size(), QSize(60, 60));
+
+    QTest::mouseClick(tap, Qt::LeftButton, {}, QPoint(30, 30));
+
+    EXPECT_TRUE(tap.isNull());
+    EXPECT_EQ(happened, (std::vector<std::string>{"click", after}));
+  }
 }
 
 TEST(XCircleTest, DrawsAFilledDotOfTheGivenSize) {
