@@ -21,7 +21,7 @@ namespace lpm = theme::metrics;
 
 TextStyle footerText() {
   TextStyle style;
-  style.color = Qt::white;
+  style.color = themeColor(theme::colors::white);
   style.fontSize = sd(lpm::footerTextSize);
   return style;
 }

@@ -49,7 +49,7 @@ EmptyStateView::EmptyStateView(QWidget* image, const QString& text, const std::o
   column->addWidget(image_, 0, Qt::AlignHCenter);
   column->addSpacing(sdPx(svm::stateImageTextGap));
   TextStyle style;
-  style.color = Qt::white;
+  style.color = themeColor(theme::colors::white);
   style.fontSize = sd(svm::stateTextSize);
   style.height = 1.0;
   label_ = new TextView(text, style, Qt::AlignCenter);
@@ -63,7 +63,7 @@ EmptyStateView::EmptyStateView(QWidget* image, const QString& text, const std::o
     auto* background = new AssetImage(AssetX::imagePath(QStringLiteral("loading_error_btn_bg.png")),
                                       QSizeF(face->size()), ImageFit::contain, face);
     TextStyle buttonStyle;
-    buttonStyle.color = Qt::white;
+    buttonStyle.color = themeColor(theme::colors::white);
     buttonStyle.fontSize = sd(svm::stateButtonTextSize);
     buttonStyle.height = 1.0;
     auto* caption = new TextView(*buttonText, buttonStyle, Qt::AlignCenter, face);
