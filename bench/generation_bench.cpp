@@ -25,6 +25,7 @@
 #include "app/ai_engine/panel/ai_panel_manager.h"
 #include "app/ai_engine/sd/stable_diffusion_global_cfg.h"
 #include "app/cloud/assets_manager.h"
+#include "app/global/build_config.h"
 #include "app/grpc/grpc_channel.h"
 #include "app/grpc/jsx_client.h"
 #include "app/l10n/i18n.h"
@@ -83,6 +84,9 @@ class GenerationRig {
 };
 
 bool GenerationRig::start() {
+  // The account service is not part of the measure: its calls (the sensitive-word list) go nowhere.
+  BuildConfig::mutableForTests().applyOverrides(
+      Json{{"domainRelease", "127.0.0.1:9"}, {"domainDebug", "127.0.0.1:9"}, {"accountServiceScheme", "http"}});
   base::runToCompletion(storage_wrapper::SP::init(QStringLiteral("bench")));
   services_factory::register_<storage_wrapper::SP>([] { return std::make_shared<storage_wrapper::SP>(); });
   base::runToCompletion(I18N::initCurrentLang());
@@ -96,9 +100,11 @@ bool GenerationRig::start() {
 
   if (!plugin_.start()) return false;
   ps_link::RegisterJsxClient(ps_link::NewGrpcChannel(QStringLiteral("127.0.0.1"), plugin_.port()));
+  // A release build runs the packed scripts the login names, as the product does.
   RegisterPSClient(PsLoginSource{[] {
                                    BaseInfo info;
                                    info.version_jsx = 20;
+                                   info.jsx_list = {"json2.js", "ps.jsx", "lumetra.jsx", "utils.js", "run.jsx"};
                                    return info;
                                  },
                                  [] { return QString(); }});
@@ -244,7 +250,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setOrganizationName(QStringLiteral("Lumetra"));
   QCoreApplication::setApplicationName(QStringLiteral("lumetra"));
   base::WindowScope window(0);
-  LogX::setPlatformOutput(false);
+  LogX::setPlatformOutput(qEnvironmentVariableIsSet("LUMETRA_BENCH_LOG"));
 
   GenerationRig rig;
   if (!rig.start()) {
