@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 
 #include <QApplication>
 
@@ -26,10 +27,8 @@ QCoro::Task<void> start(QStringList args) {
 }
 }  // namespace
 
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QCoreApplication::setOrganizationName(QStringLiteral("Lumetra"));
-  QCoreApplication::setApplicationName(QStringLiteral("lumetra"));
+namespace {
+int run(QApplication& app) {
   base::WindowScope scope(0);
   LogX::installAsErrorSink();
   app_assets::registerAppFonts();
@@ -40,4 +39,17 @@ int main(int argc, char** argv) {
   start(args);
   if (gStartupFailed) return 1;
   return app.exec();
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QCoreApplication::setOrganizationName(QStringLiteral("Lumetra"));
+  QCoreApplication::setApplicationName(QStringLiteral("lumetra"));
+  const int result = run(app);
+  // The window's services (event server, channels, stores) are gone with its scope. gRPC's own
+  // threads can still be winding down when the library's global teardown runs at exit, which then
+  // frees a completion queue twice, so the process ends here.
+  std::fflush(nullptr);
+  std::_Exit(result);
 }

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -27,5 +28,10 @@ int main(int argc, char** argv) {
   QCoreApplication::setOrganizationName(QStringLiteral("Lumetra"));
   QCoreApplication::setApplicationName(QStringLiteral("lumetra"));
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  home.remove();
+  // gRPC's own threads can still be winding down when the library's global teardown runs at exit,
+  // which then frees a completion queue twice; every test has ended and nothing is left to write.
+  std::fflush(nullptr);
+  std::_Exit(result);
 }

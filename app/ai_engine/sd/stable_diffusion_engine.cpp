@@ -410,8 +410,10 @@ QCoro::Task<netx_wrapper::NetXResponse<Json>> StableDiffusionEngine::postGenerat
   request->headers = Json{{"Content-Type", "application/json; charset=utf-8"}, {"accept", "application/json"}};
   request->contentType = QStringLiteral("application/json; charset=utf-8");
   request->receiveTimeoutMs = generationTimeoutMs();
-  // The answer carries the pictures as base64 text.
+  // The answer carries the pictures as base64 text: hundreds of megabytes for a large upscale, which
+  // the network log would copy whole.
   request->maxJsonAnswerBytes = netx_wrapper::NetXAbsRequest::kMaxPictureJsonAnswerBytes;
+  request->isLogResponse = false;
   request->cancelToken = cancelToken;
   co_return co_await NetX::send<Json>(request, sdQuiet());
 }
