@@ -153,6 +153,10 @@ constexpr double dialogBarCloseIcon = 12;
 constexpr double dialogBarCloseMargin = 16;
 // Logical pixels: the ball keeps its size on every screen.
 constexpr int floatingBallSize = 70;
+// Logical pixels: the main window while the ball shows, and back as a window.
+constexpr double floatingWindowSize = 100;
+constexpr double mainWindowWidth = 330;
+constexpr double mainWindowHeight = 633;
 }  // namespace metrics
 
 // The shared dialogs: panels on a dark grey, white text, the primary gradient and the link blue.

@@ -96,8 +96,9 @@ ImageTap* ButtonWidgets::CommonButton(const QString& text, const std::vector<QCo
 
 ImageTap* ButtonWidgets::primaryActiveButton(const QString& text, double height, const QMarginsF& margin, Action action,
                                              double width) {
-  const TextStyle style =
-      Font_Semibold_600({.color = Qt::white, .fontSize = sd(theme::metrics::primaryButtonFontSize), .height = 1.0});
+  const TextStyle style = Font_Semibold_600({.color = themeColor(theme::colors::white),
+                                             .fontSize = sd(theme::metrics::primaryButtonFontSize),
+                                             .height = 1.0});
   return mainButton(text, style,
                     mainPill(theme::colors::primaryGradientStart, theme::colors::primaryGradientEnd,
                              sd(theme::metrics::buttonEdgeWide)),
@@ -128,7 +129,7 @@ BoxDecoration ButtonWidgets::bgDecoration(const std::vector<QColor>& colors) {
     decoration.edgeWidth = sd(theme::metrics::buttonEdgeWide);
     return decoration;
   }
-  const QColor colour = colors.empty() ? QColor(Qt::white) : colors.front();
+  const QColor colour = colors.empty() ? themeColor(theme::colors::white) : colors.front();
   decoration.fill = BoxDecoration::Fill::solid;
   decoration.colors = {colour};
   decoration.shadowColor = colour;
@@ -153,7 +154,7 @@ BoxDecoration ButtonWidgets::borderDecoration(const std::vector<QColor>& colors)
   }
   decoration.fill = BoxDecoration::Fill::gradientTopToBottom;
   decoration.colors = colors;
-  decoration.edgeColor = Qt::white;
+  decoration.edgeColor = themeColor(theme::colors::white);
   decoration.edgeWidth = 0;
   return decoration;
 }

@@ -57,7 +57,9 @@ DropdownBtn::~DropdownBtn() {
   if (menu_) menu_->deleteLater();
 }
 
-TextStyle DropdownBtn::textStyle() { return Font_Regular_400(Qt::white, sd(dbm::dropdownFontSize)); }
+TextStyle DropdownBtn::textStyle() {
+  return Font_Regular_400(themeColor(theme::colors::white), sd(dbm::dropdownFontSize));
+}
 
 void DropdownBtn::setValue(const QString& value) {
   if (value == value_) return;
@@ -118,7 +120,7 @@ void DropdownBtn::paintEvent(QPaintEvent*) {
   const QRectF arrowBox(inner.right() - arrow, inner.center().y() - arrow / 2, arrow, arrow);
   const QRectF textBox(inner.left(), inner.top(), std::max(0.0, arrowBox.left() - inner.left()), inner.height());
   paintText(painter, textBox, value_, textStyle(), Qt::AlignLeft | Qt::AlignVCenter);
-  paintDropdownArrow(painter, arrowBox, !arrowDown_, Qt::white);
+  paintDropdownArrow(painter, arrowBox, !arrowDown_, themeColor(theme::colors::white));
 }
 
 void DropdownBtn::mousePressEvent(QMouseEvent* event) {

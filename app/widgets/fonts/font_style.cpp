@@ -130,7 +130,8 @@ void TextView::setWordWrap(bool on) {
 }
 
 int TextView::heightForWidth(int width) const {
-  if (!wordWrap_) return sizeHint().height();
+  // A text that fits takes its one line, exactly as tall as without wrapping.
+  if (!wordWrap_ || QFontMetricsF(style_.font()).horizontalAdvance(text_) <= width) return sizeHint().height();
   const QFontMetrics metrics(style_.font());
   const QRect lines =
       metrics.boundingRect(QRect(0, 0, std::max(1, width), 100000), Qt::TextWordWrap | Qt::AlignHCenter, text_);

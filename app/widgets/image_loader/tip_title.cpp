@@ -21,7 +21,7 @@ namespace {
 
 namespace tipm = theme::metrics;
 
-TextStyle tipTextStyle() { return Font_Regular_400(Qt::white, sd(tipm::tipFontSize)); }
+TextStyle tipTextStyle() { return Font_Regular_400(themeColor(theme::colors::white), sd(tipm::tipFontSize)); }
 
 }  // namespace
 
@@ -128,8 +128,8 @@ TipTitle::TipTitle(const QString& title, const QString& tip, QWidget* parent) : 
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(sdPx(tipm::tipTitleGap));
-  title_ =
-      new TextView(title, Font_Regular_400(Qt::white, sd(tipm::tipTitleFontSize)), Qt::AlignLeft | Qt::AlignVCenter);
+  title_ = new TextView(title, Font_Regular_400(themeColor(theme::colors::white), sd(tipm::tipTitleFontSize)),
+                        Qt::AlignLeft | Qt::AlignVCenter);
   icon_ = new TipIcon(tip);
   row->addWidget(title_, 0, Qt::AlignVCenter);
   row->addWidget(icon_, 0, Qt::AlignVCenter);

@@ -11,7 +11,7 @@
 #include "app/utils/loading_view.h"
 #include "app/widgets/common/units.h"
 #include "app/widgets/fonts/font_style.h"
-#include "app/widgets/state_views/state_view_spec.h"
+#include "app/widgets/state_views/state_view_plan.h"
 #include "foundation/widget_collections/scale_tap.h"
 
 namespace widgets {
@@ -21,7 +21,7 @@ namespace lpm = theme::metrics;
 
 TextStyle footerText() {
   TextStyle style;
-  style.color = Qt::white;
+  style.color = themeColor(theme::colors::white);
   style.fontSize = sd(lpm::footerTextSize);
   return style;
 }
@@ -46,15 +46,15 @@ QWidget* buildLoadMoreFooter(std::optional<widget_collections::LoadStatus> statu
   box->setFixedHeight(sdPx(lpm::footerHeight));
   auto* layout = new QVBoxLayout(box);
   layout->setContentsMargins(0, 0, 0, sdPx(lpm::footerBottomInset));
-  const FooterSpec spec = loadMoreFooterSpec(status);
+  const FooterPlan plan = loadMoreFooterPlan(status);
   QWidget* content = nullptr;
-  switch (spec.kind) {
-    case FooterSpec::Kind::empty:
+  switch (plan.kind) {
+    case FooterPlan::Kind::empty:
       return box;
-    case FooterSpec::Kind::text:
-      content = new TextView(I18N::text(*spec.textKey), footerText());
+    case FooterPlan::Kind::text:
+      content = new TextView(I18N::text(*plan.textKey), footerText());
       break;
-    case FooterSpec::Kind::loading: {
+    case FooterPlan::Kind::loading: {
       content = new QWidget();
       auto* row = new QHBoxLayout(content);
       row->setContentsMargins(0, 0, 0, 0);
@@ -62,12 +62,12 @@ QWidget* buildLoadMoreFooter(std::optional<widget_collections::LoadStatus> statu
       auto* dots = new LoadingView(theme::colors::white, lpm::footerLoadingSize);
       dots->setFixedSize(sdPx(lpm::footerLoadingSize), sdPx(lpm::footerLoadingSize));
       row->addWidget(dots);
-      row->addWidget(new TextView(I18N::text(*spec.textKey), footerText()));
+      row->addWidget(new TextView(I18N::text(*plan.textKey), footerText()));
       break;
     }
-    case FooterSpec::Kind::retry:
+    case FooterPlan::Kind::retry:
       content =
-          new widget_collections::IconTap(std::move(onRetry), new TextView(I18N::text(*spec.textKey), footerText()));
+          new widget_collections::IconTap(std::move(onRetry), new TextView(I18N::text(*plan.textKey), footerText()));
       break;
   }
   layout->addWidget(content, 0, Qt::AlignCenter);

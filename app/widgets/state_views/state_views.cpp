@@ -49,7 +49,7 @@ EmptyStateView::EmptyStateView(QWidget* image, const QString& text, const std::o
   column->addWidget(image_, 0, Qt::AlignHCenter);
   column->addSpacing(sdPx(svm::stateImageTextGap));
   TextStyle style;
-  style.color = Qt::white;
+  style.color = themeColor(theme::colors::white);
   style.fontSize = sd(svm::stateTextSize);
   style.height = 1.0;
   label_ = new TextView(text, style, Qt::AlignCenter);
@@ -63,7 +63,7 @@ EmptyStateView::EmptyStateView(QWidget* image, const QString& text, const std::o
     auto* background = new AssetImage(AssetX::imagePath(QStringLiteral("loading_error_btn_bg.png")),
                                       QSizeF(face->size()), ImageFit::contain, face);
     TextStyle buttonStyle;
-    buttonStyle.color = Qt::white;
+    buttonStyle.color = themeColor(theme::colors::white);
     buttonStyle.fontSize = sd(svm::stateButtonTextSize);
     buttonStyle.height = 1.0;
     auto* caption = new TextView(*buttonText, buttonStyle, Qt::AlignCenter, face);
@@ -87,18 +87,18 @@ EmptyStateView* emptyStateWidget(QWidget* image, const QString& text, const std:
   return new EmptyStateView(image, text, buttonText, std::move(onTap));
 }
 
-QWidget* buildStateView(const StateViewSpec& spec, std::function<void()> onButton) {
-  switch (spec.kind) {
-    case StateViewSpec::Kind::content:
+QWidget* buildStateView(const StateViewPlan& plan, std::function<void()> onButton) {
+  switch (plan.kind) {
+    case StateViewPlan::Kind::content:
       return nullptr;
-    case StateViewSpec::Kind::loading:
-      return new LoadingBox(spec.background, spec.dots.rgba(), spec.dotsSize);
-    case StateViewSpec::Kind::stateView:
+    case StateViewPlan::Kind::loading:
+      return new LoadingBox(plan.background, plan.dots.rgba(), plan.dotsSize);
+    case StateViewPlan::Kind::stateView:
       break;
   }
-  auto* image = new AssetImage(spec.imageAsset, QSizeF(sd(spec.imageSize.width()), sd(spec.imageSize.height())));
-  return emptyStateWidget(image, spec.text(), spec.buttonText(),
-                          spec.action == StateViewSpec::Action::none ? std::function<void()>() : std::move(onButton));
+  auto* image = new AssetImage(plan.imageAsset, QSizeF(sd(plan.imageSize.width()), sd(plan.imageSize.height())));
+  return emptyStateWidget(image, plan.text(), plan.buttonText(),
+                          plan.action == StateViewPlan::Action::none ? std::function<void()>() : std::move(onButton));
 }
 
 StateSwitch::StateSwitch(QWidget* content, QWidget* parent)
@@ -107,7 +107,7 @@ StateSwitch::StateSwitch(QWidget* content, QWidget* parent)
   stack_->addWidget(content_);
 }
 
-void StateSwitch::showSpec(const StateViewSpec& spec, std::function<void()> onButton) {
+void StateSwitch::showPlan(const StateViewPlan& plan, std::function<void()> onButton) {
   if (stateView_) {
     stack_->removeWidget(stateView_);
     stateView_->hide();
@@ -115,7 +115,7 @@ void StateSwitch::showSpec(const StateViewSpec& spec, std::function<void()> onBu
     stateView_->deleteLater();
     stateView_ = nullptr;
   }
-  stateView_ = buildStateView(spec, std::move(onButton));
+  stateView_ = buildStateView(plan, std::move(onButton));
   if (stateView_) {
     stack_->addWidget(stateView_);
     stack_->setCurrentWidget(stateView_);
@@ -126,13 +126,13 @@ void StateSwitch::showSpec(const StateViewSpec& spec, std::function<void()> onBu
 
 LoadingPageWrapper::LoadingPageWrapper(bramble::ViewStat stat, QWidget* child, QWidget* parent)
     : StateSwitch(child, parent), stat_(stat) {
-  showSpec(pageStateView(stat_), {});
+  showPlan(pageStateView(stat_), {});
 }
 
 void LoadingPageWrapper::setViewStat(bramble::ViewStat stat) {
   if (stat == stat_) return;
   stat_ = stat;
-  showSpec(pageStateView(stat_), {});
+  showPlan(pageStateView(stat_), {});
 }
 
 LoadingPageWrapper* LoadingPageWrapper::builder(bramble::ViewStat stat, QWidget* child) {
@@ -143,8 +143,8 @@ SuperListViewWrapper::SuperListViewWrapper(widget_collections::SuperListState st
                                            std::function<void()> onRefresh, std::function<void()> onRetry,
                                            LoadingStyle style, QWidget* parent)
     : StateSwitch(content, parent), state_(state), style_(std::move(style)) {
-  const StateViewSpec spec = listStateView(state_, style_);
-  showSpec(spec, spec.action == StateViewSpec::Action::refresh ? std::move(onRefresh) : std::move(onRetry));
+  const StateViewPlan plan = listStateView(state_, style_);
+  showPlan(plan, plan.action == StateViewPlan::Action::refresh ? std::move(onRefresh) : std::move(onRetry));
 }
 
 SuperListViewWrapper* SuperListViewWrapper::builder(widget_collections::SuperListState state, QWidget* content,

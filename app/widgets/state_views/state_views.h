@@ -8,7 +8,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "app/widgets/state_views/state_view_spec.h"
+#include "app/widgets/state_views/state_view_plan.h"
 
 class LoadingView;
 class QStackedLayout;
@@ -62,8 +62,8 @@ EmptyStateView* emptyStateWidget(QWidget* image, const QString& text,
                                  const std::optional<QString>& buttonText = std::nullopt,
                                  std::function<void()> onTap = {});
 
-// The view a spec describes, with the action its button runs. Null for Kind::content.
-QWidget* buildStateView(const StateViewSpec& spec, std::function<void()> onButton);
+// The view a plan describes, with the action its button runs. Null for Kind::content.
+QWidget* buildStateView(const StateViewPlan& plan, std::function<void()> onButton);
 
 // A body that shows its content or the view of its status. It owns the content and keeps it while
 // another view is up, so a page keeps its view's state across loading phases.
@@ -78,7 +78,7 @@ class StateSwitch : public QWidget {
   bool isShowingContent() const { return !stateView_; }
 
  protected:
-  void showSpec(const StateViewSpec& spec, std::function<void()> onButton);
+  void showPlan(const StateViewPlan& plan, std::function<void()> onButton);
 
  private:
   QPointer<QWidget> content_;

@@ -66,8 +66,11 @@ void FloatingBallWrapper::sync() {
 }
 
 FloatingModeSwitch::Sizing FloatingModeSwitch::after(WindowMode previous) {
-  if (previous == WindowMode::window) return {WindowMode::floating, QSizeF(100, 100), true};
-  return {WindowMode::window, QSizeF(330, 633), false};
+  namespace ballm = theme::metrics;
+  if (previous == WindowMode::window) {
+    return {WindowMode::floating, QSizeF(ballm::floatingWindowSize, ballm::floatingWindowSize), true};
+  }
+  return {WindowMode::window, QSizeF(ballm::mainWindowWidth, ballm::mainWindowHeight), false};
 }
 
 QCoro::Task<void> FloatingModeSwitch::exchange(std::function<void()> redraw, Resize resize) {

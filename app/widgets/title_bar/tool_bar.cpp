@@ -130,7 +130,8 @@ ToolBarView* ToolBar::subWindowToolbar(QWidget* context, std::shared_ptr<multi_w
   // fillers and on the title reach the bar and start a move.
   row->addSpacing(sdPx(barm::subBarSpacer) + sdPx(barm::subBarSpacerMargin));
   row->addStretch(1);
-  bar->title = new TextView(title.value_or(QString()), Font_Regular_400(Qt::white, sd(barm::subBarTitleSize)));
+  bar->title = new TextView(title.value_or(QString()),
+                            Font_Regular_400(themeColor(theme::colors::white), sd(barm::subBarTitleSize)));
   bar->title->setAttribute(Qt::WA_TransparentForMouseEvents);
   row->addWidget(bar->title, 0, Qt::AlignVCenter);
   row->addStretch(1);

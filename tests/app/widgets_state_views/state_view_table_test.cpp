@@ -16,8 +16,8 @@ using namespace widgets;
 using bramble::ViewStat;
 using widget_collections::LoadStatus;
 using widget_collections::SuperListState;
-using Action = StateViewSpec::Action;
-using Kind = StateViewSpec::Kind;
+using Action = StateViewPlan::Action;
+using Kind = StateViewPlan::Kind;
 
 namespace {
 
@@ -111,14 +111,14 @@ TEST_F(StateViewTest, ListStateAndSceneChooseTheView) {
     for (const auto& c : all) {
       SCOPED_TRACE(testing::Message() << static_cast<int>(c.state) << " " << listViewSceneText(c.scene).toStdString()
                                       << " " << (lang == Lang::zh_CN ? "zh" : "en"));
-      const StateViewSpec spec = listStateView(c.state, {c.scene, std::nullopt});
-      EXPECT_EQ(spec.kind, c.kind);
+      const StateViewPlan plan = listStateView(c.state, {c.scene, std::nullopt});
+      EXPECT_EQ(plan.kind, c.kind);
       if (c.kind != Kind::stateView) continue;
-      EXPECT_EQ(spec.imageAsset, c.image);
-      EXPECT_EQ(spec.imageSize, c.imageSize);
-      EXPECT_EQ(spec.text(), QString::fromUtf8(lang == Lang::zh_CN ? c.zh : c.en));
-      EXPECT_EQ(spec.buttonText().has_value(), c.hasButton);
-      EXPECT_EQ(spec.action, c.action);
+      EXPECT_EQ(plan.imageAsset, c.image);
+      EXPECT_EQ(plan.imageSize, c.imageSize);
+      EXPECT_EQ(plan.text(), QString::fromUtf8(lang == Lang::zh_CN ? c.zh : c.en));
+      EXPECT_EQ(plan.buttonText().has_value(), c.hasButton);
+      EXPECT_EQ(plan.action, c.action);
     }
   }
   EXPECT_EQ(*listStateView(SuperListState::EMPTY_DATA, {}).buttonText(), "Refresh");
@@ -126,7 +126,7 @@ TEST_F(StateViewTest, ListStateAndSceneChooseTheView) {
 }
 
 TEST_F(StateViewTest, LoadingViewsOfListsAndPages) {
-  const StateViewSpec list = listStateView(SuperListState::LOADING, {ListViewScene::MORE_STYLE, std::nullopt});
+  const StateViewPlan list = listStateView(SuperListState::LOADING, {ListViewScene::MORE_STYLE, std::nullopt});
   EXPECT_EQ(list.kind, Kind::loading);
   EXPECT_EQ(list.background, kGreyBox);
   EXPECT_EQ(list.dots, QColor::fromRgba(0xFFFD4965));
@@ -135,7 +135,7 @@ TEST_F(StateViewTest, LoadingViewsOfListsAndPages) {
   EXPECT_EQ(listStateView(SuperListState::LOADING, {ListViewScene::DEFAULT, QColor(Qt::transparent)}).background,
             QColor(Qt::transparent));
 
-  const StateViewSpec page = pageStateView(ViewStat::LOADING);
+  const StateViewPlan page = pageStateView(ViewStat::LOADING);
   EXPECT_EQ(page.kind, Kind::loading);
   EXPECT_EQ(page.background, kGreyBox);
   EXPECT_EQ(page.dots, QColor::fromRgba(0xFF39B0FA));
@@ -143,31 +143,31 @@ TEST_F(StateViewTest, LoadingViewsOfListsAndPages) {
   EXPECT_EQ(pageStateView(ViewStat::INITED).kind, Kind::content);
   // The page's error and time-out views show the retry button, which no page has wired to anything.
   for (ViewStat stat : {ViewStat::ERROR, ViewStat::TIMEOUT}) {
-    const StateViewSpec spec = pageStateView(stat);
-    EXPECT_EQ(spec.kind, Kind::stateView);
-    EXPECT_TRUE(spec.buttonText());
-    EXPECT_EQ(spec.action, Action::none);
+    const StateViewPlan plan = pageStateView(stat);
+    EXPECT_EQ(plan.kind, Kind::stateView);
+    EXPECT_TRUE(plan.buttonText());
+    EXPECT_EQ(plan.action, Action::none);
   }
 }
 
 TEST_F(StateViewTest, LoadMoreFooterByStatus) {
   struct Case {
     std::optional<LoadStatus> status;
-    FooterSpec::Kind kind;
+    FooterPlan::Kind kind;
     std::optional<l10n::LangKey> key;
   };
   const std::vector<Case> cases = {
-      {std::nullopt, FooterSpec::Kind::empty, std::nullopt},
-      {LoadStatus::idle, FooterSpec::Kind::empty, std::nullopt},
-      {LoadStatus::canLoading, FooterSpec::Kind::text, l10n::LangKey::load_more},
-      {LoadStatus::loading, FooterSpec::Kind::loading, l10n::LangKey::loading},
-      {LoadStatus::noMore, FooterSpec::Kind::text, l10n::LangKey::load_bottom},
-      {LoadStatus::failed, FooterSpec::Kind::retry, l10n::LangKey::load_fail_retry},
+      {std::nullopt, FooterPlan::Kind::empty, std::nullopt},
+      {LoadStatus::idle, FooterPlan::Kind::empty, std::nullopt},
+      {LoadStatus::canLoading, FooterPlan::Kind::text, l10n::LangKey::load_more},
+      {LoadStatus::loading, FooterPlan::Kind::loading, l10n::LangKey::loading},
+      {LoadStatus::noMore, FooterPlan::Kind::text, l10n::LangKey::load_bottom},
+      {LoadStatus::failed, FooterPlan::Kind::retry, l10n::LangKey::load_fail_retry},
   };
   for (const auto& c : cases) {
-    const FooterSpec spec = loadMoreFooterSpec(c.status);
-    EXPECT_EQ(spec.kind, c.kind);
-    EXPECT_EQ(spec.textKey, c.key);
+    const FooterPlan plan = loadMoreFooterPlan(c.status);
+    EXPECT_EQ(plan.kind, c.kind);
+    EXPECT_EQ(plan.textKey, c.key);
   }
 }
 

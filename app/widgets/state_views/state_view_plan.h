@@ -16,7 +16,7 @@ namespace widgets {
 
 // What a page or list body shows for its status, decided apart from any drawing so the tables of
 // the design can be checked as tables. Sizes are design units.
-struct StateViewSpec {
+struct StateViewPlan {
   enum class Kind { loading, content, stateView };
   // What a state view's button does.
   enum class Action { none, refresh, retry };
@@ -42,16 +42,16 @@ struct StateViewSpec {
 };
 
 // The page body by view status.
-StateViewSpec pageStateView(bramble::ViewStat stat);
+StateViewPlan pageStateView(bramble::ViewStat stat);
 // The list body by list state and style.
-StateViewSpec listStateView(widget_collections::SuperListState state, const LoadingStyle& style);
+StateViewPlan listStateView(widget_collections::SuperListState state, const LoadingStyle& style);
 
 // What the load-more footer shows for its status (none: an empty box).
-struct FooterSpec {
+struct FooterPlan {
   enum class Kind { empty, text, loading, retry };
   Kind kind = Kind::empty;
   std::optional<l10n::LangKey> textKey;
 };
-FooterSpec loadMoreFooterSpec(std::optional<widget_collections::LoadStatus> status);
+FooterPlan loadMoreFooterPlan(std::optional<widget_collections::LoadStatus> status);
 
 }  // namespace widgets
