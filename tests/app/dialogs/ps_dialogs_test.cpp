@@ -1,3 +1,5 @@
+#include <QApplication>
+#include <QFileDialog>
 #include <QTest>
 #include <QVariantAnimation>
 
@@ -191,6 +193,35 @@ TEST_F(PsDialogsTest, ATypedPathIsSavedAsTheCurrentInstallationThenStarted) {
   ASSERT_TRUE(saved.current().has_value());
   EXPECT_EQ(saved.current()->path, typed.path);
   EXPECT_EQ(saved.current_name, "PS Typed");
+}
+
+TEST_F(PsDialogsTest, APickedFileFillsTheFieldAndACancelledPickLeavesItAsTyped) {
+  const auto openPicker = []() -> QFileDialog* {
+    for (auto* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) return d;
+    return nullptr;
+  };
+  installation("PS Picked");
+  UIX::of().showDialog(new NoPsDialog(PhotoshopItem{}));
+  auto* dialog = topDialog<NoPsDialog>();
+  QTest::keyClicks(dialog->pathField(), "typed");
+
+  click(dialog->fileIcon());
+  ASSERT_TRUE(base::processEventsUntil([&] { return openPicker() != nullptr; }));
+  openPicker()->reject();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(dialog->pathField()->text(), "typed");
+  EXPECT_EQ(dialog->item().path, "typed");
+
+  click(dialog->fileIcon());
+  ASSERT_TRUE(base::processEventsUntil([&] { return openPicker() != nullptr; }));
+  const QString file = diskPath("PS Picked/Photoshop.exe");
+  openPicker()->selectFile(file);
+  QMetaObject::invokeMethod(openPicker(), "accept");
+  ASSERT_TRUE(base::processEventsUntil([&] { return dialog->item().path == file; }));
+  EXPECT_EQ(dialog->pathField()->text(), file);
+  EXPECT_TRUE(starts.isEmpty());
+  EXPECT_EQ(overlay->dialogCount(), 1);
 }
 
 TEST_F(PsDialogsTest, AnEmptyPathIsRefusedAndTheDialogStays) {
