@@ -338,8 +338,7 @@ QCoro::Task<void> IndexBloc::_reqServerAI(Gen gen, Json map) {
   const QString op = operationWord(*gen);
   _refreshStateProgress(EnumAIState::Uploading, 0);
   // The previous task is no longer this screen's: a cancel from now on concerns the new one only.
-  panel_.aiTaskInfo.reset();
-  panel_.aiTaskDetail.reset();
+  panel_.setAiTaskInfo(std::nullopt);
   try {
     const ai_engine::AIJsonResult answer = co_await gen->engine->aiFunc(gen->params.operation, std::move(map), nullptr);
     const std::optional<ai_engine::AiTaskInfo> info = taskInfoOf(answer);
@@ -356,7 +355,7 @@ QCoro::Task<void> IndexBloc::_reqServerAI(Gen gen, Json map) {
     }
     gen->taskInfo = info;
     _refreshStateProgress(EnumAIState::Sorting, 0);
-    panel_.aiTaskInfo = info;
+    panel_.setAiTaskInfo(info);
     panel_.schedulerX.start(
         [this, alive, gen] {
           if (alive) pollTick(gen);

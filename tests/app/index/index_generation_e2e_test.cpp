@@ -149,8 +149,8 @@ TEST_F(IndexGenerationTest, EveryOperationOnTheServerRunsUploadSubmitPollAndDown
     ASSERT_GE(states.size(), 6) << states.join(" ").toStdString();
     EXPECT_EQ(states.mid(0, 3), (QStringList{"GetImage", "Uploading", "Sorting"}));
     EXPECT_EQ(states.mid(states.size() - 3), (QStringList{"Normal", "PushImage", "Normal"}));
-    ASSERT_TRUE(panel().aiTaskInfo);
-    EXPECT_EQ(panel().aiTaskInfo->task_id, kServerTask);
+    ASSERT_TRUE(panel().aiTaskInfo());
+    EXPECT_EQ(panel().aiTaskInfo()->task_id, kServerTask);
     EXPECT_TRUE(waitForUsage(QStringLiteral("generate|success msg-") + aiOperateKeyName(c.operation)));
     ASSERT_FALSE(panel().imgList.empty());
     const ImageListItem item = panel().imgList.front();

@@ -58,7 +58,7 @@ TEST_F(IndexGenerationEdgeTest, CancelWhileUploadingDeletesTheTaskSubmittedAfter
   EXPECT_TRUE(panel().imgList.empty());
   EXPECT_EQ(panel().genState, EnumAIState::Normal);
   EXPECT_FALSE(commandsSeen().contains("pushImage"));
-  EXPECT_FALSE(panel().aiTaskInfo);
+  EXPECT_FALSE(panel().aiTaskInfo());
 }
 
 TEST_F(IndexGenerationEdgeTest, CancelWhilePollingDeletesTheTaskAndALateAnswerChangesNothing) {
