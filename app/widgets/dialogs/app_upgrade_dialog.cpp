@@ -64,8 +64,7 @@ AppUpgradeDialog::AppUpgradeDialog(NewVersionEntity entity, AppUpgradeFlow::Opti
   auto* column = new QVBoxLayout(panel_);
   column->setContentsMargins(px(m::paddingSide), px(m::paddingTop), px(m::paddingSide), px(m::paddingBottom));
   column->setSpacing(0);
-  column->addWidget(new AssetImage(l10n::LangImgKey::logo_name, QSizeF(up::logoWidth, up::logoHeight)), 0,
-                    Qt::AlignHCenter);
+  column->addWidget(keyImage(l10n::LangImgKey::logo_name, QSizeF(up::logoWidth, up::logoHeight)), 0, Qt::AlignHCenter);
   column->addSpacing(px(8));
   // The texts keep to the logo's column, which fits the narrowest window the dialog opens in.
   const double textWidth = up::logoWidth;

@@ -5,8 +5,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
-#include <QSvgRenderer>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
@@ -76,47 +74,15 @@ void DialogText::paintEvent(QPaintEvent*) {
   layout.draw(&painter, QPointF(0, top));
 }
 
-AssetImage::AssetImage(l10n::LangImgKey key, QSizeF designSize, QWidget* parent) : QWidget(parent), key_(key) {
-  setAttribute(Qt::WA_TranslucentBackground);
-  setFixedSize(std::max(px(designSize.width()), 1), std::max(px(designSize.height()), 1));
+widgets::AssetImage* keyImage(l10n::LangImgKey key, QSizeF designSize) {
+  QString path;
   try {
-    const QString file = AssetX::location(I18N::img(key));
-    if (file.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
-      svg_ = new QSvgRenderer(file, this);
-      if (!svg_->isValid()) {
-        delete svg_;
-        svg_ = nullptr;
-      }
-    } else {
-      raster_ = new QPixmap(file);
-    }
+    path = I18N::img(key);
   } catch (const l10n::AssetError& e) {
-    LogX::w(QStringLiteral("dialog picture missing: ") + QString::fromUtf8(e.what()));
+    // A missing record is a defect of the build; the dialog still opens, without the picture.
+    LogX::e(QString::fromUtf8(e.what()));
   }
-  if (!isLoaded()) LogX::w(QStringLiteral("dialog picture not decoded: ") + l10n::LangImgKeyExtension::name(key));
-}
-
-AssetImage::~AssetImage() { delete raster_; }
-
-bool AssetImage::isLoaded() const { return svg_ || (raster_ && !raster_->isNull()); }
-
-void AssetImage::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  if (svg_) {
-    // Fitted inside the box, keeping the picture's proportions.
-    QSizeF picture = svg_->defaultSize();
-    if (picture.isEmpty()) picture = size();
-    picture.scale(size(), Qt::KeepAspectRatio);
-    const QRectF box(QPointF((width() - picture.width()) / 2, (height() - picture.height()) / 2), picture);
-    svg_->render(&painter, box);
-  } else if (raster_ && !raster_->isNull()) {
-    const QPixmap scaled = raster_->scaled(size() * devicePixelRatioF(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    const QSizeF shown = QSizeF(scaled.size()) / devicePixelRatioF();
-    painter.drawPixmap(QRectF(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown), scaled,
-                       scaled.rect());
-  }
+  return new widgets::AssetImage(path, QSizeF(px(designSize.width()), px(designSize.height())));
 }
 
 DialogPanel::DialogPanel(QRgb fill, double radius, QWidget* parent)
@@ -185,7 +151,7 @@ void placeCloseIcon(QWidget* view, double panelWidth, double iconSize) {
 
 QWidget* closeIcon(double size, QWidget* dialogView) {
   QPointer<QWidget> view(dialogView);
-  auto* icon = new AssetImage(l10n::LangImgKey::ic_close, QSizeF(size, size));
+  auto* icon = keyImage(l10n::LangImgKey::ic_close, QSizeF(size, size));
   auto* tap = new widget_collections::IconTap(
       [view] {
         if (view) UIX::of().closeDialogOf(view);
@@ -197,7 +163,7 @@ QWidget* closeIcon(double size, QWidget* dialogView) {
 }
 
 QWidget* imageTextButton(const QString& text, widgets::TextStyle style, QSizeF size, std::function<void()> onTap) {
-  auto* background = new AssetImage(l10n::LangImgKey::bg_share_btn, size);
+  auto* background = keyImage(l10n::LangImgKey::bg_share_btn, size);
   auto* layout = new QHBoxLayout(background);
   layout->setContentsMargins(px(10), 0, px(10), 0);
   auto* label = new DialogText(text, std::move(style), Qt::AlignHCenter | Qt::AlignVCenter, std::nullopt,

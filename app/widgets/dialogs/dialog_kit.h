@@ -14,8 +14,8 @@
 #include "app/l10n/lang_img_key.h"
 #include "app/ui/theme/theme.h"
 #include "app/widgets/fonts/font_style.h"
+#include "app/widgets/image_loader/asset_image.h"
 
-class QSvgRenderer;
 class QVBoxLayout;
 
 // The parts every shared dialog is put together from. Sizes are design units unless a name says px.
@@ -43,25 +43,8 @@ class DialogText : public QWidget {
   Qt::Alignment alignment_;
 };
 
-// A picture of the application's assets (I18N.img), drawn into a fixed box.
-class AssetImage : public QWidget {
-  Q_OBJECT
- public:
-  AssetImage(l10n::LangImgKey key, QSizeF designSize, QWidget* parent = nullptr);
-  ~AssetImage() override;
-
-  l10n::LangImgKey key() const { return key_; }
-  // Whether the asset was found and decoded.
-  bool isLoaded() const;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  l10n::LangImgKey key_;
-  QSvgRenderer* svg_ = nullptr;
-  QPixmap* raster_ = nullptr;
-};
+// The picture of an image key (I18N.img) fitted into a box of `designSize`.
+widgets::AssetImage* keyImage(l10n::LangImgKey key, QSizeF designSize);
 
 // The rounded panel a dialog draws on. With a bar, the bar's colour fills the top of the panel
 // inside the rounded outline.

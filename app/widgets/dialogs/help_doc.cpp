@@ -8,7 +8,8 @@ namespace dialogs::help_doc {
 namespace {
 QCoro::Task<void> openHelpDocument(QString url) {
   try {
-    co_await launchWeb(url);
+    auto launching = launchWeb(url);
+    co_await std::move(launching);
   } catch (const LaunchWebError& e) {
     LogX::w(e.text());
   }

@@ -68,7 +68,7 @@ NoPsDialog::NoPsDialog(photoshop::PhotoshopItem item, QWidget* parent) : QWidget
   boxRow->addWidget(pathController_, 1);
   fileIcon_ = new widget_collections::IconTap(
       [this] { base::launch(pickFile(), QStringLiteral("pick Photoshop")); },
-      new AssetImage(l10n::LangImgKey::ic_file, QSizeF(ps::fileIconWidth, ps::fileIconHeight)));
+      keyImage(l10n::LangImgKey::ic_file, QSizeF(ps::fileIconWidth, ps::fileIconHeight)));
   fileIcon_->setObjectName(QStringLiteral("fileIcon"));
   fileIcon_->setCursor(Qt::PointingHandCursor);
   boxRow->addWidget(fileIcon_);
@@ -88,7 +88,8 @@ NoPsDialog::NoPsDialog(photoshop::PhotoshopItem item, QWidget* parent) : QWidget
 
 QCoro::Task<void> NoPsDialog::pickFile() {
   QPointer<NoPsDialog> self(this);
-  const std::optional<QString> picked = co_await FilePickerUtils::open();
+  auto picking = FilePickerUtils::open();
+  const std::optional<QString> picked = co_await std::move(picking);
   if (!self) co_return;
   // A refused pick leaves the field and the item as they were; the check told the user why.
   if (!FilePickerUtils::checkPSExecutable(picked)) co_return;

@@ -47,8 +47,7 @@ ShareDialog::ShareDialog(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("ShareDialog"));
   QVBoxLayout* column = panelColumn(this, sh::radius, sh::width);
   column->addSpacing(px(8));
-  column->addWidget(new AssetImage(l10n::LangImgKey::logo_name, QSizeF(sh::logoWidth, sh::logoHeight)), 0,
-                    Qt::AlignHCenter);
+  column->addWidget(keyImage(l10n::LangImgKey::logo_name, QSizeF(sh::logoWidth, sh::logoHeight)), 0, Qt::AlignHCenter);
   column->addSpacing(px(10));
   column->addWidget(new DialogText(I18N::text(LangKey::invite_to_experience), regularText(sh::titleSize),
                                    Qt::AlignHCenter, std::nullopt, sh::width - 2 * m::paddingSide),
@@ -176,8 +175,8 @@ SwitchLangDialog::Row SwitchLangDialog::makeRow(Lang lang, const QString& text) 
   auto* layout = new QHBoxLayout(box);
   layout->setContentsMargins(px(lg::rowPaddingLeft), 0, px(lg::rowPaddingLeft), 0);
   layout->setSpacing(px(lg::rowIconGap));
-  auto* agree = new AssetImage(l10n::LangImgKey::ic_agree_1, QSizeF(lg::rowIconSize, lg::rowIconSize));
-  auto* noAgree = new AssetImage(l10n::LangImgKey::ic_noagree_1, QSizeF(lg::rowIconSize, lg::rowIconSize));
+  auto* agree = keyImage(l10n::LangImgKey::ic_agree_1, QSizeF(lg::rowIconSize, lg::rowIconSize));
+  auto* noAgree = keyImage(l10n::LangImgKey::ic_noagree_1, QSizeF(lg::rowIconSize, lg::rowIconSize));
   layout->addWidget(agree);
   layout->addWidget(noAgree);
   layout->addWidget(new DialogText(text, regularText(lg::rowTextSize), Qt::AlignLeft, std::nullopt,
@@ -219,7 +218,8 @@ QCoro::Task<void> SwitchLangDialog::confirm() {
   QPointer<SwitchLangDialog> self(this);
   const Lang chosen = lang_;
   try {
-    co_await I18N::setLang(chosen);
+    auto applying = I18N::setLang(chosen);
+    co_await std::move(applying);
   } catch (...) {
     if (self) self->isConfirming_ = false;
     throw;

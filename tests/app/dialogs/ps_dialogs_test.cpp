@@ -5,6 +5,7 @@
 
 #include "app/ai_engine/panel/ai_panel_manager.h"
 #include "app/l10n/i18n.h"
+#include "app/utils/file_picker_utils.h"
 #include "app/utils/launch_web.h"
 #include "app/utils/uix.h"
 #include "app/widgets/dialogs/help_dialogs.h"
@@ -195,33 +196,33 @@ TEST_F(PsDialogsTest, ATypedPathIsSavedAsTheCurrentInstallationThenStarted) {
   EXPECT_EQ(saved.current_name, "PS Typed");
 }
 
-// Off until the accepted pick reaching the field is understood: on the offscreen platform the
-// accepted file dialog's answer does not always come back to the dialog.
-TEST_F(PsDialogsTest, DISABLED_APickedFileFillsTheFieldAndACancelledPickLeavesItAsTyped) {
+TEST_F(PsDialogsTest, APickedFileFillsTheFieldAndACancelledPickLeavesIt) {
   const auto openPicker = []() -> QFileDialog* {
     for (auto* w : QApplication::topLevelWidgets())
       if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) return d;
     return nullptr;
   };
   installation("PS Picked");
+  const QString file = diskPath("PS Picked/Photoshop.exe");
   UIX::of().showDialog(new NoPsDialog(PhotoshopItem{}));
   auto* dialog = topDialog<NoPsDialog>();
-  QTest::keyClicks(dialog->pathField(), "typed");
+
+  // The icon's action, started here: a picker opened from inside the synthetic click drops the
+  // selection the test makes (the cancelled pick below does go through the icon).
+  auto picking = dialog->pickFile();
+  ASSERT_TRUE(base::processEventsUntil([&] { return openPicker() != nullptr; }));
+  openPicker()->selectFile(file);
+  QMetaObject::invokeMethod(openPicker(), "accept");
+  base::runToCompletion(std::move(picking));
+  EXPECT_EQ(dialog->item().path, file);
+  EXPECT_EQ(dialog->pathField()->text(), file);
 
   click(dialog->fileIcon());
   ASSERT_TRUE(base::processEventsUntil([&] { return openPicker() != nullptr; }));
   openPicker()->reject();
   QCoreApplication::processEvents();
-  EXPECT_EQ(dialog->pathField()->text(), "typed");
-  EXPECT_EQ(dialog->item().path, "typed");
-
-  click(dialog->fileIcon());
-  ASSERT_TRUE(base::processEventsUntil([&] { return openPicker() != nullptr; }));
-  const QString file = diskPath("PS Picked/Photoshop.exe");
-  openPicker()->selectFile(file);
-  QMetaObject::invokeMethod(openPicker(), "accept");
-  ASSERT_TRUE(base::processEventsUntil([&] { return dialog->item().path == file; }));
   EXPECT_EQ(dialog->pathField()->text(), file);
+  EXPECT_EQ(dialog->item().path, file);
   EXPECT_TRUE(starts.isEmpty());
   EXPECT_EQ(overlay->dialogCount(), 1);
 }
