@@ -1,5 +1,7 @@
 #include "app/routes/routes.h"
 
+#include "app/multi_window/window_pages.h"
+
 #include "foundation/router_wrapper/missing_page.h"
 #include "foundation/router_wrapper/router_x.h"
 
@@ -18,5 +20,6 @@ void initRoutes() {
       {QStringLiteral("index"), &notYetBuilt},
       {QStringLiteral("login"), &notYetBuilt},
   };
+  multi_window::installWindowPages();
 }
 }  // namespace Routes

@@ -17,7 +17,7 @@
 #include "app/grpc/grpc_window_channel.h"
 #include "app/l10n/i18n.h"
 #include "app/manager/ali_log.h"
-#include "app/multi_window/window_controller.h"
+#include "app/multi_window/hub/window_controller.h"
 #include "app/net/ai_apis.h"
 #include "app/ps/ps_client.h"
 #include "app/utils/uix.h"

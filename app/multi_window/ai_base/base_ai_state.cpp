@@ -1,6 +1,6 @@
 #include "app/multi_window/ai_base/base_ai_state.h"
 
-#include "app/multi_window/window_controller.h"
+#include "app/multi_window/hub/window_controller.h"
 
 namespace ai_base {
 

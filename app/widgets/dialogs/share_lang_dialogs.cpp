@@ -13,7 +13,7 @@
 #include "app/l10n/i18n.h"
 #include "app/manager/account_manager.h"
 #include "app/manager/ali_log.h"
-#include "app/multi_window/multi_window_service.h"
+#include "app/multi_window/hub/multi_window_service.h"
 #include "app/utils/uix.h"
 #include "app/widgets/dialogs/dialog_kit.h"
 #include "app/widgets/dialogs/dialog_style.h"

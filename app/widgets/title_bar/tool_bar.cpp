@@ -11,7 +11,7 @@
 #include "app/event/global_events.h"
 #include "app/global/build_config.h"
 #include "app/l10n/i18n.h"
-#include "app/multi_window/window_controller.h"
+#include "app/multi_window/hub/window_controller.h"
 #include "app/plateform_adapter/screen_adapter2.h"
 #include "app/plateform_adapter/window_adapter.h"
 #include "app/ui/theme/theme.h"

@@ -19,7 +19,7 @@
 #include "app/l10n/i18n.h"
 #include "app/manager/account_manager.h"
 #include "app/manager/ali_log.h"
-#include "app/multi_window/window_message_handler.h"
+#include "app/multi_window/hub/window_message_handler.h"
 #include "app/net/net_x_manager.h"
 #include "app/photoshop/photoshop_setting_manager.h"
 #include "app/plateform_adapter/screen_adapter2.h"

@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QProcess>
 
-#include "app/multi_window/launch_multi_window.h"
+#include "app/multi_window/hub/launch_multi_window.h"
 #include "foundation/base/async.h"
 #include "tests/app/multi_window/test_support.h"
 

@@ -6,7 +6,7 @@
 
 #include "app/event/global_events.h"
 #include "app/global/build_config.h"
-#include "app/multi_window/window_controller.h"
+#include "app/multi_window/hub/window_controller.h"
 #include "app/utils/overlay_host.h"
 #include "app/utils/uix.h"
 #include "app/widgets/fonts/font_style.h"
