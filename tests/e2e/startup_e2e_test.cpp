@@ -20,6 +20,7 @@
 #include "foundation/base/async.h"
 #include "foundation/base/window_scope.h"
 #include "foundation/services_wrapper/services_factory.h"
+#include "testing/ui_driver/ui_driver_client.h"
 
 namespace {
 // A sanitised process needs a while to start on a busy machine; tests wait for events, not for time.
@@ -307,3 +308,21 @@ TEST(Startup, ANonReleaseBuildKeepsTheJsxScriptsBesideTheProgram) {
 }
 
 }  // namespace
+
+// The end-to-end tests drive real processes through the preloaded driver; it must reach the program.
+TEST(Startup, TheUiDriverServesARealMainWindow) {
+  QTemporaryDir dir;
+  const QString name = dir.path() + QStringLiteral("/driver");
+  QProcess p;
+  p.setProgram(QStringLiteral(LUMETRA_EXECUTABLE));
+  p.setProcessEnvironment(ui_driver::driverEnvironment(name));
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start();
+  ui_driver::UiDriverClient driver;
+  ASSERT_TRUE(driver.connectTo(name + QStringLiteral("-main"), kWaitMs)) << p.readAll().toStdString();
+  const ui_driver::Reply listed = driver.list();
+  EXPECT_TRUE(listed.ok) << listed.value.toStdString();
+  EXPECT_FALSE(driver.click(QStringLiteral("noSuchWidget")).ok);
+  p.kill();
+  p.waitForFinished();
+}
