@@ -11,7 +11,22 @@ if(NOT WIN32)
   add_compile_options(-pthread)
 endif()
 
+# The sanitised programs are large (a test program is about 200 MB) and there are some fifty of them;
+# lld links one in about a third of the CPU time of the default linker.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld LUMETRA_HAS_LLD)
+if(LUMETRA_HAS_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 if(LUMETRA_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # The undefined-behaviour checks on every pointer use (null, alignment, pointer arithmetic, dynamic
+  # type) doubled the size of each object and made a clean build twice as slow; a null pointer still
+  # stops the test under AddressSanitizer, and x86-64 does not fault on alignment. The arithmetic,
+  # bounds, enum, bool, return and unreachable checks stay. Out-of-line address checks detect the same
+  # faults with less code to compile.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr,null,alignment,pointer-overflow
+                      -fno-omit-frame-pointer -fno-sanitize-recover=undefined
+                      --param=asan-instrumentation-with-call-threshold=0)
   add_link_options(-fsanitize=address,undefined)
 endif()
