@@ -153,6 +153,17 @@ QWidget* IndexView::buildContent() {
   add(Slot::resultGrid, buildResultGrid(), "resultGrid");
   rows->addStretch(1);
   list_->setWidget(column);
+  // The scroll area paints the widget it takes; the page colour behind must show through.
+  column->setAutoFillBackground(false);
+  list_->verticalScrollBar()->setStyleSheet(
+      QStringLiteral("QScrollBar:vertical { background: transparent; width: %1px; margin: 0; }"
+                     "QScrollBar::handle:vertical { background: %2; border-radius: %3px; min-height: %4px; }"
+                     "QScrollBar::add-line, QScrollBar::sub-line, QScrollBar::add-page, QScrollBar::sub-page "
+                     "{ background: none; height: 0; }")
+          .arg(sdPx(theme::metrics::scrollThumbThickness))
+          .arg(themeColor(tc::hint).name(QColor::HexArgb))
+          .arg(sdPx(theme::metrics::scrollThumbThickness) / 2)
+          .arg(sdPx(tm::fieldHeight)));
 
   bottomArea_ = buildBottomArea();
   bottomArea_->setParent(content);
@@ -290,7 +301,8 @@ QWidget* IndexView::buildPromptPanel() {
   column->setSpacing(0);
 
   auto* tabs = new QHBoxLayout;
-  tabs->setContentsMargins(0, 0, 0, 0);
+  // The editor button keeps clear of the box's rounded corner.
+  tabs->setContentsMargins(0, 0, sdPx(tm::fieldRadius), 0);
   tabs->setSpacing(0);
   positiveTab_ = new PromptTab(I18N::text(LangKey::positive));
   negativeTab_ = new PromptTab(I18N::text(LangKey::negative));

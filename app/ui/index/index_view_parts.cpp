@@ -24,6 +24,10 @@ namespace tc = theme::index::colors;
 using widgets::sdPx;
 using widgets::themeColor;
 
+// The prompt-word editor button's own text size and side room, design units.
+constexpr double kPromptButtonText = 14;
+constexpr double kPromptButtonPadding = 12;
+
 QString cssColor(QRgb value) { return themeColor(value).name(QColor::HexArgb); }
 
 }  // namespace
@@ -159,25 +163,30 @@ void PromptTab::paintEvent(QPaintEvent*) {
   widgets::paintText(painter, rect(), text_, textStyle(tc::text, tm::textSize));
 }
 
-PromptEditorFace::PromptEditorFace(QWidget* parent) : QWidget(parent) {
+PromptEditorFace::PromptEditorFace(QWidget* parent)
+    : QWidget(parent), text_(I18N::text(l10n::LangKey::prompt_word_edit)) {
   setFixedSize(sizeHint());
   auto* background = new widgets::AssetImage(I18N::img(l10n::LangImgKey::btn_index_prompt_bg), QSizeF(size()),
                                              widgets::ImageFit::fill, this);
   background->setGeometry(rect());
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(sdPx(tm::rowGap), 0, sdPx(tm::rowGap), 0);
-  row->setSpacing(sdPx(tm::buttonLoadingGap));
-  row->addStretch(1);
-  auto* logo = new widgets::AssetImage(I18N::img(l10n::LangImgKey::ic_index_prompt_btn_logo),
-                                       QSizeF(sd(tm::promptButtonLogo), sd(tm::promptButtonLogo)));
-  logo->setFixedSize(sdPx(tm::promptButtonLogo), sdPx(tm::promptButtonLogo));
-  row->addWidget(logo);
-  auto* label = text(l10n::LangKey::prompt_word_edit, textStyle(tc::text, tm::textSize - 2), Qt::AlignCenter);
-  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  row->addWidget(label, 0);
-  row->addStretch(1);
-  label->setMinimumWidth(
-      std::min(label->sizeHint().width(), width() - sdPx(tm::rowGap) * 2 - logo->width() - sdPx(tm::buttonLoadingGap)));
+  logo_ = new widgets::AssetImage(I18N::img(l10n::LangImgKey::ic_index_prompt_btn_logo),
+                                  QSizeF(sd(tm::promptButtonLogo), sd(tm::promptButtonLogo)),
+                                  widgets::ImageFit::contain, this);
+  const QRectF label = textRect();
+  const int logo = sdPx(tm::promptButtonLogo);
+  logo_->setGeometry(int(label.left()) - sdPx(tm::buttonLoadingGap) - logo, (height() - logo) / 2, logo, logo);
+  // A child of its own, so it is drawn over the button picture.
+  label_ = new widgets::TextView(text_, textStyle(tc::text, kPromptButtonText), Qt::AlignLeft | Qt::AlignVCenter, this);
+  label_->setGeometry(label.toAlignedRect());
+}
+
+QRectF PromptEditorFace::textRect() const {
+  const widgets::TextStyle style = textStyle(tc::text, kPromptButtonText);
+  const double logoAndGap = sd(tm::promptButtonLogo) + sd(tm::buttonLoadingGap);
+  const double room = width() - 2 * sd(kPromptButtonPadding) - logoAndGap;
+  const double textWidth = std::min(room, widgets::measureText(text_, style).width());
+  const double left = (width() - (logoAndGap + textWidth)) / 2 + logoAndGap;
+  return QRectF(left, 0, textWidth, height());
 }
 
 QSize PromptEditorFace::sizeHint() const { return {sdPx(tm::promptButtonWidth), sdPx(tm::promptButtonHeight)}; }

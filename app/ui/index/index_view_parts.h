@@ -121,6 +121,15 @@ class PromptEditorFace : public QWidget {
  public:
   explicit PromptEditorFace(QWidget* parent = nullptr);
   QSize sizeHint() const override;
+  QString text() const { return text_; }
+
+ private:
+  // Where the logo and the text go: together as wide as they need, centred, the text cut to fit.
+  QRectF textRect() const;
+
+  QString text_;
+  widgets::AssetImage* logo_;
+  widgets::TextView* label_;
 };
 
 // The follow-selection check: the ticked or empty box and its text.
