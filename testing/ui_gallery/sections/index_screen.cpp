@@ -16,6 +16,7 @@
 #include "app/ui/index/index_bloc.h"
 #include "app/ui/index/index_view.h"
 #include "app/utils/overlay_host.h"
+#include "app/widgets/reorderable_grid/reorderable_animated_opacity.h"
 #include "foundation/base/async.h"
 #include "foundation/services_wrapper/services_factory.h"
 #include "foundation/storage_wrapper/sp.h"
@@ -176,7 +177,8 @@ UI_GALLERY_SECTION(index_screen) {
           QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
           QCoreApplication::sendEvent(tile->view(), &enter);
         }
-        Gallery::wait(80);
+        // New tiles fade in; the picture shows them once they are fully there.
+        Gallery::wait(widgets::ReorderableAnimatedOpacity::kFadeMs + 200);
         scrollToEnd(view);
       });
 
