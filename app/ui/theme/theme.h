@@ -159,6 +159,83 @@ constexpr double mainWindowWidth = 330;
 constexpr double mainWindowHeight = 633;
 }  // namespace metrics
 
+// The index screen of the main window: its panels, result tiles and generate button.
+namespace index {
+
+namespace colors {
+constexpr QRgb page = 0xFF535353;
+// The fields, the result tiles and the empty part of the progress bar.
+constexpr QRgb field = 0xFF414141;
+constexpr QRgb separator = 0xFF3F3F3F;
+constexpr QRgb tabHighlight = 0xFF2F2F2F;
+// The tip bar above the generate button sits darker than the page.
+constexpr QRgb tipBar = 0xFF3B3B3B;
+constexpr QRgb text = 0xFFFFFFFF;
+// White at half opacity: placeholders and disabled size fields.
+constexpr QRgb hint = 0x80FFFFFF;
+constexpr QRgb link = 0xFF2AC4F9;
+// Black at half opacity over a hovered tile.
+constexpr QRgb tileOverlay = 0x80000000;
+constexpr QRgb progressStart = 0xFF04F1F4;
+constexpr QRgb progressEnd = 0xFF5A87FE;
+constexpr QRgb tooltipFill = 0xFF2F2F2F;
+}  // namespace colors
+
+namespace metrics {
+constexpr double pagePaddingH = 30;
+constexpr double pagePaddingTop = 16;
+constexpr double listEndSpace = 80;
+constexpr double rowGap = 10;
+constexpr double titleGap = 8;
+constexpr double titleSize = 16;
+constexpr double magnificationTitleSize = 20;
+constexpr double textSize = 16;
+constexpr double engineBarHeight = 42;
+constexpr double settingsIcon = 26;
+constexpr double dividerHeight = 2;
+constexpr double fieldHeight = 42;
+constexpr double amplifyHeight = 58;
+constexpr double fieldRadius = 5;
+constexpr double menuWidth = 500;
+constexpr double menuMaxHeight = 300;
+constexpr double promptBoxHeight = 150;
+constexpr double promptTabHeight = 42;
+constexpr double promptTabWidth = 80;
+constexpr double promptButtonWidth = 137;
+constexpr double promptButtonHeight = 42;
+constexpr double promptButtonLogo = 18;
+constexpr double promptClearHeight = 21;
+constexpr double promptTooltipSize = 18;
+constexpr int promptTooltipDelayMs = 1000;
+constexpr int promptMaxLines = 20;
+constexpr double checkIcon = 18;
+constexpr double sizeFieldWidth = 90;
+constexpr double sizeFieldHeight = 36;
+constexpr double arrowIcon = 16;
+constexpr double againIcon = 18;
+constexpr double tile = 203;
+constexpr double tileRadius = 10;
+constexpr double tileInsertIcon = 32;
+constexpr double tileInsertGap = 15;
+constexpr double tileInsertText = 16;
+constexpr double tileInsertLetterSpacing = 1;
+constexpr double tileSmallIcon = 22;
+constexpr double tileIconInset = 10;
+constexpr double gridSpacing = 10;
+constexpr double tipBarHeight = 40;
+constexpr double tipBarText = 16;
+constexpr double tipBarLinkGap = 12;
+constexpr double buttonWidth = 320;
+constexpr double progressWidth = 350;
+constexpr double buttonHeight = 50;
+constexpr double buttonBottom = 15;
+constexpr double buttonTextSize = 20;
+constexpr double buttonLoading = 20;
+constexpr double buttonLoadingGap = 5;
+}  // namespace metrics
+
+}  // namespace index
+
 // The shared dialogs: panels on a dark grey, white text, the primary gradient and the link blue.
 namespace dialog {
 

@@ -1,0 +1,211 @@
+#include "app/ui/index/image_gen_item_bloc.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <QBuffer>
+#include <QCoroSignal>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSaveFile>
+
+#include "app/ai/ai_operate_key.h"
+#include "app/ai_engine/panel/ai_panel_manager.h"
+#include "app/entity/ps/ps_cmd_entity.h"
+#include "app/event/global_events.h"
+#include "app/manager/ali_log.h"
+#include "app/ps/ps_client.h"
+#include "app/ps/ps_code.h"
+#include "app/utils/uix.h"
+#include "foundation/event_wrapper/event_wrapper.h"
+#include "foundation/log_wrapper/log_x.h"
+#include "foundation/services_wrapper/services_factory.h"
+
+namespace {
+
+using bramble::Emitter;
+
+// A configuration number, cut toward zero; a missing or unusable one counts as 0.
+int wholeAt(const std::vector<double>& values, std::size_t index) {
+  if (index >= values.size()) return 0;
+  const double value = values[index];
+  if (!std::isfinite(value)) return 0;
+  const double limit = std::numeric_limits<int>::max();
+  return static_cast<int>(std::trunc(std::clamp(value, -limit, limit)));
+}
+
+// Writes `bytes` to `path` in one step, replacing a file that is there.
+bool writeWhole(const QString& path, const QByteArray& bytes, QString* error) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    *error = file.errorString();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+ImageGenItemBloc::ImageGenItemBloc(router_wrapper::RouteSettings settings, SaveTargetPicker picker)
+    : IBloc(bramble::makeState<ImageGenItemState>(settings)), picker_(std::move(picker)) {
+  on<ImageGenItemInitEvent>(&ImageGenItemBloc::_init);
+  on<ImageGenItemRefreshEvent>(&ImageGenItemBloc::_onRefresh);
+  on<InsertPSEvent>(&ImageGenItemBloc::_insertPS);
+  on<DownloadPicEvent>(&ImageGenItemBloc::_download);
+  on<DeleteEvent>(&ImageGenItemBloc::_delete);
+}
+
+QCoro::Task<std::optional<QString>> ImageGenItemBloc::systemSavePicker(QString proposedName) {
+  // No parent: a tile that goes away would delete the dialog under the awaiting coroutine.
+  auto dialog = std::make_unique<QFileDialog>();
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  dialog->setFileMode(QFileDialog::AnyFile);
+  dialog->selectFile(proposedName);
+  dialog->setWindowModality(Qt::ApplicationModal);
+  dialog->show();
+  const int result = co_await qCoro(dialog.get(), &QFileDialog::finished);
+  const QStringList files = dialog->selectedFiles();
+  dialog.release()->deleteLater();
+  if (result != QDialog::Accepted || files.isEmpty() || files.first().isEmpty()) co_return std::nullopt;
+  co_return files.first();
+}
+
+void ImageGenItemBloc::refresh() { add(ImageGenItemRefreshEvent{}); }
+
+void ImageGenItemBloc::_init(const ImageGenItemInitEvent&, Emitter<ImageGenItemState>) {
+  state()->viewStat = bramble::ViewStat::INITED;
+  refresh();
+}
+
+void ImageGenItemBloc::_onRefresh(const ImageGenItemRefreshEvent&, Emitter<ImageGenItemState> emitter) {
+  emitter(state()->clone());
+}
+
+QCoro::Task<void> ImageGenItemBloc::_insertPS(const InsertPSEvent&, Emitter<ImageGenItemState> emitter) {
+  if (isInserting_) {
+    LogX::d(QStringLiteral("点击过于频繁，请稍后"));
+    co_return;
+  }
+  isInserting_ = true;
+  sendUsage(QStringLiteral("insert"), QStringLiteral("click"));
+  PSCmdEntity entity(EnumPSCmd::pushImage, state()->item.params);
+  std::optional<PSCmdResponseEntity> answer;
+  try {
+    auto pushing = services_factory::ofShared<PSClient>()->doCommand(entity);
+    answer = co_await std::move(pushing);
+  } catch (const std::exception& error) {
+    LogX::e(QStringLiteral("置入 Photoshop 失败：") + QString::fromUtf8(error.what()));
+  }
+  if (emitter.isDone()) co_return;
+  isInserting_ = false;
+  if (!answer || answer->code != PSCode::kSuccess) {
+    const QString message = PSCode::getMsg(answer);
+    UIX::of().showCenterToast(message);
+    const QString code = answer ? QString::number(answer->code) : QStringLiteral("null");
+    sendUsage(QStringLiteral("insert"), QStringLiteral("fail code-") + code + QStringLiteral(" msg-") +
+                                            (message.isEmpty() ? QStringLiteral("null") : message));
+  } else {
+    sendUsage(QStringLiteral("insert"), QStringLiteral("success"));
+  }
+  event_wrapper::sendEvent(InsertIntoPSEvent{});
+}
+
+QRect ImageGenItemBloc::cropRect(const PSConfig& config, QSize imageSize) {
+  int x = wholeAt(config.pos_ui, 0);
+  int y = wholeAt(config.pos_ui, 1);
+  int width = wholeAt(config.pos_ui_size, 0);
+  int height = wholeAt(config.pos_ui_size, 1);
+  if (width <= 0 || height <= 0 || imageSize.isEmpty()) return {};
+  // Widths in 64 bits: a far corner past the int range must still shorten the rectangle.
+  const qint64 right = std::min<qint64>(qint64(x) + width, imageSize.width());
+  const qint64 bottom = std::min<qint64>(qint64(y) + height, imageSize.height());
+  x = std::clamp(x, 0, imageSize.width());
+  y = std::clamp(y, 0, imageSize.height());
+  if (right <= x || bottom <= y) return {};
+  return QRect(x, y, int(right - x), int(bottom - y));
+}
+
+QString ImageGenItemBloc::proposedFileName(const QString& picturePath) {
+  const QString suffix = QFileInfo(picturePath).suffix();
+  return QStringLiteral("lumetra_") + QString::number(QRandomGenerator::global()->generate()) +
+         (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+}
+
+QCoro::Task<void> ImageGenItemBloc::_download(const DownloadPicEvent&, Emitter<ImageGenItemState> emitter) {
+  const ImageListItem item = state()->item;
+  const QString file = item.aiImg();
+  QByteArray bytes;
+  if (item.params.type == AIOperateKey::repaint) {
+    QImage picture;
+    QFile source(file);
+    if (!source.open(QIODevice::ReadOnly) || !picture.loadFromData(source.readAll())) {
+      LogX::w(QStringLiteral("save: the picture cannot be decoded: ") + file);
+      co_return;
+    }
+    const QRect crop = cropRect(item.psConfig, picture.size());
+    if (crop.isEmpty()) {
+      LogX::e(QStringLiteral("save: the selection covers none of the picture: ") + file);
+      saveFailed();
+      co_return;
+    }
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.copy(crop).save(&buffer, "PNG")) {
+      LogX::e(QStringLiteral("save: the cut-out cannot be encoded: ") + file);
+      saveFailed();
+      co_return;
+    }
+  } else {
+    QFile source(file);
+    if (!source.open(QIODevice::ReadOnly)) {
+      LogX::e(QStringLiteral("save: the picture cannot be read: ") + file + QStringLiteral(" ") + source.errorString());
+      saveFailed();
+      co_return;
+    }
+    bytes = source.readAll();
+  }
+
+  auto picking = picker_(proposedFileName(file));
+  const std::optional<QString> target = co_await std::move(picking);
+  if (emitter.isDone()) co_return;
+  if (!target || target->isEmpty()) {
+    UIX::of().showToastLangFormat(l10n::LangKey::save_pic_cancel);
+    sendUsage(QStringLiteral("save_pic"), QStringLiteral("fail"));
+    co_return;
+  }
+  QString error;
+  if (!writeWhole(*target, bytes, &error)) {
+    LogX::e(QStringLiteral("save: writing ") + *target + QStringLiteral(" failed: ") + error);
+    saveFailed();
+    co_return;
+  }
+  sendUsage(QStringLiteral("save_pic"), QStringLiteral("success"));
+  UIX::of().showToastLangFormat(l10n::LangKey::save_pic_succ);
+}
+
+void ImageGenItemBloc::saveFailed() {
+  UIX::of().showToastLangFormat(l10n::LangKey::save_pic_fail);
+  sendUsage(QStringLiteral("save_pic"), QStringLiteral("fail"));
+}
+
+void ImageGenItemBloc::_delete(const DeleteEvent& event, Emitter<ImageGenItemState> emitter) {
+  AIPanelManager& panel = AIPanelManager::instance();
+  const std::optional<QString> firstPid =
+      panel.imgList.empty() ? std::nullopt : std::optional<QString>(panel.imgList.front().pid);
+  std::erase_if(panel.imgList, [&](const ImageListItem& item) { return item.pid == event.item.pid; });
+  if (firstPid && *firstPid == event.item.pid) panel.showGenAgain = false;
+  sendUsage(QStringLiteral("del_pic"), QStringLiteral("success"));
+  emitter(state()->clone());
+  event_wrapper::sendEvent(InsertIntoPSEvent{});
+}
+
+void ImageGenItemBloc::sendUsage(const QString& event, const QString& value) {
+  if (!services_factory::isRegistered<AliLog>()) {
+    LogX::w(QStringLiteral("usage log not ready, dropped: ") + event + QStringLiteral(" ") + value);
+    return;
+  }
+  services_factory::of<AliLog>().Send(event, value);
+}
