@@ -1,6 +1,10 @@
 #include "app/entry_page/app_startup.h"
 
+#include <cstdio>
+
 #include <QApplication>
+#include <QDateTime>
+#include <QEvent>
 #include <QPointer>
 #include <QProcess>
 #include <QVBoxLayout>
@@ -179,6 +183,34 @@ void startDebugChild() {
 struct ToolWindowShell {
   std::unique_ptr<multi_window::_MultiSubWindow> shell;
 };
+
+// The developer's trace of when a tool window first shows its page, beside the trace of the calls it
+// receives: the wall-clock time lets whoever opened the window see how long the opening took (the
+// window-open benchmark reads it), and the process id where to look for its memory.
+class FirstPaintTrace : public QObject {
+ public:
+  FirstPaintTrace(int windowId, QWidget* window) : QObject(window), windowId_(windowId) {
+    window->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      watched->removeEventFilter(this);
+      const QByteArray line = QStringLiteral("multi-window: window %1 first paint at %2 ms, process %3\n")
+                                  .arg(QString::number(windowId_), QString::number(QDateTime::currentMSecsSinceEpoch()),
+                                       QString::number(QCoreApplication::applicationPid()))
+                                  .toUtf8();
+      std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
+      std::fflush(stdout);
+      deleteLater();
+    }
+    return false;
+  }
+
+ private:
+  int windowId_;
+};
 }  // namespace
 
 QCoro::Task<void> main(QStringList args) {
@@ -213,6 +245,7 @@ QCoro::Task<bool> runSubApp(QStringList args) {
   auto& holder = base::WindowScope::current().slot<ToolWindowShell>();
   holder.shell = multi_window::multiWindowEntry(args);
   installOverlay(holder.shell.get());
+  new FirstPaintTrace(start.windowId, holder.shell.get());
   QObject::connect(holder.shell.get(), &multi_window::_MultiSubWindow::closed, qApp, &QCoreApplication::quit,
                    Qt::QueuedConnection);
   // A window's page frame tells the main window that the window is open and when it comes forward; a
