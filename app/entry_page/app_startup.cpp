@@ -22,6 +22,7 @@
 #include "app/manager/account_manager.h"
 #include "app/manager/ali_log.h"
 #include "app/manager/store_usage_log.h"
+#include "app/multi_window/frame/tool_window_view.h"
 #include "app/multi_window/hub/enum_window.h"
 #include "app/multi_window/hub/launch_multi_window.h"
 #include "app/multi_window/hub/multi_window_entry.h"
@@ -250,7 +251,7 @@ QCoro::Task<bool> runSubApp(QStringList args) {
                    Qt::QueuedConnection);
   // A window's page frame tells the main window that the window is open and when it comes forward; a
   // window without a page is told for here, so the main window still covers itself while it is open.
-  if (!multi_window::windowParamsOf(window).pageBuilder) {
+  if (!tool_frame::hasToolWindowFrame(holder.shell->page())) {
     QObject::connect(holder.shell.get(), &multi_window::_MultiSubWindow::activated, holder.shell.get(), [] {
       multi_window::MultiWindowTools::sendEventToMain(QString::fromLatin1(multi_window::kMultiWindowOnFocus));
     });

@@ -116,6 +116,8 @@ void ToolWindowView::watchWindow() {
   watched_->installEventFilter(this);
 }
 
+bool hasToolWindowFrame(const QWidget* page) { return page && page->findChild<const ToolWindowView*>(); }
+
 bool ToolWindowView::eventFilter(QObject* watched, QEvent* event) {
   if (watched == watched_) {
     switch (event->type()) {

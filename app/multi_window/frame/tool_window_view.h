@@ -87,6 +87,9 @@ class ToolWindowView : public QWidget {
   QTimer moveSettled_;
 };
 
+// Whether a window's page is built on this frame (which then tells the main window of the window itself).
+bool hasToolWindowFrame(const QWidget* page);
+
 // The typed view base: `class AiEngineListView : public tool_frame::ToolWindowViewOf<AiEngineListBloc>`.
 // state() is the last state drawn, with the view's window controller written into it.
 template <class Bloc>

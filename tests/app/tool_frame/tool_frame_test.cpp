@@ -217,6 +217,10 @@ TEST_F(ToolFrameTest, OpeningTellsTheMainWindowOnceBeforeTheFirstEventFinishes) 
   ASSERT_TRUE(base::processEventsUntil([&] { return countToMain("disable_main_control") == 1; }, kWaitMs));
   EXPECT_FALSE(probe_.firstEventFinished);
   EXPECT_EQ(view()->pageWrapper()->viewStat(), bramble::ViewStat::LOADING);
+  // Start-up leaves the news to the frame only for a page built on it.
+  EXPECT_TRUE(tool_frame::hasToolWindowFrame(page_));
+  QWidget plainPage;
+  EXPECT_FALSE(tool_frame::hasToolWindowFrame(&plainPage));
 
   probe_.holdFirstEvent = false;
   ASSERT_TRUE(base::processEventsUntil([&] { return probe_.firstEventFinished; }, kWaitMs));
