@@ -1,6 +1,10 @@
 #include "app/entry_page/app_startup.h"
 
+#include <cstdio>
+
 #include <QApplication>
+#include <QDateTime>
+#include <QEvent>
 #include <QPointer>
 #include <QProcess>
 #include <QVBoxLayout>
@@ -18,6 +22,7 @@
 #include "app/manager/account_manager.h"
 #include "app/manager/ali_log.h"
 #include "app/manager/store_usage_log.h"
+#include "app/multi_window/frame/tool_window_view.h"
 #include "app/multi_window/hub/enum_window.h"
 #include "app/multi_window/hub/launch_multi_window.h"
 #include "app/multi_window/hub/multi_window_entry.h"
@@ -179,6 +184,34 @@ void startDebugChild() {
 struct ToolWindowShell {
   std::unique_ptr<multi_window::_MultiSubWindow> shell;
 };
+
+// The developer's trace of when a tool window first shows its page, beside the trace of the calls it
+// receives: the wall-clock time lets whoever opened the window see how long the opening took (the
+// window-open benchmark reads it), and the process id where to look for its memory.
+class FirstPaintTrace : public QObject {
+ public:
+  FirstPaintTrace(int windowId, QWidget* window) : QObject(window), windowId_(windowId) {
+    window->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      watched->removeEventFilter(this);
+      const QByteArray line = QStringLiteral("multi-window: window %1 first paint at %2 ms, process %3\n")
+                                  .arg(QString::number(windowId_), QString::number(QDateTime::currentMSecsSinceEpoch()),
+                                       QString::number(QCoreApplication::applicationPid()))
+                                  .toUtf8();
+      std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
+      std::fflush(stdout);
+      deleteLater();
+    }
+    return false;
+  }
+
+ private:
+  int windowId_;
+};
 }  // namespace
 
 QCoro::Task<void> main(QStringList args) {
@@ -213,13 +246,17 @@ QCoro::Task<bool> runSubApp(QStringList args) {
   auto& holder = base::WindowScope::current().slot<ToolWindowShell>();
   holder.shell = multi_window::multiWindowEntry(args);
   installOverlay(holder.shell.get());
+  new FirstPaintTrace(start.windowId, holder.shell.get());
   QObject::connect(holder.shell.get(), &multi_window::_MultiSubWindow::closed, qApp, &QCoreApplication::quit,
                    Qt::QueuedConnection);
-  // The main window covers itself while a tool window is open, and learns when one comes forward.
-  QObject::connect(holder.shell.get(), &multi_window::_MultiSubWindow::activated, holder.shell.get(), [] {
-    multi_window::MultiWindowTools::sendEventToMain(QString::fromLatin1(multi_window::kMultiWindowOnFocus));
-  });
-  multi_window::MultiWindowTools::sendEventToMain(QString::fromLatin1(multi_window::kDisableMainControl));
+  // A window's page frame tells the main window that the window is open and when it comes forward; a
+  // window without a page is told for here, so the main window still covers itself while it is open.
+  if (!tool_frame::hasToolWindowFrame(holder.shell->page())) {
+    QObject::connect(holder.shell.get(), &multi_window::_MultiSubWindow::activated, holder.shell.get(), [] {
+      multi_window::MultiWindowTools::sendEventToMain(QString::fromLatin1(multi_window::kMultiWindowOnFocus));
+    });
+    multi_window::MultiWindowTools::sendEventToMain(QString::fromLatin1(multi_window::kDisableMainControl));
+  }
   startDebugChild();
   co_return true;
 }
