@@ -112,6 +112,7 @@ QString keyText(const QStringList& keys) { return keys.isEmpty() ? kNoKeys : key
 HotkeySuperList::HotkeySuperList(HotkeySettingBloc* bloc, QWidget* parent)
     : HeaderAndFooterStaggeredListView(nullptr, parent), bloc_(bloc) {
   setObjectName(QStringLiteral("hotkeyList"));
+  setStyleSheet(QString::fromLatin1(theme::hotkey::listScrollBarStyle));
 }
 
 void HotkeySuperList::viewInit() {

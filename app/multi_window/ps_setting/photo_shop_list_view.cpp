@@ -103,6 +103,7 @@ class TileFace : public QWidget {
 PhotoShopSuperList::PhotoShopSuperList(PhotoShopSettingBloc* bloc, QWidget* parent)
     : HeaderAndFooterStaggeredListView(nullptr, parent), bloc_(bloc) {
   setObjectName(QStringLiteral("psList"));
+  setStyleSheet(QString::fromLatin1(theme::ps_setting::listScrollBarStyle));
 }
 
 void PhotoShopSuperList::viewInit() {

@@ -55,7 +55,8 @@ PSConfigDialog::PSConfigDialog(PhotoShopSettingBloc* bloc, std::shared_ptr<Photo
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  column->addWidget(widgets::ToolBar::subDialogToolbar());
+  bar_ = widgets::ToolBar::subDialogToolbar();
+  column->addWidget(bar_);
 
   auto* body = new QVBoxLayout;
   body->setContentsMargins(sdPx(m::dialogPaddingH), 0, sdPx(m::dialogPaddingH), 0);
@@ -185,6 +186,17 @@ void PSConfigDialog::paintEvent(QPaintEvent*) {
   QPainterPath outline;
   outline.addRoundedRect(QRectF(rect()), sd(m::dialogRadius), sd(m::dialogRadius));
   painter.fillPath(outline, themeColor(c::dialogPanel));
+  // The bar's colour under its own square corners, which are masked off: the panel stays rounded.
+  painter.setClipPath(outline);
+  painter.fillRect(QRectF(0, 0, width(), bar_->height()), bar_->color());
+}
+
+void PSConfigDialog::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const int inset = sdPx(m::dialogRadius);
+  QRegion visible(inset, 0, width() - 2 * inset, bar_->height());
+  visible += QRegion(0, inset, width(), std::max(0, bar_->height() - inset));
+  bar_->setMask(visible);
 }
 
 }  // namespace ps_setting

@@ -10,6 +10,10 @@
 #include "app/multi_window/ps_setting/photo_shop_setting_state.h"
 #include "app/photoshop/photoshop_config.h"
 
+namespace widgets {
+class ToolBarView;
+}
+
 namespace ps_setting {
 
 class PhotoShopSettingBloc;
@@ -45,6 +49,7 @@ class PSConfigDialog : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   QWidget* sectionRow(const QString& title, QWidget* trailing);
@@ -55,6 +60,7 @@ class PSConfigDialog : public QWidget {
   photoshop::PhotoshopItem item_;
   const photoshop::PhotoshopItem original_;
   const bool isDefault_;
+  widgets::ToolBarView* bar_ = nullptr;
   QLineEdit* pathField_ = nullptr;
   QLineEdit* notesField_ = nullptr;
   QWidget* fileIcon_ = nullptr;

@@ -60,4 +60,11 @@ constexpr double buttonTextSize = 20;
 constexpr double buttonSpacing = 24;
 }  // namespace metrics
 
+// The lists' thin scroll bar on the dark page.
+inline constexpr char listScrollBarStyle[] =
+    "QScrollBar:vertical{background:transparent;width:6px;margin:0;}"
+    "QScrollBar::handle:vertical{background:rgba(255,255,255,70);border-radius:3px;min-height:24px;}"
+    "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0;}"
+    "QScrollBar::add-page:vertical,QScrollBar::sub-page:vertical{background:transparent;}";
+
 }  // namespace theme::ps_setting

@@ -24,7 +24,7 @@ void shotHotkeys(Gallery& gallery, const QString& name, int selectRow) {
   auto* page = new hotkey::HotkeySettingPage(controller, router_wrapper::RouteSettings{}, window);
   page->resize(kWindowSize);
   window->show();
-  Gallery::wait(150);
+  Gallery::wait(400);
   if (selectRow >= 0) {
     // What the key cell's tap does, without the pointer.
     page->bloc()->state()->selectedRow = selectRow;

@@ -68,10 +68,10 @@ void shotWindow(Gallery& gallery, const QString& name,
   auto* page = new ps_setting::PhotoShopSettingPage(controller, router_wrapper::RouteSettings{}, window);
   page->resize(kWindowSize);
   window->show();
-  Gallery::wait(150);
+  Gallery::wait(400);
   if (act) {
     act(page);
-    Gallery::wait(150);
+    Gallery::wait(400);
   }
   gallery.shotWindow(name, window);
   while (QWidget* open = OverlayHost::current()->topDialogView()) UIX::of().closeDialogOf(open);
@@ -113,11 +113,6 @@ UI_GALLERY_SECTION(ps_setting) {
     const auto& list = *PhotoshopSettingManager::instance().config.photoshops;
     page->bloc()->add(ps_setting::AddOrModifyPSEvent(true, list.at(1), 1));
   });
-  shotWindow(gallery, QStringLiteral("dialog_edit_only_one"), [](ps_setting::PhotoShopSettingPage* page) {
-    PhotoshopSettingManager::instance().config.photoshops->resize(1);
-    page->bloc()->add(
-        ps_setting::AddOrModifyPSEvent(true, PhotoshopSettingManager::instance().config.photoshops->at(0), 0));
-  });
   shotWindow(gallery, QStringLiteral("dialog_error"), [](ps_setting::PhotoShopSettingPage* page) {
     page->bloc()->add(ps_setting::AddOrModifyPSEvent(false, std::nullopt));
     Gallery::wait(60);
@@ -126,6 +121,11 @@ UI_GALLERY_SECTION(ps_setting) {
     form->pathField()->setText(QStringLiteral("D:\\Downloads\\setup.exe"));
     emit form->pathField()->textEdited(form->pathField()->text());
     form->save();
+  });
+  storeList(one);
+  shotWindow(gallery, QStringLiteral("dialog_edit_only_one"), [](ps_setting::PhotoShopSettingPage* page) {
+    page->bloc()->add(
+        ps_setting::AddOrModifyPSEvent(true, PhotoshopSettingManager::instance().config.photoshops->at(0), 0));
   });
 
   storeList(std::nullopt);
