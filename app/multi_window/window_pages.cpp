@@ -8,16 +8,8 @@ namespace multi_window {
 
 void installWindowPages() {
   // One line per tool window folder; a window without one opens empty.
-  setWindowPage(
-      EnumWindow::PS_SETTING,
-      [](std::shared_ptr<WindowController> controller, const router_wrapper::RouteSettings& settings) -> QWidget* {
-        return new ps_setting::PhotoShopSettingPage(std::move(controller), settings);
-      });
-  setWindowPage(
-      EnumWindow::HOTKEY,
-      [](std::shared_ptr<WindowController> controller, const router_wrapper::RouteSettings& settings) -> QWidget* {
-        return new hotkey::HotkeySettingPage(std::move(controller), settings);
-      });
+  setWindowPage(EnumWindow::PS_SETTING, tool_frame::pageBuilder<ps_setting::PhotoShopSettingPage>());
+  setWindowPage(EnumWindow::HOTKEY, tool_frame::pageBuilder<hotkey::HotkeySettingPage>());
 }
 
 }  // namespace multi_window

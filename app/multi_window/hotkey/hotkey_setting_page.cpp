@@ -4,15 +4,10 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "app/event/global_events.h"
 #include "app/multi_window/hotkey/hotkey_list_view.h"
-#include "app/multi_window/hotkey/hotkey_setting_bloc.h"
 #include "app/multi_window/hotkey/hotkey_theme.h"
 #include "app/widgets/common/units.h"
 #include "app/widgets/fonts/font_style.h"
-#include "app/widgets/state_views/state_views.h"
-#include "app/widgets/title_bar/tool_bar.h"
-#include "foundation/event_wrapper/event_wrapper.h"
 
 namespace hotkey {
 namespace {
@@ -46,63 +41,33 @@ class HeaderRow : public QWidget {
   }
 };
 
+// The page below the title bar, on the dark tool-window background.
+class PageBody : public QWidget {
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), themeColor(c::background));
+  }
+};
+
 }  // namespace
 
-HotkeySettingView::HotkeySettingView(HotkeySettingBloc* bloc,
-                                     std::shared_ptr<multi_window::WindowController> windowController, QWidget* parent)
-    : QWidget(parent), bloc_(bloc), windowController_(std::move(windowController)) {
+HotkeySettingView::HotkeySettingView(std::shared_ptr<multi_window::WindowController> windowController,
+                                     HotkeySettingBloc* bloc)
+    : ToolWindowViewOf(std::move(windowController), bloc, {.title = [] { return kTitle; }}) {
   setObjectName(QStringLiteral("hotkeySettingView"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  // The title is the same in every language.
-  titleBar_ = widgets::ToolBar::subWindowToolbar(this, windowController_, kTitle);
-  if (titleBar_->closeIcon) titleBar_->closeIcon->setObjectName(QStringLiteral("closeIcon"));
-  column->addWidget(titleBar_);
-
-  auto* content = new QWidget;
+  auto* content = new PageBody;
   auto* contentColumn = new QVBoxLayout(content);
   contentColumn->setContentsMargins(0, 0, 0, 0);
   contentColumn->setSpacing(0);
   contentColumn->addWidget(new HeaderRow);
   list_ = new HotkeySuperList(bloc);
   contentColumn->addWidget(list_, 1);
-
-  wrapper_ = widgets::LoadingPageWrapper::builder(bloc ? bloc->state()->viewStat : bramble::ViewStat::LOADING, content);
-  column->addWidget(wrapper_, 1);
-  if (bloc) connect(bloc, &HotkeySettingBloc::stateChanged, this, &HotkeySettingView::render);
-  render();
+  setBody(content);
 }
 
 void HotkeySettingView::render() {
-  if (!bloc_) return;
-  const auto& state = bloc_->state();
-  state->windowController = windowController_;
-  if (wrapper_->viewStat() != state->viewStat) wrapper_->setViewStat(state->viewStat);
   if (list_->hasStarted()) list_->refresh();
 }
-
-void HotkeySettingView::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  if (bloc_ && bloc_->state()->dragResizeEnabled) event_wrapper::sendEvent(WindowResizedEvent{});
-}
-
-void HotkeySettingView::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.fillRect(rect(), themeColor(c::background));
-}
-
-HotkeySettingPage::HotkeySettingPage(std::shared_ptr<multi_window::WindowController> windowController,
-                                     const router_wrapper::RouteSettings& settings, QWidget* parent)
-    : QWidget(parent), bloc_(new HotkeySettingBloc(settings, this)) {
-  setObjectName(QStringLiteral("hotkeySettingPage"));
-  bloc_->add(HotkeySettingInitEvent{});
-  view_ = new HotkeySettingView(bloc_, std::move(windowController));
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(view_);
-}
-
-HotkeySettingPage::~HotkeySettingPage() { bloc_->close(); }
 
 }  // namespace hotkey

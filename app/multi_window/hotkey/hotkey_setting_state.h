@@ -3,9 +3,8 @@
 #include <memory>
 
 #include "app/manager/hotkey_list_entity.h"
-#include "app/multi_window/hub/window_controller.h"
+#include "app/multi_window/frame/tool_window_state.h"
 #include "foundation/bramble/i_event.h"
-#include "foundation/bramble/i_state.h"
 #include "foundation/widget_collections/super_list_controller.h"
 
 namespace hotkey {
@@ -14,12 +13,10 @@ using HotkeyListController = widget_collections::SuperListController<HotkeyItemE
 
 // The hotkey window's state. `hotkeyData` is the window's own copy of the table: ticks change it,
 // nothing writes it back. Clones share it and the list controller.
-class HotkeySettingState : public bramble::CloneableState<HotkeySettingState> {
+class HotkeySettingState : public bramble::CloneableState<HotkeySettingState, tool_frame::ToolWindowState> {
  public:
-  std::shared_ptr<multi_window::WindowController> windowController;
   std::shared_ptr<HotkeyListEntity> hotkeyData = std::make_shared<HotkeyListEntity>();
   std::shared_ptr<HotkeyListController> listController;
-  bool dragResizeEnabled = false;
   // The row whose key cell was tapped last; -1 for none.
   int selectedRow = -1;
 };

@@ -4,18 +4,14 @@
 
 #include "app/event/global_events.h"
 #include "app/global/build_config.h"
-#include "app/l10n/i18n.h"
-#include "app/multi_window/hub/window_methods.h"
 #include "app/multi_window/ps_setting/ps_config_dialog.h"
 #include "app/photoshop/photoshop_setting_manager.h"
 #include "app/photoshop/ps_path.h"
-#include "app/platform/platform_manager.h"
 #include "app/utils/file_picker_utils.h"
 #include "app/utils/uix.h"
 #include "app/widgets/dialogs/tip_dialog_widgets.h"
 #include "foundation/base/async.h"
 #include "foundation/log_wrapper/log_x.h"
-#include "foundation/services_wrapper/services_factory.h"
 
 namespace ps_setting {
 namespace {
@@ -26,14 +22,6 @@ using photoshop::PhotoshopSettingManager;
 photoshop::PhotoshopSettingManager& manager() { return PhotoshopSettingManager::instance(); }
 
 QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
-
-// The window id a message is addressed to; -1 when it names none.
-int addressedWindow(const Json& arguments) {
-  if (!arguments.is_object()) return -1;
-  const auto id = arguments.find("windowId");
-  if (id == arguments.end() || !id->is_number_integer()) return -1;
-  return id->get<int>();
-}
 
 // The executable check of a new path for `original`'s entry: a path counts as added only when
 // another entry holds it.
@@ -47,8 +35,8 @@ bool checkEditedPath(const QString& path, const PhotoshopItem& original) {
 
 }  // namespace
 
-PhotoShopSettingBloc::PhotoShopSettingBloc(const router_wrapper::RouteSettings& settings, QObject* parent)
-    : BaseBloc(bramble::makeState<PhotoShopSettingState>(settings), parent) {
+PhotoShopSettingBloc::PhotoShopSettingBloc(const router_wrapper::RouteSettings& settings)
+    : ToolWindowBloc(bramble::makeState<PhotoShopSettingState>(settings)) {
   on<PhotoShopSettingInitEvent>(&PhotoShopSettingBloc::_init);
   on<PhotoShopSettingRefreshEvent>(&PhotoShopSettingBloc::_onRefresh);
   on<AddOrModifyPSEvent>(&PhotoShopSettingBloc::_AddOrModifyPSconfig);
@@ -56,8 +44,6 @@ PhotoShopSettingBloc::PhotoShopSettingBloc(const router_wrapper::RouteSettings& 
   on<SaveAddConfigEvent>(&PhotoShopSettingBloc::_SaveAddPSconfig);
   on<ChangeCurrentEvent>(&PhotoShopSettingBloc::_changeCurrentUse);
   on<DeleteEvent>(&PhotoShopSettingBloc::_delete);
-  registerEvent<multi_window::OnMultiWindowEvent>(
-      [this](const multi_window::OnMultiWindowEvent& event) { handleWindowEvent(event); });
   registerEvent<RefreshEvent>([this](const RefreshEvent&) {
     reloadList();
     refresh();
@@ -73,10 +59,10 @@ QCoro::Task<void> PhotoShopSettingBloc::_init(const PhotoShopSettingInitEvent&, 
     auto loading = manager().initConfig();
     co_await std::move(loading);
     if (out.isDone()) co_return;
-    auto asking = services_factory::of<platform::PlatformManager>().isDragResizeEnabled();
+    auto asking = tool_frame::dragResizeEnabled();
     const bool dragResize = co_await std::move(asking);
     if (out.isDone()) co_return;
-    state()->dragResizeEnabled = dragResize;
+    state()->isDragResizeEnabled = dragResize;
   } catch (const std::exception& e) {
     if (out.isDone()) co_return;
     if (BuildConfig::get().testService)
@@ -168,27 +154,6 @@ QCoro::Task<void> PhotoShopSettingBloc::deleteConfirmed(int index, PhotoshopItem
   reloadList();
   finishDialog();
   refresh();
-}
-
-void PhotoShopSettingBloc::handleWindowEvent(const multi_window::OnMultiWindowEvent& event) {
-  const auto& controller = state()->windowController;
-  if (!controller || addressedWindow(event.arguments) != controller->windowId()) return;
-  if (event.method == QLatin1String(multi_window::kChangeLang)) {
-    const auto lang = event.arguments.find("lang");
-    const QString code = lang != event.arguments.end() && lang->is_string()
-                             ? QString::fromStdString(lang->get<std::string>())
-                             : QString();
-    base::launch(changeLang(code), QStringLiteral("Photoshop settings window: change_lang"));
-  } else if (event.method == QLatin1String(multi_window::kSubWindowFocus)) {
-    controller->focus();
-  }
-}
-
-QCoro::Task<void> PhotoShopSettingBloc::changeLang(QString lang) {
-  const base::LifetimeGuard alive = guard();
-  auto reloading = I18N::reloadLang(lang);
-  co_await std::move(reloading);
-  if (alive) refresh();
 }
 
 void PhotoShopSettingBloc::reloadList() {

@@ -4,23 +4,21 @@
 
 #include <QCoroTask>
 
-#include "app/multi_window/hub/on_multi_window_event.h"
+#include "app/multi_window/frame/tool_window_bloc.h"
 #include "app/multi_window/ps_setting/photo_shop_setting_event.h"
 #include "app/multi_window/ps_setting/photo_shop_setting_state.h"
 #include "app/utils/dialog_layer.h"
-#include "app/widgets/base_bloc/base_bloc.h"
 #include "foundation/router_wrapper/route_settings.h"
 
 namespace ps_setting {
 
 // The Photoshop settings window's logic: the installations of the window's PhotoshopSettingManager,
 // added, edited, made current and deleted through the configuration dialog it opens.
-class PhotoShopSettingBloc : public widgets::BaseBloc<PhotoShopSettingEvent, PhotoShopSettingState> {
-  Q_OBJECT
+class PhotoShopSettingBloc : public tool_frame::ToolWindowBloc<PhotoShopSettingEvent, PhotoShopSettingState> {
  public:
   using Emitter = bramble::Emitter<PhotoShopSettingState>;
 
-  explicit PhotoShopSettingBloc(const router_wrapper::RouteSettings& settings, QObject* parent = nullptr);
+  explicit PhotoShopSettingBloc(const router_wrapper::RouteSettings& settings);
 
   void refresh() override { add(PhotoShopSettingRefreshEvent{}); }
 
@@ -40,8 +38,6 @@ class PhotoShopSettingBloc : public widgets::BaseBloc<PhotoShopSettingEvent, Pho
   void _delete(const DeleteEvent& event, Emitter out);
 
   QCoro::Task<void> deleteConfirmed(int index, photoshop::PhotoshopItem item);
-  void handleWindowEvent(const multi_window::OnMultiWindowEvent& event);
-  QCoro::Task<void> changeLang(QString lang);
   void reloadList();
   // Closes the configuration dialog and clears its name box: the end of a save or a delete.
   void finishDialog();

@@ -2,10 +2,9 @@
 
 #include <memory>
 
-#include "app/multi_window/hub/window_controller.h"
+#include "app/multi_window/frame/tool_window_state.h"
 #include "app/photoshop/photoshop_config.h"
 #include "app/widgets/text_field/text_edit_controller.h"
-#include "foundation/bramble/i_state.h"
 #include "foundation/widget_collections/super_list_controller.h"
 
 namespace ps_setting {
@@ -13,15 +12,13 @@ namespace ps_setting {
 using PsListController = widget_collections::SuperListController<photoshop::PhotoshopItem>;
 
 // The Photoshop settings window's state. Clones share the text and list controllers.
-class PhotoShopSettingState : public bramble::CloneableState<PhotoShopSettingState> {
+class PhotoShopSettingState : public bramble::CloneableState<PhotoShopSettingState, tool_frame::ToolWindowState> {
  public:
-  std::shared_ptr<multi_window::WindowController> windowController;
   // Set by the list when it starts.
   std::shared_ptr<PsListController> listController;
   // The configuration dialog's path and name boxes.
   std::shared_ptr<widgets::TextEditController> pathController = std::make_shared<widgets::TextEditController>();
   std::shared_ptr<widgets::TextEditController> notesController = std::make_shared<widgets::TextEditController>();
-  bool dragResizeEnabled = false;
   // The list position of the tile whose edit icon was tapped last.
   int editIndex = -1;
 };

@@ -12,6 +12,7 @@
 #include "app/multi_window/hotkey/hotkey_setting_bloc.h"
 #include "app/multi_window/hotkey/hotkey_setting_page.h"
 #include "app/multi_window/hub/on_multi_window_event.h"
+#include "app/multi_window/hub/tool_window_client.h"
 #include "app/platform/platform_manager.h"
 #include "app/widgets/fonts/font_style.h"
 #include "app/widgets/state_views/state_views.h"
@@ -39,6 +40,9 @@ class HotkeyWindowTest : public OverlayFixture {
       tapClock_ = tapClock_.addSecs(1);
       return tapClock_;
     });
+    // The window's link to a hub that is never started: what it sends to the main window stays queued.
+    services_factory::registerInstance<multi_window::MultiWindowService>(
+        std::make_shared<multi_window::ToolWindowClient>(70, QStringLiteral("no-hub"), QString()));
     root->resize(726, 491);
   }
   void TearDown() override {

@@ -3,6 +3,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "app/multi_window/hub/tool_window_client.h"
 #include "app/platform/platform_manager.h"
 #include "app/widgets/dialogs/common_center_dialog.h"
 #include "foundation/services_wrapper/services_factory.h"
@@ -15,6 +16,9 @@ void PsSettingTest::SetUp() {
   DialogsTest::SetUp();
   services_factory::register_<platform::PlatformManager>(
       [] { return std::make_shared<platform::PlatformManager>(OsKind::other); });
+  // The window's link to a hub that is never started: what it sends to the main window stays queued.
+  services_factory::registerInstance<multi_window::MultiWindowService>(
+      std::make_shared<multi_window::ToolWindowClient>(30, QStringLiteral("no-hub"), QString()));
   root->resize(726, 491);
 }
 
