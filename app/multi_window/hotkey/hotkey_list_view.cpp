@@ -204,6 +204,9 @@ HotkeyRowView::HotkeyRowView(const HotkeyItemEntity& item, int index, bool isSel
     palette.setColor(QPalette::Text, themeColor(c::text));
     palette.setColor(QPalette::PlaceholderText, themeColor(c::hint));
     keyField_->setPalette(palette);
+    // The list's style sheet reaches the field too; its own keeps it see-through on the frame.
+    keyField_->setStyleSheet(
+        QStringLiteral("QLineEdit{background:transparent;border:none;color:%1;}").arg(themeColor(c::text).name()));
     // What is typed here is only traced; the keys are not configurable yet.
     QObject::connect(keyField_, &QLineEdit::textChanged, keyField_,
                      [](const QString& text) { LogX::d(QStringLiteral("------str=") + text); });

@@ -8,6 +8,7 @@
 #include "app/multi_window/hotkey/hotkey_theme.h"
 #include "app/widgets/common/units.h"
 #include "app/widgets/fonts/font_style.h"
+#include "app/widgets/title_bar/tool_bar.h"
 
 namespace hotkey {
 namespace {
@@ -64,6 +65,10 @@ HotkeySettingView::HotkeySettingView(std::shared_ptr<multi_window::WindowControl
   list_ = new HotkeySuperList(bloc);
   contentColumn->addWidget(list_, 1);
   setBody(content);
+  // A stable name for drivers, unless the frame has given it one.
+  if (titleBar() && titleBar()->closeIcon && titleBar()->closeIcon->objectName().isEmpty()) {
+    titleBar()->closeIcon->setObjectName(QStringLiteral("closeIcon"));
+  }
 }
 
 void HotkeySettingView::render() {

@@ -79,7 +79,8 @@ void PhotoShopSettingBloc::_AddOrModifyPSconfig(const AddOrModifyPSEvent& event,
   if (configDialog() != 0) return;
   if (event.item) state()->editIndex = event.index;
   state()->notesController->setText(QString());
-  auto* dialog = new PSConfigDialog(this, state(), event.item.value_or(PhotoshopItem{}), event.item && event.isDefault);
+  auto* dialog = new PSConfigDialog(this, state(), event.item.value_or(PhotoshopItem{}), event.item && event.isDefault,
+                                    !event.item.has_value());
   configDialog_ = UIX::of().showDialog(dialog, /*clickDismiss=*/false);
 }
 

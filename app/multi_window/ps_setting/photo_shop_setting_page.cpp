@@ -10,6 +10,7 @@
 #include "app/widgets/buttons/box_decoration.h"
 #include "app/widgets/common/units.h"
 #include "app/widgets/fonts/font_style.h"
+#include "app/widgets/title_bar/tool_bar.h"
 #include "foundation/widget_collections/scale_tap.h"
 
 namespace ps_setting {
@@ -88,6 +89,10 @@ PhotoShopSettingView::PhotoShopSettingView(std::shared_ptr<multi_window::WindowC
   buttonRow->addWidget(addButton_);
   contentColumn->addLayout(buttonRow);
   setBody(content);
+  // A stable name for drivers, unless the frame has given it one.
+  if (titleBar() && titleBar()->closeIcon && titleBar()->closeIcon->objectName().isEmpty()) {
+    titleBar()->closeIcon->setObjectName(QStringLiteral("closeIcon"));
+  }
 }
 
 void PhotoShopSettingView::render() {

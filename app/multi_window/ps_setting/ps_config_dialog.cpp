@@ -46,8 +46,14 @@ QWidget* pictureButton(l10n::LangImgKey picture, const QString& text, std::funct
 }  // namespace
 
 PSConfigDialog::PSConfigDialog(PhotoShopSettingBloc* bloc, std::shared_ptr<PhotoShopSettingState> state,
-                               photoshop::PhotoshopItem item, bool isDefault, QWidget* parent)
-    : QWidget(parent), bloc_(bloc), state_(std::move(state)), item_(item), original_(item), isDefault_(isDefault) {
+                               photoshop::PhotoshopItem item, bool isDefault, bool isNew, QWidget* parent)
+    : QWidget(parent),
+      bloc_(bloc),
+      state_(std::move(state)),
+      item_(item),
+      original_(item),
+      isDefault_(isDefault),
+      isNew_(isNew) {
   setObjectName(QStringLiteral("psConfigDialog"));
   setAttribute(Qt::WA_TranslucentBackground);
   setFixedSize(sdPx(m::dialogWidth), sdPx(m::dialogHeight));

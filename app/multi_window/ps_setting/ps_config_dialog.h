@@ -24,15 +24,15 @@ class PhotoShopSettingBloc;
 class PSConfigDialog : public QWidget {
   Q_OBJECT
  public:
+  // `isNew`: the form adds an installation rather than editing a listed one.
   PSConfigDialog(PhotoShopSettingBloc* bloc, std::shared_ptr<PhotoShopSettingState> state,
-                 photoshop::PhotoshopItem item, bool isDefault, QWidget* parent = nullptr);
+                 photoshop::PhotoshopItem item, bool isDefault, bool isNew, QWidget* parent = nullptr);
 
   // The copy being edited, and the installation as it was when the form opened.
   const photoshop::PhotoshopItem& item() const { return item_; }
   const photoshop::PhotoshopItem& original() const { return original_; }
   bool isDefault() const { return isDefault_; }
-  // A stored installation has a program name; a new one gets it when it is added.
-  bool isStored() const { return !original_.exec.isEmpty(); }
+  bool isStored() const { return !isNew_; }
 
   QLineEdit* pathField() const { return pathField_; }
   QLineEdit* notesField() const { return notesField_; }
@@ -60,6 +60,7 @@ class PSConfigDialog : public QWidget {
   photoshop::PhotoshopItem item_;
   const photoshop::PhotoshopItem original_;
   const bool isDefault_;
+  const bool isNew_;
   widgets::ToolBarView* bar_ = nullptr;
   QLineEdit* pathField_ = nullptr;
   QLineEdit* notesField_ = nullptr;

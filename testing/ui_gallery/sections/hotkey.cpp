@@ -5,9 +5,11 @@
 #include "app/multi_window/hotkey/hotkey_list_view.h"
 #include "app/multi_window/hotkey/hotkey_setting_bloc.h"
 #include "app/multi_window/hotkey/hotkey_setting_page.h"
+#include "app/multi_window/hub/tool_window_client.h"
 #include "app/multi_window/hub/window_controller.h"
 #include "app/utils/overlay_host.h"
 #include "foundation/base/async.h"
+#include "foundation/services_wrapper/services_factory.h"
 #include "testing/ui_gallery/gallery.h"
 
 using ui_gallery::Gallery;
@@ -38,6 +40,11 @@ void shotHotkeys(Gallery& gallery, const QString& name, int selectRow) {
 }  // namespace
 
 UI_GALLERY_SECTION(hotkey) {
+  // A tool window's link to a hub that is never started: what the window sends stays queued.
+  services_factory::register_<multi_window::MultiWindowService>(
+      []() -> std::shared_ptr<multi_window::MultiWindowService> {
+        return std::make_shared<multi_window::ToolWindowClient>(70, QStringLiteral("gallery-no-hub"), QString());
+      });
   auto& manager = HotkeySettingManager::instance();
   QFile::remove(manager.path());
   base::runToCompletion(manager.initConfig());

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 
+#include "app/multi_window/hub/tool_window_client.h"
 #include "app/multi_window/hub/window_controller.h"
 #include "app/multi_window/ps_setting/photo_shop_setting_bloc.h"
 #include "app/multi_window/ps_setting/photo_shop_setting_page.h"
@@ -12,6 +13,7 @@
 #include "app/photoshop/photoshop_setting_manager.h"
 #include "app/utils/overlay_host.h"
 #include "app/utils/uix.h"
+#include "foundation/services_wrapper/services_factory.h"
 #include "testing/ui_gallery/gallery.h"
 
 using photoshop::PhotoshopItem;
@@ -85,6 +87,11 @@ ps_setting::PSConfigDialog* topForm() {
 }  // namespace
 
 UI_GALLERY_SECTION(ps_setting) {
+  // A tool window's link to a hub that is never started: what the window sends stays queued.
+  services_factory::register_<multi_window::MultiWindowService>(
+      []() -> std::shared_ptr<multi_window::MultiWindowService> {
+        return std::make_shared<multi_window::ToolWindowClient>(30, QStringLiteral("gallery-no-hub"), QString());
+      });
   auto& manager = PhotoshopSettingManager::instance();
   const OsKind savedOs = manager.os();
   const QString savedAssets = manager.envAssetsPath();
