@@ -1,0 +1,176 @@
+#include <functional>
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "app/manager/hotkey_list_entity.h"
+#include "app/multi_window/hub/enum_window.h"
+#include "app/multi_window/hub/launch_multi_window.h"
+#include "app/multi_window/hub/multi_window_hub.h"
+#include "app/multi_window/hub/multi_window_service.h"
+#include "app/multi_window/hub/on_multi_window_event.h"
+#include "app/multi_window/hub/window_message_handler.h"
+#include "foundation/base/async.h"
+#include "foundation/base/json.h"
+#include "foundation/base/window_scope.h"
+#include "foundation/services_wrapper/services_factory.h"
+#include "testing/ui_driver/ui_driver_client.h"
+#include "tests/e2e/lumetra_process.h"
+
+namespace {
+using e2e::kWaitMs;
+
+QByteArray fileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes, bool executable = false) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return false;
+  file.close();
+  if (executable) file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+  return true;
+}
+
+// The test plays the main window: its hub starts the real tool windows, each with the UI driver and a
+// user folder of its own under the test's folder.
+class SettingsWindowsE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    const QProcessEnvironment driver = ui_driver::driverEnvironment(driverName(), QProcessEnvironment());
+    QString exports;
+    for (const QString& key : driver.keys()) exports += QStringLiteral("export %1='%2'\n").arg(key, driver.value(key));
+    const QString wrapper = dir.filePath(QStringLiteral("tool_window.sh"));
+    ASSERT_TRUE(
+        writeBytes(wrapper,
+                   QStringLiteral("#!/bin/sh\n%1export XDG_DATA_HOME='%2'\nexport XDG_CONFIG_HOME='%3'\n"
+                                  "exec '%4' \"$@\" >>'%5/tool-'\"$2\"'.out' 2>&1\n")
+                       .arg(exports, dir.filePath(QStringLiteral("data")), dir.filePath(QStringLiteral("config")),
+                            QStringLiteral(LUMETRA_EXECUTABLE), dir.path())
+                       .toUtf8(),
+                   true));
+    multi_window::HubOptions options;
+    options.serverName = dir.path() + QStringLiteral("/hub");
+    options.executable = wrapper;
+    hub = std::make_shared<multi_window::MultiWindowHub>(options);
+    ASSERT_TRUE(hub->listen()) << hub->errorString().toStdString();
+    services_factory::registerInstance<multi_window::MultiWindowService>(hub);
+    multi_window::installWindowMessageHandler();
+    subscription = event_wrapper::registerGlobalEvent<multi_window::OnMultiWindowEvent>(
+        [this](const multi_window::OnMultiWindowEvent& e) { received.push_back(e); });
+  }
+  void TearDown() override {
+    hub->closeAllWindows();
+    base::processEventsUntil([&] { return hub->subWindowIds().isEmpty(); }, kWaitMs);
+    subscription.cancel();
+  }
+
+  QString driverName() const { return dir.path() + QStringLiteral("/driver"); }
+  // The tool windows' user folder.
+  QString usr(const QString& file) const { return dir.filePath(QStringLiteral("data/Lumetra/lumetra/Usr/") + file); }
+  QString toolOutput(int id) const {
+    return QString::fromUtf8(fileBytes(dir.filePath(QStringLiteral("tool-%1.out").arg(id))));
+  }
+
+  // Opens the window from "the main window" and waits until it has told the main window it is open.
+  void open(multi_window::EnumWindow window, ui_driver::UiDriverClient& tool) {
+    base::runToCompletion(multi_window::launchMultiWindow(window), kWaitMs);
+    const int id = window.id();
+    ASSERT_TRUE(base::processEventsUntil(
+        [&] {
+          for (const auto& e : received) {
+            if (e.method == QLatin1String("disable_main_control") && e.fromWindowId == id) return true;
+          }
+          return false;
+        },
+        kWaitMs))
+        << toolOutput(id).toStdString();
+    ASSERT_TRUE(tool.connectTo(driverName() + QStringLiteral("-w%1").arg(id), kWaitMs)) << toolOutput(id).toStdString();
+  }
+
+  // The window drops a tap that follows another within its tap debounce, as it would a user's; the
+  // driver types fast, so a button is tapped again until its tap has had its effect.
+  static bool tapUntil(ui_driver::UiDriverClient& tool, const QString& name, const std::function<bool()>& done) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      if (!tool.click(name).ok) return done();
+      if (done()) return true;
+    }
+    return false;
+  }
+
+  static void expectOk(const ui_driver::Reply& reply, const char* what) {
+    EXPECT_TRUE(reply.ok) << what << ": " << reply.value.toStdString();
+  }
+
+  QTemporaryDir dir;
+  base::WindowScope scope;
+  std::shared_ptr<multi_window::MultiWindowHub> hub;
+  std::vector<multi_window::OnMultiWindowEvent> received;
+  event_wrapper::Subscription subscription;
+};
+
+}  // namespace
+
+TEST_F(SettingsWindowsE2eTest, ThePhotoshopWindowAddsAndRenamesAnInstallation) {
+  const QString program = dir.filePath(QStringLiteral("Adobe Photoshop 2024/Photoshop.exe"));
+  ASSERT_TRUE(writeBytes(program, "exe"));
+  ui_driver::UiDriverClient tool;
+  open(multi_window::EnumWindow::PS_SETTING, tool);
+
+  expectOk(tool.waitFor(QStringLiteral("addButton"), kWaitMs), "the add button");
+  expectOk(tool.click(QStringLiteral("addButton")), "add");
+  expectOk(tool.waitFor(QStringLiteral("pathField")), "the form");
+  expectOk(tool.type(QStringLiteral("pathField"), program), "typing the path");
+  EXPECT_TRUE(tapUntil(tool, QStringLiteral("saveButton"), [&] {
+    return tool.waitGone(QStringLiteral("psConfigDialog"), 3000).ok;
+  })) << "the form closes";
+  expectOk(tool.waitFor(QStringLiteral("psTile0")), "the new tile");
+  Json saved =
+      Json::parse(fileBytes(usr(QStringLiteral("photoshop_setting_config.json"))).toStdString(), nullptr, false);
+  ASSERT_TRUE(saved.is_object()) << toolOutput(30).toStdString();
+  EXPECT_EQ(saved["photoshops"][0]["path"], program.toStdString());
+
+  EXPECT_TRUE(tapUntil(tool, QStringLiteral("psTileEdit0"), [&] {
+    return tool.waitFor(QStringLiteral("notesField"), 3000).ok;
+  })) << "the edit form";
+  expectOk(tool.type(QStringLiteral("notesField"), QStringLiteral("Studio")), "typing the name");
+  EXPECT_TRUE(tapUntil(tool, QStringLiteral("saveButton"), [&] {
+    return tool.waitGone(QStringLiteral("psConfigDialog"), 3000).ok;
+  })) << "the edit form closes";
+  ASSERT_TRUE(base::processEventsUntil(
+      [&] {
+        saved =
+            Json::parse(fileBytes(usr(QStringLiteral("photoshop_setting_config.json"))).toStdString(), nullptr, false);
+        return saved.is_object() && saved["photoshops"][0]["name"] == "Studio";
+      },
+      kWaitMs));
+  EXPECT_EQ(saved["current_name"], "Studio");
+  EXPECT_EQ(saved["photoshops"].size(), 1u);
+}
+
+TEST_F(SettingsWindowsE2eTest, TheHotkeyWindowShowsTheTableAndWritesNothing) {
+  HotkeyListEntity defaults;
+  defaults.list = HotkeyConfiguration::getDefault();
+  const QByteArray stored = QByteArray::fromStdString(defaults.toMap().dump());
+  ASSERT_TRUE(writeBytes(usr(QStringLiteral("hotkey_cfg.json")), stored));
+  ui_driver::UiDriverClient tool;
+  open(multi_window::EnumWindow::HOTKEY, tool);
+
+  expectOk(tool.waitFor(QStringLiteral("hotkeyRow11"), kWaitMs), "twelve rows");
+  expectOk(tool.click(QStringLiteral("hotkeyCheck0")), "untick the first row");
+  EXPECT_TRUE(tapUntil(tool, QStringLiteral("hotkeyCell3"), [&] {
+    return tool.waitFor(QStringLiteral("hotkeyField3"), 3000).ok;
+  })) << "its key field";
+  const ui_driver::Reply keys = tool.read(QStringLiteral("hotkeyField3"));
+  EXPECT_EQ(keys.value, "Shift+2");
+  expectOk(tool.type(QStringLiteral("hotkeyField3"), QStringLiteral("Ctrl+K")), "typing keys");
+  ASSERT_TRUE(tapUntil(tool, QStringLiteral("closeIcon"), [&] {
+    return base::processEventsUntil([&] { return hub->subWindowIds().isEmpty(); }, 3000);
+  })) << "the window closes";
+  EXPECT_EQ(fileBytes(usr(QStringLiteral("hotkey_cfg.json"))), stored);
+}
