@@ -10,8 +10,6 @@
 #include "app/grpc/grpc_window_channel.h"
 #include "app/l10n/i18n.h"
 #include "app/multi_window/hub/multi_window_tools.h"
-#include "app/multi_window/hub/window_controller.h"
-#include "app/platform/platform_manager.h"
 #include "app/utils/loading_manager.h"
 #include "app/utils/uix.h"
 #include "foundation/base/async.h"
@@ -39,19 +37,6 @@ double twoDecimals(double value) { return QString::number(value, 'f', 2).toDoubl
 
 bool isWholeType(AdvancedInputType type) { return type != AdvancedInputType::pic_diff; }
 
-// "windowId" of a message's arguments; -1 when they are no map or lack it.
-int addressedWindowId(const Json& arguments) {
-  if (!arguments.is_object()) return -1;
-  const auto it = arguments.find("windowId");
-  if (it == arguments.end() || !it->is_number_integer()) return -1;
-  return it->get<int>();
-}
-
-QCoro::Task<void> reloadLanguageAndRefresh(QString lang, QPointer<bramble::BlocBase> bloc) {
-  co_await l10n::I18N::reloadLang(std::move(lang));
-  if (bloc && !bloc->isClosed()) bloc->refresh();
-}
-
 }  // namespace
 
 void SaveWaiter::finish() {
@@ -61,7 +46,7 @@ void SaveWaiter::finish() {
 }
 
 SdAdvanceBloc::SdAdvanceBloc(router_wrapper::RouteSettings settings)
-    : BaseBloc(bramble::makeState<SdAdvanceState>(settings)) {
+    : ToolWindowBloc(bramble::makeState<SdAdvanceState>(settings)) {
   on<SdAdvanceInitEvent>(&SdAdvanceBloc::_init);
   on<SdAdvanceRefreshEvent>(&SdAdvanceBloc::_onRefresh);
   on<SdAdvanceSaveEvent>(&SdAdvanceBloc::_onSave);
@@ -70,8 +55,6 @@ SdAdvanceBloc::SdAdvanceBloc(router_wrapper::RouteSettings settings)
   on<SliderEvent>(&SdAdvanceBloc::_sliderChange);
   on<UpDownButtonEvent>(&SdAdvanceBloc::_upDownChange);
   on<InputChangedEvent>(&SdAdvanceBloc::_inputChange);
-  registerEvent<multi_window::OnMultiWindowEvent>(
-      [this](const multi_window::OnMultiWindowEvent& event) { _handleWindowEvent(event); });
 }
 
 void SdAdvanceBloc::refresh() { add(SdAdvanceRefreshEvent{}); }
@@ -148,7 +131,7 @@ QCoro::Task<void> SdAdvanceBloc::_init(const SdAdvanceInitEvent&, Emitter<SdAdva
     if (emitter.isDone()) co_return;
     const ai_engine::AbsAIEngine::Config cfg = engine->getConfig();
 
-    auto asking = services_factory::of<platform::PlatformManager>().isDragResizeEnabled();
+    auto asking = tool_frame::dragResizeEnabled();
     const bool dragResize = co_await std::move(asking);
     if (emitter.isDone()) co_return;
 
@@ -174,7 +157,7 @@ QCoro::Task<void> SdAdvanceBloc::_init(const SdAdvanceInitEvent&, Emitter<SdAdva
 
     s.aiEngine = engine;
     s.globalCfg = cfg;
-    s.enableDragResize = dragResize;
+    s.isDragResizeEnabled = dragResize;
     s.randomSeedCtrl->setText(dartNumText(record.random_seed));
     s.samplingStepEditCtrl->setText(dartNumText(record.sampling_step));
     s.textStrengthEditCtrl->setText(dartNumText(record.text_strength));
@@ -317,19 +300,8 @@ void SdAdvanceBloc::_inputChange(const InputChangedEvent& event, Emitter<SdAdvan
   sendAdvancedChanged();
 }
 
-void SdAdvanceBloc::_handleWindowEvent(const multi_window::OnMultiWindowEvent& event) {
-  const std::shared_ptr<multi_window::WindowController>& controller = state()->windowController;
-  if (!controller || addressedWindowId(event.arguments) != controller->windowId()) return;
-  if (event.method == QLatin1String("change_lang")) {
-    const auto it = event.arguments.find("lang");
-    const QString lang =
-        it != event.arguments.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-    base::launch(reloadLanguageAndRefresh(lang, QPointer<bramble::BlocBase>(this)), QStringLiteral("language reload"));
-  } else if (event.method == QLatin1String("sub_window_focus")) {
-    controller->focus();
-  } else if (event.method == kAdvancedChanged) {
-    add(SdAdvanceInitEvent{});
-  }
+void SdAdvanceBloc::handleOwnWindowEvent(const multi_window::OnMultiWindowEvent& event) {
+  if (event.method == kAdvancedChanged) add(SdAdvanceInitEvent{});
 }
 
 }  // namespace sd_advance

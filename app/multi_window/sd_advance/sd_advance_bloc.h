@@ -8,10 +8,10 @@
 #include <QPointer>
 #include <QString>
 
+#include "app/multi_window/frame/tool_window_bloc.h"
 #include "app/multi_window/hub/on_multi_window_event.h"
 #include "app/multi_window/sd_advance/sd_advance_event.h"
 #include "app/multi_window/sd_advance/sd_advance_state.h"
-#include "app/widgets/base_bloc/base_bloc.h"
 #include "foundation/router_wrapper/route_settings.h"
 
 namespace sd_advance {
@@ -35,7 +35,7 @@ class SaveWaiter : public QObject {
 // engine's record in memory, the main window hears "advanced_changed" after most of them, a model
 // switch reaches the WebUI at once, and the engine's settings file is written when the window closes
 // or before the window loads another engine.
-class SdAdvanceBloc : public widgets::BaseBloc<SdAdvanceEvent, SdAdvanceState> {
+class SdAdvanceBloc : public tool_frame::ToolWindowBloc<SdAdvanceEvent, SdAdvanceState> {
  public:
   static inline const QString kAdvancedChanged = QStringLiteral("advanced_changed");
   static inline const QString kGeneratingToast = QStringLiteral("当前AI正在生成中，请稍后再切换模型");
@@ -54,6 +54,10 @@ class SdAdvanceBloc : public widgets::BaseBloc<SdAdvanceEvent, SdAdvanceState> {
   // The field text of a numeric input's value.
   static QString numberText(AdvancedInputType type, double value);
 
+ protected:
+  // "advanced_changed": the engine list switched engines, so the window loads the current one again.
+  void handleOwnWindowEvent(const multi_window::OnMultiWindowEvent& event) override;
+
  private:
   QCoro::Task<void> _init(const SdAdvanceInitEvent& event, bramble::Emitter<SdAdvanceState> emitter);
   void _onRefresh(const SdAdvanceRefreshEvent& event, bramble::Emitter<SdAdvanceState> emitter);
@@ -63,7 +67,6 @@ class SdAdvanceBloc : public widgets::BaseBloc<SdAdvanceEvent, SdAdvanceState> {
   void _sliderChange(const SliderEvent& event, bramble::Emitter<SdAdvanceState> emitter);
   void _upDownChange(const UpDownButtonEvent& event, bramble::Emitter<SdAdvanceState> emitter);
   void _inputChange(const InputChangedEvent& event, bramble::Emitter<SdAdvanceState> emitter);
-  void _handleWindowEvent(const multi_window::OnMultiWindowEvent& event);
 
   // Stores a numeric input's value into the record, whole numbers cut toward zero.
   void store(AdvancedInputType type, double value);

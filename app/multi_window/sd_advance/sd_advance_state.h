@@ -7,12 +7,8 @@
 #include "app/ai/ai_operate_key.h"
 #include "app/ai_engine/abs_ai_engine.h"
 #include "app/ai_engine/sd/stable_diffusion_global_cfg.h"
+#include "app/multi_window/frame/tool_window_state.h"
 #include "app/widgets/text_field/text_edit_controller.h"
-#include "foundation/bramble/i_state.h"
-
-namespace multi_window {
-class WindowController;
-}
 
 namespace sd_advance {
 
@@ -35,12 +31,12 @@ bool offersSeed(AIOperateKey operation);
 bool offersPicDiff(AIOperateKey operation);
 
 // The state of the Stable Diffusion advanced settings window. Clones share the controllers, the
-// engine and its settings record: an edit through any clone is an edit of the engine's record.
-class SdAdvanceState : public bramble::CloneableState<SdAdvanceState> {
+// engine and its settings record: an edit through any clone is an edit of the engine's record. The
+// window controller and the drag-resize flag are the frame's.
+class SdAdvanceState : public bramble::CloneableState<SdAdvanceState, tool_frame::ToolWindowState> {
  public:
   using TextCtrl = std::shared_ptr<widgets::TextEditController>;
 
-  std::shared_ptr<multi_window::WindowController> windowController;
   std::shared_ptr<ai_engine::AbsAIEngine> aiEngine;
   AIOperateKey curOperate = AIOperateKey::repaint;
   TextCtrl randomSeedCtrl = std::make_shared<widgets::TextEditController>();
@@ -49,7 +45,6 @@ class SdAdvanceState : public bramble::CloneableState<SdAdvanceState> {
   TextCtrl picDiffEditCtrl = std::make_shared<widgets::TextEditController>();
   // The very record aiEngine holds; absent until the first initialisation ends.
   ai_engine::AbsAIEngine::Config globalCfg;
-  bool enableDragResize = false;
 
   // The operation's record; null before loading or when the record has no entry for it.
   ai_engine::StableDiffusionAdvanceCfg* record() const;

@@ -21,8 +21,6 @@ using sd_advance::SdAdvanceBloc;
 using sd_advance::SliderEvent;
 using sd_advance::UpDownButtonEvent;
 
-const QString kChanged = QStringLiteral("advanced_changed");
-
 class SdAdvanceBlocTest : public SdAdvanceFixture {
  protected:
   void type(SdAdvanceBloc& bloc, AdvancedInputType input, const QString& text) {

@@ -21,6 +21,7 @@
 namespace sd_advance_test {
 
 inline constexpr int kWaitMs = 30000;
+inline const QString kChanged = QStringLiteral("advanced_changed");
 
 // The advanced settings window as its process has it: its own window scope (id 20) with the user
 // folder in a temporary directory, a stand-in WebUI behind the current engine entry, the main
