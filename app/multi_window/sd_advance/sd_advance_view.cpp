@@ -80,6 +80,26 @@ class HelpStrip : public QWidget {
   }
 };
 
+// The rounded box a dropdown sits in, like the fields' boxes.
+class FilledBox : public QWidget {
+ public:
+  explicit FilledBox(QWidget* child) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(child);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(themeColor(look::boxFill));
+    painter.drawRoundedRect(QRectF(rect()), sd(look::boxRadius), sd(look::boxRadius));
+  }
+};
+
 // The page's ground below the title bar.
 class PageGround : public QWidget {
  protected:
@@ -224,7 +244,7 @@ void SdAdvanceView::build() {
       {}, boxWidth, sd(look::boxHeight), sd(look::menuMaxHeight),
       [bloc = bloc()](const QString& name) { bloc->add(ModelOptionEvent(name)); }, QString());
   modelDropdown_->setObjectName(QStringLiteral("modelDropdown"));
-  modelPlace_ = place(titled(LangKey::model, LangKey::ill_model, modelDropdown_));
+  modelPlace_ = place(titled(LangKey::model, LangKey::ill_model, new FilledBox(modelDropdown_)));
 
   QStringList samplers;
   for (const QString& name : ai_engine::StableDiffusionConst::samplingList()) samplers << name;
@@ -232,7 +252,7 @@ void SdAdvanceView::build() {
       samplers, boxWidth, sd(look::boxHeight), sd(look::menuMaxHeight),
       [bloc = bloc()](const QString& name) { bloc->add(SamplingEvent(name)); }, samplers.value(0));
   samplerDropdown_->setObjectName(QStringLiteral("samplerDropdown"));
-  samplerPlace_ = place(titled(LangKey::sampling_method, LangKey::ill_sampling, samplerDropdown_));
+  samplerPlace_ = place(titled(LangKey::sampling_method, LangKey::ill_sampling, new FilledBox(samplerDropdown_)));
 
   grid->addWidget(modelPlace_, 0, 0);
   grid->addWidget(samplerPlace_, 0, 1);
