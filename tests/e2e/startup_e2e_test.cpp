@@ -20,10 +20,12 @@
 #include "foundation/base/async.h"
 #include "foundation/base/window_scope.h"
 #include "foundation/services_wrapper/services_factory.h"
+#include "testing/ui_driver/ui_driver_client.h"
+#include "tests/e2e/lumetra_process.h"
 
 namespace {
-// A sanitised process needs a while to start on a busy machine; tests wait for events, not for time.
-constexpr int kWaitMs = 60000;
+using e2e::kWaitMs;
+using e2e::LumetraProcess;
 
 QByteArray readAllOf(const QString& path) {
   QFile file(path);
@@ -112,26 +114,12 @@ struct ProcessRun {
   int exitCode = -1;
 };
 ProcessRun runLumetra(const QStringList& args, const QByteArray& waitForLine) {
-  QProcess p;
-  p.setProgram(QStringLiteral(LUMETRA_EXECUTABLE));
-  p.setArguments(args);
-  p.setProcessChannelMode(QProcess::MergedChannels);
-  p.start();
+  LumetraProcess p(args);
+  p.waitForLine(waitForLine);
   ProcessRun run;
-  base::processEventsUntil(
-      [&] {
-        run.out += p.readAll();
-        return p.state() == QProcess::NotRunning || (!waitForLine.isEmpty() && run.out.contains(waitForLine));
-      },
-      kWaitMs);
-  run.finished = p.state() == QProcess::NotRunning;
-  if (run.finished) {
-    run.exitCode = p.exitCode();
-  } else {
-    p.kill();
-    p.waitForFinished();
-  }
-  run.out += p.readAll();
+  run.finished = !p.running();
+  if (run.finished) run.exitCode = p.exitCode();
+  run.out = p.out();
   return run;
 }
 }  // namespace
@@ -190,37 +178,17 @@ TEST(Startup, TheDebugWindowPathServesItsWindowAndEndsWithIt) {
   QTemporaryDir dir;
   const QString overridesPath = dir.filePath(QStringLiteral("overrides.json"));
   const ConfigOverrides overrides(overridesPath, Json{{"debugWindowName", "HOTKEY"}});
-  QProcess p;
-  p.setProgram(QStringLiteral(LUMETRA_EXECUTABLE));
-  p.setProcessChannelMode(QProcess::MergedChannels);
-  p.start();
-  QByteArray out;
+  LumetraProcess p;
   const QByteArray heard = "multi-window: window 0 received \"disable_main_control\" from window 70";
-  const bool wasHeard = base::processEventsUntil(
-      [&] {
-        out += p.readAll();
-        return p.state() == QProcess::NotRunning || out.contains(heard);
-      },
-      kWaitMs);
-  ASSERT_TRUE(wasHeard && p.state() == QProcess::Running) << out.toStdString();
-  EXPECT_FALSE(out.contains("----打开新页面")) << "no main window";
+  ASSERT_TRUE(p.waitForLine(heard) && p.running()) << p.out().toStdString();
+  EXPECT_FALSE(p.out().contains("----打开新页面")) << "no main window";
 
   const QList<qint64> windows = processesWith("LUMETRA_CONFIG_OVERRIDES=" + overridesPath.toUtf8(), "multi_window");
-  ASSERT_EQ(windows.size(), 1) << out.toStdString();
+  ASSERT_EQ(windows.size(), 1) << p.out().toStdString();
   ::kill(static_cast<pid_t>(windows.first()), SIGTERM);
-  const bool ended = base::processEventsUntil(
-      [&] {
-        out += p.readAll();
-        return p.state() == QProcess::NotRunning;
-      },
-      kWaitMs);
-  if (!ended) {
-    p.kill();
-    p.waitForFinished();
-  }
-  ASSERT_TRUE(ended) << out.toStdString();
+  ASSERT_TRUE(p.waitForEnd()) << p.out().toStdString();
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
+  EXPECT_EQ(p.exitCode(), 0) << p.out().toStdString();
 }
 
 TEST(Startup, MainWindowStartsOnTheSplashRouteAndPrintsTheRouterLines) {
@@ -247,22 +215,11 @@ bool hasLoaded(qint64 pid, const QByteArray& library) {
 }
 
 TEST(Startup, NativePluginIsLoadedWhenBesideTheProgramAndOptionalOtherwise) {
+  const QByteArray splash = "----打开新页面:splash";
   {
-    QProcess p;
-    p.setProgram(QStringLiteral(LUMETRA_EXECUTABLE));
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start();
-    QByteArray out;
-    base::processEventsUntil(
-        [&] {
-          out += p.readAll();
-          return p.state() == QProcess::NotRunning || out.contains("----打开新页面:splash");
-        },
-        kWaitMs);
-    ASSERT_EQ(p.state(), QProcess::Running) << out.toStdString();
-    EXPECT_TRUE(hasLoaded(p.processId(), "libmarlinx_plugin")) << out.toStdString();
-    p.kill();
-    p.waitForFinished();
+    LumetraProcess p;
+    ASSERT_TRUE(p.waitForLine(splash)) << p.out().toStdString();
+    EXPECT_TRUE(hasLoaded(p.pid(), "libmarlinx_plugin")) << p.out().toStdString();
   }
 
   // A copy of the program alone in a folder: no plug-in beside it, and it still starts.
@@ -270,25 +227,12 @@ TEST(Startup, NativePluginIsLoadedWhenBesideTheProgramAndOptionalOtherwise) {
   const QString copy = alone.filePath(QStringLiteral("lumetra"));
   ASSERT_TRUE(QFile::copy(QStringLiteral(LUMETRA_EXECUTABLE), copy));
   QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeOwner);
-  QProcess p;
-  p.setProgram(copy);
-  p.setProcessChannelMode(QProcess::MergedChannels);
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   // The runtime library the program links lives in the build folder.
   env.insert(QStringLiteral("LD_LIBRARY_PATH"), QFileInfo(QStringLiteral(LUMETRA_EXECUTABLE)).absolutePath());
-  p.setProcessEnvironment(env);
-  p.start();
-  QByteArray out;
-  base::processEventsUntil(
-      [&] {
-        out += p.readAll();
-        return p.state() == QProcess::NotRunning || out.contains("----打开新页面:splash");
-      },
-      kWaitMs);
-  ASSERT_EQ(p.state(), QProcess::Running) << out.toStdString();
-  EXPECT_FALSE(hasLoaded(p.processId(), "libmarlinx_plugin")) << out.toStdString();
-  p.kill();
-  p.waitForFinished();
+  LumetraProcess p({}, env, copy);
+  ASSERT_TRUE(p.waitForLine(splash)) << p.out().toStdString();
+  EXPECT_FALSE(hasLoaded(p.pid(), "libmarlinx_plugin")) << p.out().toStdString();
 }
 
 namespace {
@@ -307,3 +251,15 @@ TEST(Startup, ANonReleaseBuildKeepsTheJsxScriptsBesideTheProgram) {
 }
 
 }  // namespace
+
+// The end-to-end tests drive real processes through the preloaded driver; it must reach the program.
+TEST(Startup, TheUiDriverServesARealMainWindow) {
+  QTemporaryDir dir;
+  const QString name = dir.path() + QStringLiteral("/driver");
+  LumetraProcess p({}, ui_driver::driverEnvironment(name));
+  ui_driver::UiDriverClient driver;
+  ASSERT_TRUE(driver.connectTo(name + QStringLiteral("-main"), kWaitMs)) << p.out().toStdString();
+  const ui_driver::Reply listed = driver.list();
+  EXPECT_TRUE(listed.ok) << listed.value.toStdString();
+  EXPECT_FALSE(driver.click(QStringLiteral("noSuchWidget")).ok);
+}

@@ -15,12 +15,9 @@
 
 #include "app/ai_engine/ai_factory.h"
 #include "app/ai_engine/sd/stable_diffusion_global_cfg.h"
-#include "app/cloud/assets_manager.h"
 #include "foundation/base/async.h"
 #include "foundation/base/window_scope.h"
-#include "foundation/log_wrapper/console_storage.h"
-#include "foundation/log_wrapper/log_x.h"
-#include "foundation/services_wrapper/services_factory.h"
+#include "tests/app/ai_engine/writer_process.h"
 
 namespace {
 
@@ -46,10 +43,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   base::WindowScope scope;
-  log_wrapper::ConsoleStorage::shared().enabled = true;
-  auto assets = std::make_shared<cloud::AssetsManager>();
-  assets->usrPath = args[1];
-  services_factory::registerInstance<cloud::AssetsManager>(assets);
+  writer_process::useFolder(args[1]);
 
   const auto item = std::make_shared<ai_engine::AIEngineItemEntity>(
       ai_engine::AIEngineItemEntity::newDefEntity(false, args[2], args[3]));
@@ -69,11 +63,5 @@ int main(int argc, char** argv) {
     cfg->advance(args[4])->sampling_step = 100 + i;
     base::runToCompletion(engine->flushConfig());
   }
-  for (const auto& logged : log_wrapper::ConsoleStorage::shared().logs()) {
-    if (logged.type == log_wrapper::LogItemType::error || logged.type == log_wrapper::LogItemType::warn) {
-      std::fprintf(stderr, "engine_cfg_writer: %s\n", qPrintable(logged.message));
-      return 4;
-    }
-  }
-  return 0;
+  return writer_process::verdict("engine_cfg_writer", true);
 }

@@ -10,12 +10,9 @@
 #include <QStringList>
 
 #include "app/ai_engine/ai_engine_manager.h"
-#include "app/cloud/assets_manager.h"
 #include "foundation/base/async.h"
 #include "foundation/base/window_scope.h"
-#include "foundation/log_wrapper/console_storage.h"
-#include "foundation/log_wrapper/log_x.h"
-#include "foundation/services_wrapper/services_factory.h"
+#include "tests/app/ai_engine/writer_process.h"
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
@@ -25,10 +22,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   base::WindowScope scope;
-  log_wrapper::ConsoleStorage::shared().enabled = true;
-  auto assets = std::make_shared<cloud::AssetsManager>();
-  assets->usrPath = args[1];
-  services_factory::registerInstance<cloud::AssetsManager>(assets);
+  writer_process::useFolder(args[1]);
 
   ai_engine::AIEngineManager& manager = ai_engine::AIEngineManager::instance();
   base::runToCompletion(manager.createTrialEngine());
@@ -37,11 +31,5 @@ int main(int argc, char** argv) {
         false, "stable_diffusion", QStringLiteral("%1%2").arg(args[2]).arg(i));
     base::runToCompletion(manager.add(item));
   }
-  for (const auto& item : log_wrapper::ConsoleStorage::shared().logs()) {
-    if (item.type == log_wrapper::LogItemType::error) {
-      std::fprintf(stderr, "engine_list_writer: %s\n", qPrintable(item.message));
-      return 4;
-    }
-  }
-  return 0;
+  return writer_process::verdict("engine_list_writer", false);
 }
