@@ -19,6 +19,7 @@
 #include "app/widgets/image_loader/asset_image.h"
 #include "app/widgets/image_loader/tip_title.h"
 #include "app/widgets/text_field/text_edit_controller.h"
+#include "app/widgets/title_bar/tool_bar.h"
 #include "foundation/base/json.h"
 #include "foundation/widget_collections/scale_tap.h"
 
@@ -220,6 +221,10 @@ SdAdvanceView::SdAdvanceView(std::shared_ptr<multi_window::WindowController> con
   auto* layout = new QVBoxLayout(body);
   layout->setContentsMargins(0, 0, 0, 0);
   setBody(body);
+  // Drivers and tests find the close icon by name; the frame may name it itself.
+  if (titleBar() && titleBar()->closeIcon && titleBar()->closeIcon->objectName().isEmpty()) {
+    titleBar()->closeIcon->setObjectName(QStringLiteral("toolWindowClose"));
+  }
 }
 
 void SdAdvanceView::build() {
