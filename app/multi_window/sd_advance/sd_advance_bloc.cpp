@@ -1,5 +1,6 @@
 #include "app/multi_window/sd_advance/sd_advance_bloc.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -10,12 +11,12 @@
 #include "app/grpc/grpc_window_channel.h"
 #include "app/l10n/i18n.h"
 #include "app/multi_window/hub/multi_window_tools.h"
+#include "app/multi_window/hub/window_methods.h"
 #include "app/utils/loading_manager.h"
 #include "app/utils/uix.h"
 #include "foundation/base/async.h"
 #include "foundation/base/json.h"
 #include "foundation/log_wrapper/log_x.h"
-#include "foundation/services_wrapper/services_factory.h"
 
 namespace sd_advance {
 namespace {
@@ -76,7 +77,7 @@ QCoro::Task<void> SdAdvanceBloc::saveAndWait() {
 
 void SdAdvanceBloc::sendAdvancedChanged() {
   try {
-    multi_window::MultiWindowTools::sendEventToMain(kAdvancedChanged);
+    multi_window::MultiWindowTools::sendEventToMain(QString::fromLatin1(multi_window::kAdvancedChanged));
   } catch (const std::exception& error) {
     LogX::w(QStringLiteral("advanced_changed not sent: ") + sdAdvanceErrorText(error));
   }
@@ -301,7 +302,7 @@ void SdAdvanceBloc::_inputChange(const InputChangedEvent& event, Emitter<SdAdvan
 }
 
 void SdAdvanceBloc::handleOwnWindowEvent(const multi_window::OnMultiWindowEvent& event) {
-  if (event.method == kAdvancedChanged) add(SdAdvanceInitEvent{});
+  if (event.method == QLatin1String(multi_window::kAdvancedChanged)) add(SdAdvanceInitEvent{});
 }
 
 }  // namespace sd_advance

@@ -37,7 +37,6 @@ class SaveWaiter : public QObject {
 // or before the window loads another engine.
 class SdAdvanceBloc : public tool_frame::ToolWindowBloc<SdAdvanceEvent, SdAdvanceState> {
  public:
-  static inline const QString kAdvancedChanged = QStringLiteral("advanced_changed");
   static inline const QString kGeneratingToast = QStringLiteral("当前AI正在生成中，请稍后再切换模型");
 
   explicit SdAdvanceBloc(router_wrapper::RouteSettings settings);

@@ -6,7 +6,9 @@
 
 #include "app/multi_window/frame/tool_window_view.h"
 #include "app/multi_window/sd_advance/sd_advance_view.h"
+#include "app/utils/launch_web.h"
 #include "app/widgets/dropdown_btn/dropdown_btn.h"
+#include "app/widgets/fonts/font_style.h"
 #include "app/widgets/state_views/state_views.h"
 #include "app/widgets/title_bar/tool_bar.h"
 #include "foundation/base/async.h"
@@ -229,6 +231,42 @@ TEST_F(SdAdvanceViewTest, TheCloseIconWritesTheSettingsBeforeTheWindowCloses) {
   ASSERT_TRUE(base::processEventsUntil([&] { return !root_->isVisible(); }, kWaitMs));
   root_->removeEventFilter(&watch);
   EXPECT_EQ(atClose["sampling_step"], 61);
+}
+
+TEST_F(SdAdvanceViewTest, ALanguageChangeForThisWindowRedrawsItsTextsAndKeepsTheFieldsWorking) {
+  base::runToCompletion(l10n::I18N::reloadLang(QStringLiteral("zh_CN")), kWaitMs);
+  openPage(QStringLiteral("repaint"));
+  const auto hasText = [&](const QString& text) {
+    for (auto* view : page_->findChildren<widgets::TextView*>()) {
+      if (view->text() == text && view->isVisibleTo(root_.get())) return true;
+    }
+    return false;
+  };
+  const QString englishSteps = QStringLiteral("Sampling steps");
+  ASSERT_FALSE(hasText(englishSteps));
+  deliver(QStringLiteral("change_lang"), Json{{"windowId", 20}, {"lang", "en_US"}});
+  ASSERT_TRUE(base::processEventsUntil([&] { return hasText(englishSteps); }, kWaitMs));
+  EXPECT_EQ(page_->view()->titleBar()->title->text(), "Advanced");
+
+  auto* steps = find<QLineEdit>("samplingStepField");
+  EXPECT_EQ(steps->text(), "30");
+  steps->selectAll();
+  typeInto(steps, QStringLiteral("45"));
+  EXPECT_EQ(record().sampling_step, 45);
+}
+
+TEST_F(SdAdvanceViewTest, TheHelpStripOpensTheHelpDocumentAtItsSection) {
+  QList<QUrl> opened;
+  setUrlLauncher([&](const QUrl& url) {
+    opened << url;
+    return true;
+  });
+  openPage(QStringLiteral("text_to_pic"));
+  QTest::mouseClick(find("advanceHelpStrip"), Qt::LeftButton);
+  ASSERT_TRUE(base::processEventsUntil([&] { return !opened.isEmpty(); }, kWaitMs));
+  EXPECT_EQ(opened.front().fragment(), "advanced-settings");
+  EXPECT_TRUE(offered("advanceHelpStrip"));
+  setUrlLauncher(nullptr);
 }
 
 }  // namespace
