@@ -3,11 +3,13 @@
 #include "app/multi_window/hotkey/hotkey_setting_page.h"
 #include "app/multi_window/hub/window_map.h"
 #include "app/multi_window/ps_setting/photo_shop_setting_page.h"
+#include "app/multi_window/sd_advance/sd_advance_view.h"
 
 namespace multi_window {
 
 void installWindowPages() {
   // One line per tool window folder; a window without one opens empty.
+  setWindowPage(EnumWindow::AI_SD_ADVANCE, tool_frame::pageBuilder<sd_advance::SdAdvancePage>());
   setWindowPage(EnumWindow::PS_SETTING, tool_frame::pageBuilder<ps_setting::PhotoShopSettingPage>());
   setWindowPage(EnumWindow::HOTKEY, tool_frame::pageBuilder<hotkey::HotkeySettingPage>());
 }
