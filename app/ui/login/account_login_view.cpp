@@ -129,7 +129,11 @@ AccountLoginView::AccountLoginView(AccountLoginBloc* bloc, QWidget* parent)
   password_->setObjectName(QStringLiteral("loginPassword"));
   password_->setPlaceholderText(I18N::text(LangKey::input_password));
   // Hidden characters show as bullets on every platform style.
-  password_->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 8226; }"));
+  // A style sheet draws the whole field, so it also keeps the field see-through and its text colour.
+  password_->setStyleSheet(
+      QStringLiteral("QLineEdit { lineedit-password-character: 8226; background: transparent; border: none; "
+                     "color: %1; }")
+          .arg(themeColor(lm::fieldText).name()));
   auto* eyeFaces = new QWidget;
   eyeFaces->setAttribute(Qt::WA_TranslucentBackground);
   auto* eyeLayout = new QHBoxLayout(eyeFaces);
