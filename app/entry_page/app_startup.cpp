@@ -38,6 +38,7 @@
 #include "app/photoshop/ps_path.h"
 #include "app/plateform_adapter/screen_adapter2.h"
 #include "app/plateform_adapter/window_adapter.h"
+#include "app/plateform_adapter/window_close_service.h"
 #include "app/plateform_adapter/window_manager.h"
 #include "app/platform/platform_initial.h"
 #include "app/platform/platform_manager.h"
@@ -304,6 +305,12 @@ QCoro::Task<void> runMainApp() {
   auto& hub = base::WindowScope::current().slot<std::shared_ptr<multi_window::MultiWindowHub>>();
   hub = startHub();
   hub->attachWindow(window);
+  // However the main window closes, its tool windows are told to close first.
+  services_factory::registerInstance<plateform_adapter::WindowCloseService>(
+      std::make_shared<plateform_adapter::WindowCloseService>(
+          window, [weak = std::weak_ptr<multi_window::MultiWindowHub>(hub)] {
+            if (const auto live = weak.lock()) live->closeAllWindows();
+          }));
   co_await plateform_adapter::WindowAdapter::setSize({windowSize.width(), windowSize.height(), false, nullptr});
   co_await initApp();
   applyConsoleSwitch();

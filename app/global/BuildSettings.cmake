@@ -8,6 +8,10 @@ set(LUMETRA_RELEASE_MODE ${_release_default} CACHE BOOL "Release mode: hashed, s
 set(LUMETRA_TEST_SERVICE OFF CACHE BOOL "Talk to the account service's test deployment")
 set(LUMETRA_APP_VERSION 4 CACHE STRING "App version number")
 set(LUMETRA_APP_VERSION_NAME "0.3.0" CACHE STRING "App version name")
+# The test login of test-service builds: an account of the test deployment, given at configure time
+# (never written in the source). Empty by default; the control then sends an empty login.
+set(LUMETRA_TEST_LOGIN_EMAIL "" CACHE STRING "Test login e-mail (test-service builds)")
+set(LUMETRA_TEST_LOGIN_PASSWORD "" CACHE STRING "Test login six-digit password (test-service builds)")
 set(LUMETRA_CONSOLE OFF CACHE BOOL "In-app console switch")
 set(LUMETRA_JSX_VERSION 20 CACHE STRING "Built-in JSX script version")
 # Base64 of the raw 32-byte Ed25519 key that signs downloaded JSX scripts; empty accepts no download.

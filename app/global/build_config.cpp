@@ -38,6 +38,8 @@ BuildConfig BuildConfig::load() {
   BuildConfig c;
   c.isReleaseMode = kIsReleaseMode;
   c.testService = kTestService;
+  c.testLoginEmail = QString::fromUtf8(kTestLoginEmail);
+  c.testLoginPassword = QString::fromUtf8(kTestLoginPassword);
   c.appVersion = kAppVersion;
   c.appVersionName = QString::fromUtf8(kAppVersionName);
   c.consoleSwitch = kConsoleSwitch;
@@ -79,6 +81,8 @@ BuildConfig BuildConfig::load() {
 
 void BuildConfig::applyOverrides(const Json& o) {
   take(o, "testService", testService);
+  take(o, "testLoginEmail", testLoginEmail);
+  take(o, "testLoginPassword", testLoginPassword);
   take(o, "appVersion", appVersion);
   take(o, "appVersionName", appVersionName);
   take(o, "consoleSwitch", consoleSwitch);

@@ -10,6 +10,9 @@
 struct BuildConfig {
   bool isReleaseMode = false;
   bool testService = false;
+  // The test login's account (test-service builds); never logged.
+  QString testLoginEmail;
+  QString testLoginPassword;
   int appVersion = 4;
   QString appVersionName;
   bool consoleSwitch = false;

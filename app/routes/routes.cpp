@@ -1,6 +1,8 @@
 #include "app/routes/routes.h"
 
 #include "app/multi_window/window_pages.h"
+#include "app/ui/login/account_login_page.h"
+#include "app/ui/splash/splash_page.h"
 
 #include "foundation/router_wrapper/missing_page.h"
 #include "foundation/router_wrapper/router_x.h"
@@ -16,9 +18,9 @@ QWidget* notYetBuilt(const router_wrapper::RouteSettings& settings) {
 
 void initRoutes() {
   RouterX::routePages() = {
-      {QStringLiteral("splash"), &notYetBuilt},
+      {QStringLiteral("splash"), [](const router_wrapper::RouteSettings& s) { return new SplashPage(s); }},
       {QStringLiteral("index"), &notYetBuilt},
-      {QStringLiteral("login"), &notYetBuilt},
+      {QStringLiteral("login"), [](const router_wrapper::RouteSettings& s) { return new AccountLoginPage(s); }},
   };
   multi_window::installWindowPages();
 }

@@ -384,4 +384,52 @@ constexpr double buttonTextSize = 20;
 
 }  // namespace dialog
 
+// The main window's start-up and login screens.
+namespace splash {
+constexpr double logoWidth = 200;
+constexpr double logoHeight = 150;
+// The progress box, from the window's top left corner.
+constexpr double progressLeft = 10;
+constexpr double progressTop = 50;
+constexpr double progressBox = 60;
+constexpr double progressTextSize = 14;
+}  // namespace splash
+
+namespace login {
+constexpr QRgb error = 0xFFFC625A;
+constexpr QRgb link = 0xFF2AC4F9;
+constexpr QRgb label = 0xFFFFFFFF;
+// White at 12 % opacity: the fields over the poster.
+constexpr QRgb fieldFill = 0x1FFFFFFF;
+constexpr QRgb fieldText = 0xFFFFFFFF;
+// White at 40 % opacity.
+constexpr QRgb fieldHint = 0x66FFFFFF;
+// White at 70 % opacity.
+constexpr QRgb note = 0xB3FFFFFF;
+constexpr QRgb testLogin = 0xFF8FD3FF;
+constexpr double columnWidth = 416;
+constexpr double gapBeforeLogo = 79;
+constexpr double logoWidth = 165;
+constexpr double logoHeight = 198;
+constexpr double gapAfterLogo = 11;
+constexpr double labelSize = 16;
+constexpr double gapAfterLabel = 8;
+constexpr double fieldHeight = 44;
+constexpr double fieldRadius = 8;
+constexpr double fieldPaddingH = 14;
+constexpr double fieldTextSize = 16;
+constexpr double eyeIconSize = 20;
+constexpr double warnIconSize = 14;
+constexpr double warnGap = 6;
+constexpr double noteSize = 13;
+constexpr double noteRowHeight = 24;
+constexpr double gapBetweenFields = 10;
+constexpr double gapBeforeButton = 51;
+constexpr double buttonHeight = 50;
+constexpr double buttonTextSize = 18;
+constexpr double gapAfterButton = 20;
+constexpr double registerSize = 14;
+constexpr double testLoginSize = 32;
+}  // namespace login
+
 }  // namespace theme
