@@ -1,6 +1,7 @@
 #include "app/routes/routes.h"
 
 #include "app/multi_window/window_pages.h"
+#include "app/ui/main/main_page.h"
 
 #include "foundation/router_wrapper/missing_page.h"
 #include "foundation/router_wrapper/router_x.h"
@@ -17,7 +18,7 @@ QWidget* notYetBuilt(const router_wrapper::RouteSettings& settings) {
 void initRoutes() {
   RouterX::routePages() = {
       {QStringLiteral("splash"), &notYetBuilt},
-      {QStringLiteral("index"), &notYetBuilt},
+      {QStringLiteral("index"), [](const router_wrapper::RouteSettings& s) -> QWidget* { return new MainPage(s); }},
       {QStringLiteral("login"), &notYetBuilt},
   };
   multi_window::installWindowPages();
