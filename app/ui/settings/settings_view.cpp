@@ -142,10 +142,15 @@ SettingsView::SettingsView(SettingsBloc* bloc, QWidget* parent) : QWidget(parent
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setAttribute(Qt::WA_TranslucentBackground);
-  scroll->viewport()->setAutoFillBackground(false);
+  // The list scrolls on the screen's own background.
   auto* content = new QWidget();
-  content->setAttribute(Qt::WA_TranslucentBackground);
+  for (QWidget* layer : {static_cast<QWidget*>(scroll), scroll->viewport(), content}) {
+    QPalette palette = layer->palette();
+    palette.setColor(QPalette::Window, themeColor(sc::background));
+    palette.setColor(QPalette::Base, themeColor(sc::background));
+    layer->setPalette(palette);
+    layer->setAutoFillBackground(true);
+  }
   auto* list = new QVBoxLayout(content);
   list->setContentsMargins(sdPx(sm::sidePadding), sdPx(sm::topPadding), sdPx(sm::sidePadding), 0);
   list->setSpacing(sdPx(sm::rowGap));
@@ -174,8 +179,7 @@ SettingsView::SettingsView(SettingsBloc* bloc, QWidget* parent) : QWidget(parent
 
   // The invitation code and its share dialog.
   shareText_ = new TextView(QString(), rowTextStyle(), Qt::AlignLeft | Qt::AlignVCenter);
-  code_ = new TextView(QString(), widgets::Font_Regular_400(themeColor(sc::secondary), sd(sm::rowTextSize)),
-                       Qt::AlignRight | Qt::AlignVCenter);
+  code_ = new TextView(QString(), rowTextStyle(), Qt::AlignRight | Qt::AlignVCenter);
   code_->setObjectName(QStringLiteral("settingsShareCode"));
   shareRow_ = new widget_collections::ImageTap(
       [] { UIX::of().showDialog(new dialogs::ShareDialog(), true, theme::dialog::colors::shareMask); },
