@@ -6,6 +6,7 @@
 #include "app/event/global_events.h"
 #include "app/global/constants.h"
 #include "app/multi_window/hub/window_methods.h"
+#include "app/plateform_adapter/window_manager.h"
 #include "app/ui/index/index_page.h"
 #include "app/ui/main/nav_menu_view.h"
 #include "app/ui/main/no_engine_view.h"
@@ -251,6 +252,17 @@ TEST_F(MainFrameTest, OnlyMacOsBringsToolWindowsForwardWhenOneGainsTheFocus) {
     }
     bloc.close();
   }
+}
+
+TEST_F(MainFrameTest, TheTitleBarsAlwaysOnTopEventFlipsTheMainWindowsSetting) {
+  MainBloc bloc;
+  const bool initial = bloc.isAlwaysOnTop();
+  for (const bool expected : {!initial, initial}) {
+    event_wrapper::sendEvent(ToolBarAlwaysOnTopEvent{});
+    ASSERT_TRUE(waitUntil([&] { return bloc.isAlwaysOnTop() == expected; }));
+    ASSERT_TRUE(waitUntil([&] { return plateform_adapter::WindowManager::instance().isAlwaysOnTop() == expected; }));
+  }
+  bloc.close();
 }
 
 // A new main frame comes in before the one it replaces goes (sign-out and a new login): the old
