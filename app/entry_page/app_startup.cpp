@@ -156,12 +156,12 @@ QCoro::Task<QSizeF> scaledWindowSize(QSizeF designSize, bool withPixelRatio) {
 }
 
 // The main window's process serves the window hub; a second main window cannot take it over. Calls
-// from tool windows reach this window's bus from the moment the hub serves.
+// from tool windows reach this window's bus once a handler is in force: the main frame's view
+// installs it for as long as it shows.
 std::shared_ptr<multi_window::MultiWindowHub> startHub() {
   auto hub = std::make_shared<multi_window::MultiWindowHub>();
   if (!hub->listen()) throw std::runtime_error("cannot serve the window hub: " + hub->errorString().toStdString());
   services_factory::registerInstance<multi_window::MultiWindowService>(hub);
-  multi_window::installWindowMessageHandler();
   multi_window::launchSettings().sizing = &scaledWindowSize;
   return hub;
 }
@@ -270,6 +270,8 @@ QCoro::Task<bool> debugRunSubApp() {
     // This process then only serves the hub for that one tool window; it shows no main window.
     auto& holder = base::WindowScope::current().slot<std::shared_ptr<multi_window::MultiWindowHub>>();
     holder = startHub();
+    // No main frame here: the tool window's calls reach the bus through this process's own handler.
+    multi_window::installWindowMessageHandler();
     QApplication::setQuitOnLastWindowClosed(false);
     // This process has nothing else to show: it ends with its window.
     const int id = window.id();

@@ -62,6 +62,25 @@ void AccountManager::saveUserInfo(const UserInfo& info) {
   event_wrapper::sendEvent(UpdateUserInfo());
 }
 
+QCoro::Task<void> AccountManager::signOut() {
+  const base::LifetimeGuard alive = lifetime_.guard();
+  userInfo_.reset();
+  if (loginEntity_) loginEntity_->userInfo.token.clear();
+  NetXManager::current().updateToken(QString());
+  std::optional<Json> stored = storedLogin();
+  if (stored) {
+    Json& user = (*stored)["userInfo"];
+    if (user.is_object()) {
+      user["token"] = "";
+    } else {
+      user = Json::object();
+    }
+  }
+  co_await sp().remove(kUserInfoKey);
+  if (!alive || !stored) co_return;
+  co_await sp().set(kLoginEntityKey, QString::fromStdString(stored->dump()));
+}
+
 std::optional<LocalUserInfo> AccountManager::getUserInfo() {
   if (userInfo_) return userInfo_;
   const QString text = sp().get<QString>(kUserInfoKey).value_or(QString());

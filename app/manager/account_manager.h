@@ -35,6 +35,11 @@ class AccountManager {
   void setLoginData(std::optional<LoginEntity> entity);
   void saveUserInfo(const UserInfo& info);
 
+  // Ends the login on this machine: the stored user information goes, the stored and the in-memory
+  // login keep everything but the token (readers still need its base information), and the common
+  // parameters this window hands to requests and to tool windows carry no token any more.
+  QCoro::Task<void> signOut();
+
   std::optional<LocalUserInfo> getUserInfo();
   std::optional<QString> getToken();
   QString getUUID();

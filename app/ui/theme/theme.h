@@ -235,6 +235,88 @@ constexpr double buttonLoadingGap = 5;
 }  // namespace metrics
 
 }  // namespace index
+// The main window's frame: title bar, navigation menu, no-engine page and mask.
+namespace frame {
+namespace colors {
+constexpr QRgb background = 0xFF535353;
+constexpr QRgb divider = 0xFF2B2B2B;
+constexpr QRgb navMenu = 0xFF414141;
+constexpr QRgb navSelected = 0xFF2F2F2F;
+// White at 30 % opacity.
+constexpr QRgb navVersion = 0x4DFFFFFF;
+constexpr QRgb emptyText = 0xFFFFFFFF;
+// White at half opacity.
+constexpr QRgb versionText = 0x80FFFFFF;
+constexpr QRgb footerLine = 0xFF6A6A6A;
+}  // namespace colors
+
+namespace metrics {
+constexpr double dividerTop = 20;
+constexpr double dividerHeight = 2;
+constexpr double bodyTop = 22;
+constexpr double navWidth = 48;
+constexpr double navBox = 32;
+constexpr double navIcon = 20;
+constexpr double navTop = 12;
+constexpr double navGap = 12;
+constexpr double navBoxRadius = 6;
+constexpr double navVersionSize = 10;
+constexpr double navVersionBottom = 12;
+constexpr double logoWidth = 300;
+constexpr double logoHeight = 150;
+constexpr double emptyIcon = 44;
+constexpr double emptyIconGap = 10;
+constexpr double emptyTextSize = 16;
+constexpr double emptyTextGap = 30;
+constexpr double connectHeight = 49;
+constexpr double connectInset = 35;
+constexpr double connectTextSize = 20;
+constexpr double footerLine = 1;
+constexpr double footerLogoWidth = 120;
+constexpr double footerLogoHeight = 30;
+constexpr double footerPadding = 12;
+constexpr double versionSize = 12;
+constexpr double versionInset = 12;
+}  // namespace metrics
+}  // namespace frame
+
+// The settings screen.
+namespace settings {
+namespace colors {
+constexpr QRgb background = 0xFF535353;
+constexpr QRgb rowFill = 0xFF414141;
+constexpr QRgb title = 0xFFFFFFFF;
+// White at 60 % opacity.
+constexpr QRgb secondary = 0x99FFFFFF;
+constexpr QRgb signOutFill = 0xFF737373;
+constexpr QRgb switchOn = 0xFF39B0FA;
+constexpr QRgb switchOff = 0xFF8A8A8A;
+}  // namespace colors
+
+namespace metrics {
+constexpr double sidePadding = 16;
+constexpr double topPadding = 24;
+constexpr double logoSize = 56;
+constexpr double logoGap = 14;
+constexpr double nameSize = 20;
+constexpr double uidSize = 14;
+constexpr double lineGap = 6;
+constexpr double blockGap = 24;
+constexpr double rowHeight = 52;
+constexpr double rowGap = 10;
+constexpr double rowRadius = 8;
+constexpr double rowPadding = 16;
+constexpr double rowTextSize = 16;
+constexpr double arrowSize = 16;
+constexpr double arrowGap = 8;
+constexpr double switchWidth = 40;
+constexpr double switchHeight = 22;
+constexpr double signOutWidth = 200;
+constexpr double signOutHeight = 44;
+constexpr double signOutTextSize = 18;
+constexpr double signOutGap = 24;
+}  // namespace metrics
+}  // namespace settings
 
 // The shared dialogs: panels on a dark grey, white text, the primary gradient and the link blue.
 namespace dialog {
