@@ -260,15 +260,21 @@ ConnChecker* AIEngineListView::checkerFor(const AIEngineItemEntity& entry) {
 }
 
 QWidget* AIEngineListView::_createItem(const AIEngineItemEntity& entry) {
+  QWidget* item = nullptr;
   if (entry.engine == QLatin1String(AIEngineItemEntity::kEngineStableDiffusion)) {
-    return new StableDiffusionItemView(entry, checkerFor(entry), bloc_);
+    item = new StableDiffusionItemView(entry, checkerFor(entry), bloc_);
+  } else if (entry.engine == QLatin1String(AIEngineItemEntity::kEngineServer)) {
+    item = new ServerItemView(entry, checkerFor(entry), bloc_);
+  } else {
+    item = new QWidget;
+    item->setFixedSize(sdPx(look::cardWidth), sdPx(look::cardHeight));
   }
-  if (entry.engine == QLatin1String(AIEngineItemEntity::kEngineServer)) {
-    return new ServerItemView(entry, checkerFor(entry), bloc_);
-  }
-  auto* empty = new QWidget;
-  empty->setFixedSize(sdPx(look::cardWidth), sdPx(look::cardHeight));
-  return empty;
+  // The grid packs its cells edge to edge; the cell keeps the gap below its card.
+  auto* cell = new QWidget;
+  auto* column = new QVBoxLayout(cell);
+  column->setContentsMargins(0, 0, 0, sdPx(look::cardSpacing));
+  column->addWidget(item, 0, Qt::AlignLeft | Qt::AlignTop);
+  return cell;
 }
 
 }  // namespace engine_list

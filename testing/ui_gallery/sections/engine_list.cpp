@@ -88,7 +88,7 @@ QString engineGalleryDownHost() { return QStringLiteral("http://127.0.0.1:9"); }
 
 // The engine list window with its overlay; `act` runs once its cards show, then the window is written.
 void shotEngineWindow(Gallery& gallery, const QString& name, const std::function<void(QWidget*)>& act = {},
-                      int settleMs = 400) {
+                      int settleMs = 1200) {
   engineGalleryWindowService();
   auto& screen = plateform_adapter::ScreenAdapter2::instance();
   const double savedFactor = screen.uiFactor();
@@ -172,7 +172,8 @@ UI_GALLERY_SECTION(engine_list) {
     auto* host = page->findChild<QLineEdit*>(QStringLiteral("hostInput"));
     host->selectAll();
     QTest::keyClick(host, Qt::Key_Delete);
-    QTest::keyClicks(host, engineGalleryDownHost() + QStringLiteral("主机"));
+    for (const QChar c : engineGalleryDownHost() + QStringLiteral("主机"))
+      QTest::sendKeyEvent(QTest::Click, host, Qt::Key_unknown, QString(c), Qt::NoModifier);
     QTest::mouseClick(page->findChild<QWidget*>(QStringLiteral("connButton")), Qt::LeftButton);
     Gallery::wait(600);
   });
