@@ -215,11 +215,14 @@ QCoro::Task<bool> runSubApp(QStringList args) {
   installOverlay(holder.shell.get());
   QObject::connect(holder.shell.get(), &multi_window::_MultiSubWindow::closed, qApp, &QCoreApplication::quit,
                    Qt::QueuedConnection);
-  // The main window covers itself while a tool window is open, and learns when one comes forward.
-  QObject::connect(holder.shell.get(), &multi_window::_MultiSubWindow::activated, holder.shell.get(), [] {
-    multi_window::MultiWindowTools::sendEventToMain(QString::fromLatin1(multi_window::kMultiWindowOnFocus));
-  });
-  multi_window::MultiWindowTools::sendEventToMain(QString::fromLatin1(multi_window::kDisableMainControl));
+  // A window's page frame tells the main window that the window is open and when it comes forward; a
+  // window without a page is told for here, so the main window still covers itself while it is open.
+  if (!multi_window::windowParamsOf(window).pageBuilder) {
+    QObject::connect(holder.shell.get(), &multi_window::_MultiSubWindow::activated, holder.shell.get(), [] {
+      multi_window::MultiWindowTools::sendEventToMain(QString::fromLatin1(multi_window::kMultiWindowOnFocus));
+    });
+    multi_window::MultiWindowTools::sendEventToMain(QString::fromLatin1(multi_window::kDisableMainControl));
+  }
   startDebugChild();
   co_return true;
 }

@@ -9,7 +9,11 @@ SchedulerX::~SchedulerX() = default;
 void SchedulerX::start(std::function<void()> task, int periodMs, std::optional<int> delayMs) {
   LogX::i(QStringLiteral("开始任务调度！"));
   task_ = std::move(task);
-  if (delayMs) QTimer::singleShot(std::max(0, *delayMs), anchor_.get(), [this] { runCurrentTask(); });
+  if (delayMs) {
+    QTimer::singleShot(std::max(0, *delayMs), anchor_.get(), [this, schedule = schedule_] {
+      if (schedule == schedule_) runCurrentTask();
+    });
+  }
   if (!timer_) {
     timer_ = std::make_unique<QTimer>();
     timer_->setInterval(periodMs);
@@ -25,6 +29,7 @@ void SchedulerX::cancel() {
     timer_.release()->deleteLater();
   }
   task_ = nullptr;
+  ++schedule_;
   LogX::i(QStringLiteral("取消任务调度！"));
 }
 

@@ -32,4 +32,7 @@ class SchedulerX {
   std::unique_ptr<QTimer> timer_;
   // Context of the delayed runs, so that none fires into a destroyed scheduler.
   std::unique_ptr<QObject> anchor_;
+  // Moves on with each cancel: a delayed run started before it belongs to a schedule that has ended and
+  // must not run the task of a later start.
+  quint64 schedule_ = 0;
 };

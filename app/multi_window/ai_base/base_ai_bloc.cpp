@@ -22,6 +22,7 @@
 #include "app/ps/ps_client.h"
 #include "app/utils/uix.h"
 #include "app/utils/utils.h"
+#include "app/widgets/dialogs/help_dialogs.h"
 #include "foundation/base/async.h"
 #include "foundation/base/plain_text_error.h"
 #include "foundation/log_wrapper/log_x.h"
@@ -481,12 +482,10 @@ QCoro::Task<void> BaseAIBloc::checkConnectionOnFocus() {
   }
 }
 
-void BaseAIBloc::showGenerateFailDialog() {
-  // Until the shared failure dialog is wired here, the user still learns that it failed.
-  UIX::of().showCenterToastLang(l10n::LangKey::ai_fail_help);
-}
+void BaseAIBloc::showGenerateFailDialog() { UIX::of().showDialog(new dialogs::AiFailDialog()); }
 
-void BaseAIBloc::showControlNetHelpDialog() { UIX::of().showCenterToastLang(l10n::LangKey::insert_controlnet); }
+// The tool window is small: the help comes in its small form.
+void BaseAIBloc::showControlNetHelpDialog() { UIX::of().showDialog(new dialogs::HelpDialog(true)); }
 
 void BaseAIBloc::showToast(const QString& text) { UIX::of().showToast(text); }
 

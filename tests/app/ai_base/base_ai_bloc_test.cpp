@@ -14,6 +14,9 @@
 #include "app/l10n/i18n.h"
 #include "app/multi_window/ai_base/base_ai_bloc.h"
 #include "app/ps/ps_client.h"
+#include "app/utils/overlay_host.h"
+#include "app/utils/uix.h"
+#include "app/widgets/dialogs/help_dialogs.h"
 #include "foundation/services_wrapper/services_factory.h"
 #include "testing/fake_file_host/fake_file_host.h"
 #include "tests/app/sd_engine/sd_engine_fixture.h"
@@ -70,14 +73,22 @@ class WindowBloc : public BaseAIBloc {
   }
   void onGenerateSuc() override { ++successes; }
   void refresh() override {}
-  void showGenerateFailDialog() override { ++failDialogs; }
+  void showGenerateFailDialog() override {
+    ++failDialogs;
+    if (realDialogs) BaseAIBloc::showGenerateFailDialog();
+  }
   void showToast(const QString& text) override { toasts << text; }
   void showCenterToast(const QString& text) override { centerToasts << text; }
   void closeTopDialog() override {}
-  void showControlNetHelpDialog() override { ++helpDialogs; }
+  void showControlNetHelpDialog() override {
+    ++helpDialogs;
+    if (realDialogs) BaseAIBloc::showControlNetHelpDialog();
+  }
 
  public:
   int helpDialogs = 0;
+  // Shows the base's own dialogs as well as counting them.
+  bool realDialogs = false;
 
  private:
   static void writeFile(const QString& path, const QByteArray& bytes) {
@@ -446,6 +457,34 @@ TEST_F(LocalBaseAIBlocTest, AMissingControlNetShowsTheHelp) {
   EXPECT_EQ(panel().genState, EnumAIState::Normal);
   EXPECT_EQ(panel().genProgress, 0);
   EXPECT_EQ(bloc->failDialogs, 0);
+}
+
+// The failures the user must act on come as the shared dialogs, on the window's overlay.
+TEST_F(LocalBaseAIBlocTest, FailuresShowTheFailureDialogAndTheSmallControlNetHelp) {
+  registerUIX();
+  QWidget root;
+  root.resize(400, 700);
+  OverlayHost* overlay = installOverlay(&root);
+  root.show();
+
+  webui_.setFault("/sdapi/v1/txt2img", fake_sd_webui::Fault::Fail500);
+  auto bloc = makeBloc(AIOperateKey::text_to_pic);
+  bloc->realDialogs = true;
+  bloc->onDoTaskAgain(false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bloc->failDialogs == 1; }, 10000));
+  EXPECT_NE(qobject_cast<dialogs::AiFailDialog*>(overlay->topDialogView()), nullptr);
+  EXPECT_TRUE(overlay->closeTopDialog());
+
+  webui_.setFault("/sdapi/v1/txt2img", fake_sd_webui::Fault::None);
+  webui_.setControlNetInstalled(false);
+  auto fusion = makeBloc(AIOperateKey::art_fusion);
+  fusion->realDialogs = true;
+  fusion->onDoTaskAgain(false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fusion->helpDialogs == 1; }, 10000));
+  const auto* help = qobject_cast<dialogs::HelpDialog*>(overlay->topDialogView());
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->isSmall());
+  EXPECT_EQ(fusion->centerToasts, QStringList());
 }
 
 }  // namespace

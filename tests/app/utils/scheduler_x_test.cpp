@@ -98,3 +98,18 @@ TEST_F(SchedulerXTest, DestroyedSchedulerRunsNothingMore) {
   EXPECT_TRUE(base::processEventsUntil([&] { return witnessTicks >= 5; }));
   EXPECT_EQ(runs, 0);
 }
+
+// A poll that was cancelled and started again must wait for its own first run: the delayed run of the
+// cancelled schedule would otherwise fire the new task early.
+TEST_F(SchedulerXTest, ACancelledDelayedRunDoesNotFireTheNextSchedulesTask) {
+  int early = 0;
+  scheduler.start([] {}, kNever, 20);
+  scheduler.cancel();
+  scheduler.start([&] { ++early; }, kNever, kNever);
+  SchedulerX witness;
+  int witnessTicks = 0;
+  witness.start([&] { ++witnessTicks; }, 10);
+  EXPECT_TRUE(base::processEventsUntil([&] { return witnessTicks >= 8; }));
+  witness.cancel();
+  EXPECT_EQ(early, 0);
+}

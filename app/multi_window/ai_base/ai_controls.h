@@ -1,0 +1,55 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QList>
+#include <QMarginsF>
+#include <QSizeF>
+#include <QString>
+#include <QWidget>
+
+#include "app/l10n/lang_key.h"
+#include "app/widgets/image_loader/image_fit.h"
+
+namespace ai_base {
+
+class BaseAIBloc;
+class BaseAIState;
+
+// The section of the online help on generation speed, which the loading overlay's banner opens.
+inline constexpr char kSpeedHelpAnchor[] = "generation-speed";
+
+// The ready-made controls of the creative tool windows. They hold no state of their own: the window
+// builds them again from its bloc's state whenever that changes. Sizes are design units.
+
+// A picture from a web address ("http…") or a local file; an empty path gives an empty box of the size.
+// A side of 0 leaves the picture its natural size. Web pictures cover their box, files fit inside it,
+// unless a fit is given.
+QWidget* RenderImage(const QString& path, QSizeF size, std::optional<widgets::ImageFit> fit = std::nullopt);
+
+// The overlay over the result area while a generation runs: the blurred picture, the loading mark, the
+// status and progress, the cancel link and, once the task is slow, the speed banner. No frame size: it
+// fills the room it is given.
+QWidget* AILoadingUI(BaseAIBloc* bloc, std::optional<QSizeF> frameSize, const QString& path, QSizeF pictureSize,
+                     const BaseAIState& state);
+
+// The generate button by the panel's state; null while the result is being fetched.
+QWidget* generateAIButton(BaseAIBloc* bloc);
+
+// A tab per text key; the selected one reads as open towards the content below.
+QWidget* getAIWinTapBar(int selected, const QList<l10n::LangKey>& keys, std::function<void(int)> onSelect);
+
+// "Insert into Photoshop"; grey when not enabled, and its tap runs in both cases.
+QWidget* InsertBtn(bool enabled, std::function<void()> onTap);
+
+// One of the pair of paging arrows.
+QWidget* Arrow(bool left, std::function<void()> onTap);
+
+// The plain grey pill of the windows' secondary actions.
+QWidget* getWinMainBtn(const QString& text, QSizeF size, QMarginsF margin, std::function<void()> onTap);
+
+// The percentage the overlay writes on its bar: one decimal, then "%".
+QString progressText(double progress);
+
+}  // namespace ai_base
