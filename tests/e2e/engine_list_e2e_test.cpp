@@ -2,6 +2,7 @@
 // main window opens it, hears it start, and after a switch in it finds the new engine in the
 // shared engine list when the window tells it to look.
 #include <gtest/gtest.h>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -135,12 +136,19 @@ TEST_F(EngineListE2eTest, TheMainWindowOpensTheEngineListAndFollowsASwitchMadeIn
 
   const ui_driver::Reply tapped = window.click(QStringLiteral("engineListItem#1"));
   ASSERT_TRUE(tapped.ok) << tapped.value.toStdString();
-  ASSERT_TRUE(
-      base::processEventsUntil([&] { return receivedCount("refresh_engine_connect") > refreshesBefore; }, kWaitMs))
-      << toolOutput().toStdString();
-  // What the main window does on that call: it reads the shared engine list again.
-  const std::optional<AIEngineItemEntity> current = base::runToCompletion(engines.getCurrent());
-  ASSERT_TRUE(current.has_value());
+  // What the main window does on each "refresh_engine_connect": it reads the shared engine list again.
+  // Some of them (the window's focus) may come before the switch is stored.
+  std::optional<AIEngineItemEntity> current;
+  int seen = refreshesBefore;
+  QDeadlineTimer deadline(kWaitMs);
+  while (!deadline.hasExpired() && !(current && current->id == QLatin1String("a"))) {
+    if (!base::processEventsUntil([&] { return receivedCount("refresh_engine_connect") > seen; },
+                                  static_cast<int>(deadline.remainingTime())))
+      break;
+    seen = receivedCount("refresh_engine_connect");
+    current = base::runToCompletion(engines.getCurrent());
+  }
+  ASSERT_TRUE(current.has_value()) << toolOutput().toStdString();
   EXPECT_EQ(current->id, QStringLiteral("a"));
   EXPECT_EQ(current->stableDiffusionCfg->host, webui_.baseUrl());
   // The new engine was tested by its card in the window.
