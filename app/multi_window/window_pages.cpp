@@ -1,5 +1,6 @@
 #include "app/multi_window/window_pages.h"
 
+#include "app/multi_window/engine_list/ai_engine_list_page.h"
 #include "app/multi_window/hotkey/hotkey_setting_page.h"
 #include "app/multi_window/hub/window_map.h"
 #include "app/multi_window/ps_setting/photo_shop_setting_page.h"
@@ -12,6 +13,7 @@ void installWindowPages() {
   setWindowPage(EnumWindow::AI_SD_ADVANCE, tool_frame::pageBuilder<sd_advance::SdAdvancePage>());
   setWindowPage(EnumWindow::PS_SETTING, tool_frame::pageBuilder<ps_setting::PhotoShopSettingPage>());
   setWindowPage(EnumWindow::HOTKEY, tool_frame::pageBuilder<hotkey::HotkeySettingPage>());
+  setWindowPage(EnumWindow::AI_ENGINE_LIST, tool_frame::pageBuilder<engine_list::AiEngineListPage>());
 }
 
 }  // namespace multi_window

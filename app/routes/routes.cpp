@@ -2,8 +2,8 @@
 
 #include "app/multi_window/window_pages.h"
 #include "app/ui/login/account_login_page.h"
-#include "app/ui/splash/splash_page.h"
 #include "app/ui/main/main_page.h"
+#include "app/ui/splash/splash_page.h"
 
 #include "foundation/router_wrapper/missing_page.h"
 #include "foundation/router_wrapper/router_x.h"
@@ -21,7 +21,8 @@ void initRoutes() {
   RouterX::routePages() = {
       {QStringLiteral("splash"), [](const router_wrapper::RouteSettings& s) -> QWidget* { return new SplashPage(s); }},
       {QStringLiteral("index"), [](const router_wrapper::RouteSettings& s) -> QWidget* { return new MainPage(s); }},
-      {QStringLiteral("login"), [](const router_wrapper::RouteSettings& s) -> QWidget* { return new AccountLoginPage(s); }},
+      {QStringLiteral("login"),
+       [](const router_wrapper::RouteSettings& s) -> QWidget* { return new AccountLoginPage(s); }},
   };
   multi_window::installWindowPages();
 }

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include "app/multi_window/engine_list/ai_engine_list_event.h"
+#include "app/multi_window/engine_list/ai_engine_list_state.h"
+#include "app/multi_window/frame/tool_window_bloc.h"
+#include "foundation/router_wrapper/route_settings.h"
+
+namespace engine_list {
+
+// The engine list window (id 10): loads the engine list, switches the current engine, opens the
+// connection dialog, and tells the main window after every refresh of its list.
+class AiEngineListBloc : public tool_frame::ToolWindowBloc<AiEngineListEvent, AiEngineListState> {
+ public:
+  // How long the loading overlay of a switch waits for the new engine's test.
+  static constexpr int kSwitchTimeoutMs = 5000;
+  static inline const QString kGeneratingToast = QStringLiteral("当前AI正在生成中，请稍后再切换引擎");
+
+  explicit AiEngineListBloc(const router_wrapper::RouteSettings& settings, int switchTimeoutMs = kSwitchTimeoutMs);
+
+  void refresh() override;
+  void close() override;
+
+ private:
+  QCoro::Task<void> onInit(const AiEngineListInitEvent& event, bramble::Emitter<AiEngineListState> emitter);
+  QCoro::Task<void> onRefresh(const AiEngineListRefreshEvent& event, bramble::Emitter<AiEngineListState> emitter);
+  void onAddOrModify(const AddOrModifyEngineEvent& event, bramble::Emitter<AiEngineListState> emitter);
+  QCoro::Task<void> onChange(const ChangeEngineEvent& event, bramble::Emitter<AiEngineListState> emitter);
+  // The switch is stored: the overlay shows until the new current engine's card has tested it.
+  void startSwitch();
+
+  int switchTimeoutMs_;
+};
+
+}  // namespace engine_list

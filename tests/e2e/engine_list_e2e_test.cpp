@@ -1,0 +1,164 @@
+// The engine list window as a real lumetra process under a main window played by this test: the
+// main window opens it, hears it start, and after a switch in it finds the new engine in the
+// shared engine list when the window tells it to look.
+#include <gtest/gtest.h>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "app/ai_engine/ai_engine_item_entity.h"
+#include "app/ai_engine/ai_engine_manager.h"
+#include "app/ai_engine/sd/stable_diffusion_global_cfg.h"
+#include "app/cloud/assets_manager.h"
+#include "app/multi_window/hub/enum_window.h"
+#include "app/multi_window/hub/launch_multi_window.h"
+#include "app/multi_window/hub/multi_window_hub.h"
+#include "app/multi_window/hub/multi_window_service.h"
+#include "app/multi_window/hub/on_multi_window_event.h"
+#include "app/multi_window/hub/window_message_handler.h"
+#include "foundation/base/async.h"
+#include "foundation/base/window_scope.h"
+#include "foundation/services_wrapper/services_factory.h"
+#include "testing/fake_sd_webui/fake_sd_webui.h"
+#include "testing/ui_driver/ui_driver_client.h"
+#include "tests/e2e/lumetra_process.h"
+
+namespace {
+
+using ai_engine::AIEngineItemEntity;
+using e2e::kWaitMs;
+
+bool writeBytes(const QString& path, const QByteArray& bytes, bool executable = false) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return false;
+  file.close();
+  if (executable) file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+  return true;
+}
+
+QByteArray readBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class EngineListE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    ASSERT_TRUE(webui_.start());
+    // The tool window keeps its files where this main window keeps them: one data folder for both.
+    const QString data = dir_.filePath(QStringLiteral("data"));
+    usr_ = data + QStringLiteral("/Lumetra/lumetra/Usr");
+    ASSERT_TRUE(QDir().mkpath(usr_));
+    driverName_ = dir_.filePath(QStringLiteral("driver"));
+    const QProcessEnvironment driven = ui_driver::driverEnvironment(driverName_, QProcessEnvironment());
+    // Only the window's own process is driven and pointed at the data folder, not the shell around it.
+    const QString wrapper = dir_.filePath(QStringLiteral("tool_window.sh"));
+    ASSERT_TRUE(
+        writeBytes(wrapper,
+                   QStringLiteral("#!/bin/sh\nXDG_DATA_HOME='%1' LUMETRA_UI_DRIVER='%2' LD_PRELOAD='%3' "
+                                  "exec '%4' \"$@\" >>'%5/tool-'\"$2\"'.out' 2>&1\n")
+                       .arg(data, driven.value(QStringLiteral("LUMETRA_UI_DRIVER")),
+                            driven.value(QStringLiteral("LD_PRELOAD")), QStringLiteral(LUMETRA_EXECUTABLE), dir_.path())
+                       .toUtf8(),
+                   true));
+
+    multi_window::HubOptions options;
+    options.serverName = dir_.filePath(QStringLiteral("hub"));
+    options.executable = wrapper;
+    hub_ = std::make_shared<multi_window::MultiWindowHub>(options);
+    ASSERT_TRUE(hub_->listen()) << hub_->errorString().toStdString();
+    services_factory::registerInstance<multi_window::MultiWindowService>(hub_);
+    multi_window::installWindowMessageHandler();
+    auto assets = std::make_shared<cloud::AssetsManager>();
+    assets->usrPath = usr_;
+    services_factory::registerInstance<cloud::AssetsManager>(assets);
+    subscription_ = event_wrapper::registerGlobalEvent<multi_window::OnMultiWindowEvent>(
+        [this](const multi_window::OnMultiWindowEvent& e) { received_.push_back(e); });
+  }
+
+  void TearDown() override {
+    hub_->closeAllWindows();
+    base::processEventsUntil([&] { return hub_->subWindowIds().isEmpty(); }, kWaitMs);
+    subscription_.cancel();
+  }
+
+  void writeEngines() {
+    AIEngineItemEntity trial =
+        AIEngineItemEntity::newDefEntity(true, QStringLiteral("server"), QString::fromLatin1("-9"));
+    AIEngineItemEntity local = AIEngineItemEntity::newDefEntity(false, QStringLiteral("stable_diffusion"), "a");
+    local.stableDiffusionCfg->host = webui_.baseUrl();
+    const Json list = Json{{"list", Json::array({trial.toJson(), local.toJson()})}};
+    ASSERT_TRUE(writeBytes(usr_ + QStringLiteral("/ai_cfg.json"), QByteArray::fromStdString(list.dump())));
+    ai_engine::StableDiffusionGlobalCfg cfg = ai_engine::StableDiffusionGlobalCfg::defCfg();
+    cfg.stable_diffusion.host = webui_.baseUrl();
+    ASSERT_TRUE(
+        writeBytes(usr_ + QStringLiteral("/stable_diffusion_a.json"), QByteArray::fromStdString(cfg.toJson().dump())));
+  }
+
+  int receivedCount(const QString& method) const {
+    int count = 0;
+    for (const auto& e : received_) count += e.method == method && e.fromWindowId == 10 ? 1 : 0;
+    return count;
+  }
+  QByteArray toolOutput() const { return readBytes(dir_.filePath(QStringLiteral("tool-10.out"))); }
+
+  QTemporaryDir dir_;
+  QString usr_;
+  QString driverName_;
+  fake_sd_webui::FakeSdWebUi webui_;
+  base::WindowScope scope_;
+  std::shared_ptr<multi_window::MultiWindowHub> hub_;
+  std::vector<multi_window::OnMultiWindowEvent> received_;
+  event_wrapper::Subscription subscription_;
+};
+
+TEST_F(EngineListE2eTest, TheMainWindowOpensTheEngineListAndFollowsASwitchMadeInIt) {
+  writeEngines();
+  ai_engine::AIEngineManager& engines = ai_engine::AIEngineManager::instance();
+  ASSERT_EQ(base::runToCompletion(engines.getCurrent())->id, QStringLiteral("-9"));
+
+  QSignalSpy registered(hub_.get(), &multi_window::MultiWindowHub::windowRegistered);
+  base::runToCompletion(multi_window::launchMultiWindow(multi_window::EnumWindow::AI_ENGINE_LIST), kWaitMs);
+  ASSERT_TRUE(base::processEventsUntil([&] { return registered.count() == 1; }, kWaitMs)) << toolOutput().toStdString();
+  EXPECT_EQ(registered.at(0).at(0).toInt(), 10);
+  ASSERT_TRUE(base::processEventsUntil([&] { return receivedCount("disable_main_control") == 1; }, kWaitMs))
+      << toolOutput().toStdString();
+
+  ui_driver::UiDriverClient window;
+  ASSERT_TRUE(window.connectTo(driverName_ + QStringLiteral("-w10"), kWaitMs)) << toolOutput().toStdString();
+  // Cards in stored order: the built-in engine, then the WebUI entry.
+  ASSERT_TRUE(window.waitFor(QStringLiteral("engineListItem#1"), kWaitMs).ok) << toolOutput().toStdString();
+  ASSERT_TRUE(window.waitFor(QStringLiteral("connState"), kWaitMs).ok) << "the current card shows its state";
+  const int refreshesBefore = receivedCount("refresh_engine_connect");
+
+  const ui_driver::Reply tapped = window.click(QStringLiteral("engineListItem#1"));
+  ASSERT_TRUE(tapped.ok) << tapped.value.toStdString();
+  // What the main window does on each "refresh_engine_connect": it reads the shared engine list again.
+  // Some of them (the window's focus) may come before the switch is stored.
+  std::optional<AIEngineItemEntity> current;
+  int seen = refreshesBefore;
+  QDeadlineTimer deadline(kWaitMs);
+  while (!deadline.hasExpired() && !(current && current->id == QLatin1String("a"))) {
+    if (!base::processEventsUntil([&] { return receivedCount("refresh_engine_connect") > seen; },
+                                  static_cast<int>(deadline.remainingTime())))
+      break;
+    seen = receivedCount("refresh_engine_connect");
+    current = base::runToCompletion(engines.getCurrent());
+  }
+  ASSERT_TRUE(current.has_value()) << toolOutput().toStdString();
+  EXPECT_EQ(current->id, QStringLiteral("a"));
+  EXPECT_EQ(current->stableDiffusionCfg->host, webui_.baseUrl());
+  // The new engine was tested by its card in the window.
+  ASSERT_TRUE(base::processEventsUntil(
+      [&] {
+        for (const auto& r : webui_.requests())
+          if (r.path == QLatin1String("/sdapi/v1/sd-models")) return true;
+        return false;
+      },
+      kWaitMs));
+}
+
+}  // namespace
