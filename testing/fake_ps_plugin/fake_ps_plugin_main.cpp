@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTextStream>
+#include <QTimer>
 
 #include "foundation/base/async.h"
 #include "testing/fake_ps_plugin/fake_jsx_plugin.h"
@@ -63,6 +64,19 @@ int main(int argc, char** argv) {
                                             portOption(parser, QStringLiteral("event-port")));
   std::printf("serving JSX commands on 127.0.0.1:%u\n", plugin.port());
   std::fflush(stdout);
+
+  // A session (or an end-to-end test) reads from the output where each result went.
+  QTimer placedWatch;
+  std::size_t reported = 0;
+  QObject::connect(&placedWatch, &QTimer::timeout, &app, [&] {
+    const std::vector<QRect> placed = plugin.placements();
+    for (; reported < placed.size(); ++reported) {
+      const QRect& r = placed[reported];
+      std::printf("pushImage placed at %d,%d size %dx%d\n", r.x(), r.y(), r.width(), r.height());
+      std::fflush(stdout);
+    }
+  });
+  placedWatch.start(100);
 
   QTextStream input(stdin);
   QSocketNotifier notifier(0, QSocketNotifier::Read);

@@ -34,7 +34,8 @@ QString unescape(QString s) {
 
 bool shown(const QWidget* w) { return w->isVisible() && w->window()->isVisible(); }
 
-// The first shown widget of that name; a name may carry "#k" to take the k-th (0-based) of several.
+// The first shown widget of that name; a name may carry "#k" to take the k-th (0-based) of several,
+// and a name ending in "*" matches every name that starts with the rest.
 QWidget* findWidget(const QString& spec) {
   QString name = spec;
   int index = 0;
@@ -47,9 +48,12 @@ QWidget* findWidget(const QString& spec) {
       index = k;
     }
   }
+  const bool prefix = name.endsWith(QLatin1Char('*'));
+  if (prefix) name.chop(1);
   QList<QWidget*> found;
   for (QWidget* w : QApplication::allWidgets()) {
-    if (w->objectName() == name && shown(w)) found << w;
+    const bool named = prefix ? w->objectName().startsWith(name) : w->objectName() == name;
+    if (named && shown(w)) found << w;
   }
   // allWidgets() has no stable order; screen order (top to bottom, left to right) is what a test means.
   std::sort(found.begin(), found.end(), [](QWidget* a, QWidget* b) {

@@ -144,6 +144,8 @@ void DropdownBtn::keyPressEvent(QKeyEvent* event) {
 
 DropdownMenuRow::DropdownMenuRow(QString text, std::function<void()> onTap, QWidget* parent)
     : QWidget(parent), text_(std::move(text)), onTap_(std::move(onTap)) {
+  setObjectName(QStringLiteral("dropdownItem"));
+  setProperty("text", text_);
   setAttribute(Qt::WA_Hover);
   setFixedHeight(sdPx(dbm::menuRowHeight));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
