@@ -36,15 +36,15 @@ bool shown(const QWidget* w) { return w->isVisible() && w->window()->isVisible()
 
 // The first shown widget of that name; a name may carry "#k" to take the k-th (0-based) of several,
 // and a name ending in "*" matches every name that starts with the rest.
-QWidget* findWidget(const QString& spec) {
-  QString name = spec;
+QWidget* findWidget(const QString& query) {
+  QString name = query;
   int index = 0;
-  const qsizetype hash = spec.lastIndexOf(QLatin1Char('#'));
+  const qsizetype hash = query.lastIndexOf(QLatin1Char('#'));
   if (hash > 0) {
     bool ok = false;
-    const int k = spec.mid(hash + 1).toInt(&ok);
+    const int k = query.mid(hash + 1).toInt(&ok);
     if (ok) {
-      name = spec.left(hash);
+      name = query.left(hash);
       index = k;
     }
   }
