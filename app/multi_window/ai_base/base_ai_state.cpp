@@ -14,6 +14,7 @@ BaseAIState::BaseAIState() {
 
 BaseAIState& BaseAIState::baseClone(BaseAIState& target) const {
   target.windowController = windowController;
+  target.isDragResizeEnabled = isDragResizeEnabled;
   target.aiCancelToken = aiCancelToken;
   target.aiEngine = aiEngine;
   target.engineCfg = engineCfg;

@@ -8,6 +8,7 @@
 #include "app/entity/image_list_item.h"
 #include "app/entity/ps/params.h"
 #include "app/entity/ps/ps_config.h"
+#include "app/multi_window/frame/tool_window_state.h"
 #include "foundation/bramble/i_event.h"
 #include "foundation/bramble/i_state.h"
 
@@ -23,11 +24,10 @@ enum class AIConnState { connecting, connected, disconnected };
 // What the creative tool windows share of their state: the engine, the Photoshop-command
 // parameters of the window's generation and the record of its latest result. Each window's own
 // state extends it (as a CloneableState of itself) and copies these fields with baseClone.
-class BaseAIState : public bramble::IState {
+class BaseAIState : public tool_frame::ToolWindowState {
  public:
   BaseAIState();
 
-  std::shared_ptr<multi_window::WindowController> windowController;
   ai_engine::AbsAIEngine::CancelToken aiCancelToken;
   std::shared_ptr<ai_engine::AbsAIEngine> aiEngine;
   ai_engine::AbsAIEngine::Config engineCfg;
