@@ -1,7 +1,13 @@
 #include "app/grpc/grpc_channel.h"
 
+#include <chrono>
+
+#include <grpcpp/client_context.h>
 #include <grpcpp/create_channel.h>
+#include <grpcpp/generic/generic_stub.h>
 #include <grpcpp/security/credentials.h>
+#include <grpcpp/support/byte_buffer.h>
+#include <grpcpp/support/slice.h>
 
 namespace ps_link {
 
@@ -15,7 +21,30 @@ grpc::ChannelArguments grpcChannelArguments() {
   return args;
 }
 
+void keepCallbackQueueForProcess() {
+  static const bool kept = [] {
+    // Deliberately never freed: the whole point is that this channel outlives every other one.
+    struct Keeper {
+      std::shared_ptr<grpc::Channel> channel = grpc::CreateChannel("127.0.0.1:1", grpc::InsecureChannelCredentials());
+      grpc::GenericStub stub{channel};
+      grpc::ClientContext context;
+      grpc::Slice empty{std::string()};
+      grpc::ByteBuffer request{&empty, 1};
+      grpc::ByteBuffer response;
+    };
+    auto* keeper = new Keeper();
+    // Its deadline has passed, so the call ends at once without a connection; making it is what ties
+    // the shared queue to the channel.
+    keeper->context.set_deadline(std::chrono::system_clock::now());
+    keeper->stub.UnaryCall(&keeper->context, "/lumetra.Keep/Queue", grpc::StubOptions(), &keeper->request,
+                           &keeper->response, [](const grpc::Status&) {});
+    return true;
+  }();
+  (void)kept;
+}
+
 std::shared_ptr<grpc::Channel> NewGrpcChannel(const QString& host, int port) {
+  keepCallbackQueueForProcess();
   const std::string target = QStringLiteral("%1:%2").arg(host).arg(port).toStdString();
   return grpc::CreateCustomChannel(target, grpc::InsecureChannelCredentials(), grpcChannelArguments());
 }

@@ -21,6 +21,13 @@ inline constexpr int kChannelMaxReconnectBackoffMs = 1000;
 // idle connections closed after 300 s, a short reconnect back-off.
 grpc::ChannelArguments grpcChannelArguments();
 
+// gRPC completes callback-style calls on one shared queue with its own polling threads, which it tears
+// down when the last channel or server using it goes away and builds anew for the next. That teardown
+// races with the polling threads (a double free, seen under load when channels and servers come and go),
+// so the queue is built once and kept for the life of the process. Call before the first channel or
+// server; calls after the first do nothing.
+void keepCallbackQueueForProcess();
+
 // A lazy channel to host:port: it connects at its first call.
 std::shared_ptr<grpc::Channel> NewGrpcChannel(const QString& host, int port);
 

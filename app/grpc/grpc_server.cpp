@@ -30,6 +30,7 @@ std::unique_ptr<GrpcServer> GrpcServer::start(std::vector<std::shared_ptr<PsEven
   std::unique_ptr<GrpcServer> self(new GrpcServer());
   self->services_ = std::move(services);
   const std::string address = QStringLiteral("%1:%2").arg(host).arg(port).toStdString();
+  keepCallbackQueueForProcess();
   grpc::ServerBuilder builder;
   builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
   builder.AddChannelArgument(GRPC_ARG_MAX_CONNECTION_IDLE_MS, kChannelIdleTimeoutMs);

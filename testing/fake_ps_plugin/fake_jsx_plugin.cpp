@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include "app/grpc/grpc_channel.h"
 #include "app/grpc/lumetra_link.grpc.pb.h"
 #include "foundation/base/json.h"
 
@@ -451,6 +452,7 @@ FakeJsxPlugin::~FakeJsxPlugin() {
 
 bool FakeJsxPlugin::start() {
   if (impl_->server) return true;
+  ps_link::keepCallbackQueueForProcess();
   grpc::ServerBuilder builder;
   // Without this a second fake (or a real plug-in) on the same fixed port would share the calls.
   builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
