@@ -166,6 +166,11 @@ void CropFrameEditor::paintEvent(QPaintEvent*) {
 void CropFrameEditor::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || pan_) return;
   const QPointF pos = event->position();
+  // The overlay lies over every layer: a press that it passes on reaches nothing beneath it.
+  if (overlay_ && overlay_->isVisible() && !overlay_->testAttribute(Qt::WA_TransparentForMouseEvents) &&
+      overlay_->geometry().contains(pos.toPoint())) {
+    return;
+  }
   const Hit hit = hitAt(pos);
   if (hit.layer == Layer::none) return;
   Pan pan{hit, pos, QPointF(), pos, false};
