@@ -53,24 +53,30 @@ TEST_F(CropCaptureFixture, MaskOfAFrameInsideThePictureIsAllBlack) {
 // The frame of the first layout is larger than the picture: black over the picture, white on the
 // canvas around it, and nothing in between.
 TEST_F(CropCaptureFixture, MaskOfALargerFrameMarksThePicture) {
-  const double ratio = 1.5;
-  const QImage mask = cut(true, {}, ratio);
-  const QRect frame = captureCutRect(*data, ratio);
-  EXPECT_EQ(mask.size(), frame.size());
-  const double m = data->margin();
-  const QRectF picture = data->imgRect.get().translated(m, m);
-  int black = 0;
-  for (int y = 0; y < mask.height(); ++y) {
-    for (int x = 0; x < mask.width(); ++x) {
-      const QRgb pixel = mask.pixel(x, y);
-      ASSERT_TRUE(pixel == 0xFF000000u || pixel == 0xFFFFFFFFu) << x << ", " << y;
-      const QPointF centre((frame.x() + x + 0.5) / ratio, (frame.y() + y + 0.5) / ratio);
-      if (picture.adjusted(1, 1, -1, -1).contains(centre)) EXPECT_EQ(pixel, 0xFF000000u) << x << ", " << y;
-      if (!picture.adjusted(-1, -1, 1, 1).contains(centre)) EXPECT_EQ(pixel, 0xFFFFFFFFu) << x << ", " << y;
-      black += pixel == 0xFF000000u;
+  for (const double ratio : {0.62, 1.0, 1.5}) {
+    SCOPED_TRACE(ratio);
+    const QImage mask = cut(true, {}, ratio);
+    const QRect frame = captureCutRect(*data, ratio);
+    EXPECT_EQ(mask.size(), frame.size());
+    const double m = data->margin();
+    const QRectF picture = data->imgRect.get().translated(m, m);
+    int black = 0;
+    int wrong = 0;
+    for (int y = 0; y < mask.height(); ++y) {
+      for (int x = 0; x < mask.width(); ++x) {
+        const QRgb pixel = mask.pixel(x, y);
+        const QPointF centre((frame.x() + x + 0.5) / ratio, (frame.y() + y + 0.5) / ratio);
+        const bool inside = picture.adjusted(1, 1, -1, -1).contains(centre);
+        const bool outside = !picture.adjusted(-1, -1, 1, 1).contains(centre);
+        wrong += (pixel != 0xFF000000u && pixel != 0xFFFFFFFFu) || (inside && pixel != 0xFF000000u) ||
+                 (outside && pixel != 0xFFFFFFFFu);
+        black += pixel == 0xFF000000u;
+      }
     }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_NEAR(black, picture.width() * picture.height() * ratio * ratio,
+                (picture.width() + picture.height()) * 4 * ratio);
   }
-  EXPECT_NEAR(black, picture.width() * picture.height() * ratio * ratio, (picture.width() + picture.height()) * 4);
 }
 
 TEST_F(CropCaptureFixture, CanvasShowsThePictureOnGrey) {
@@ -91,17 +97,19 @@ TEST_F(CropCaptureFixture, TallFrameIsCapturedAtTheTargetWidth) {
   EXPECT_EQ(cut(true, {}, ratio).size(), QSize(1024, 2048));
 }
 
-// The view that the off-screen capture renders draws what renderCapture draws.
+// The view that the off-screen capture renders draws what renderCapture draws (at ratios of one
+// and more; the widget capture does not scale below one).
 TEST_F(CropCaptureFixture, CaptureViewRendersTheSamePicture) {
-  const double ratio = 1.25;
-  auto* view = new CropFrameCaptureView(data, true, QImage());
-  const std::optional<QByteArray> png =
-      base::runToCompletion(CaptureUtil::exportWidgetFrame(view, ratio, data->initUISize.get().toSize(), 0));
-  ASSERT_TRUE(png.has_value());
-  QImage rendered = QImage::fromData(*png).convertToFormat(QImage::Format_RGB32);
-  rendered.setDevicePixelRatio(ratio);
-  EXPECT_EQ(cutFrame(rendered, *data, ratio), cut(true, {}, ratio));
-  delete view;
+  for (const double ratio : {1.0, 1.25}) {
+    SCOPED_TRACE(ratio);
+    auto* view = new CropFrameCaptureView(data, true, QImage());
+    const std::optional<QByteArray> png =
+        base::runToCompletion(CaptureUtil::exportWidgetFrame(view, ratio, data->initUISize.get().toSize(), 0));
+    delete view;
+    ASSERT_TRUE(png.has_value());
+    const QImage rendered = QImage::fromData(*png).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(cutFrame(rendered, *data, ratio), cut(true, {}, ratio));
+  }
 }
 
 TEST_F(CropCaptureFixture, JpegIsWrittenOrRefused) {

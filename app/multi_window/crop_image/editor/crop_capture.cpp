@@ -73,8 +73,10 @@ QImage renderCapture(const EditData& data, bool isMask, const QImage& picture, d
   QImage rendering(int(std::ceil(logical.width() * ratio)), int(std::ceil(logical.height() * ratio)),
                    QImage::Format_RGB32);
   if (rendering.isNull()) return {};
-  rendering.setDevicePixelRatio(ratio);
+  // An explicit scale rather than the image's device pixel ratio: painters ignore ratios under 1,
+  // and a large editor area renders below one pixel per UI unit.
   QPainter painter(&rendering);
+  painter.scale(ratio, ratio);
   painter.setClipRect(QRect(QPoint(0, 0), logical));
   paintCapture(painter, data, isMask, picture);
   painter.end();
@@ -108,6 +110,11 @@ CropFrameCaptureView::CropFrameCaptureView(std::shared_ptr<const EditData> data,
 void CropFrameCaptureView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   paintCapture(painter, *data_, isMask_, picture_);
+}
+
+CropFrameCaptureView* GetCropFrameUICapture(std::shared_ptr<const EditData> data, bool isMask, const QString& imagePath,
+                                            QWidget* parent) {
+  return new CropFrameCaptureView(std::move(data), isMask, imagePath, parent);
 }
 
 }  // namespace crop_image

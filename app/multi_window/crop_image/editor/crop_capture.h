@@ -61,4 +61,8 @@ class CropFrameCaptureView : public QWidget {
   QImage picture_;
 };
 
+// The capture view of the mask (isMask) or of the canvas picture for the window's model.
+CropFrameCaptureView* GetCropFrameUICapture(std::shared_ptr<const EditData> data, bool isMask, const QString& imagePath,
+                                            QWidget* parent = nullptr);
+
 }  // namespace crop_image

@@ -314,4 +314,9 @@ void CropFrameEditor::addGuide(int steps) {
   if (guide_.add) guide_.add(steps);
 }
 
+CropFrameEditor* GetCropFrameUI(std::shared_ptr<EditData> data, std::function<void()> refresh, QWidget* overlay,
+                                const QString& imagePath, QWidget* parent) {
+  return new CropFrameEditor(std::move(data), std::move(refresh), overlay, imagePath, parent);
+}
+
 }  // namespace crop_image

@@ -110,4 +110,9 @@ class CropFrameEditor : public QWidget {
   std::optional<Pan> pan_;
 };
 
+// The editor for the window's model; `refresh` is the window's refresh and `overlay` its loading
+// card.
+CropFrameEditor* GetCropFrameUI(std::shared_ptr<EditData> data, std::function<void()> refresh, QWidget* overlay,
+                                const QString& imagePath, QWidget* parent = nullptr);
+
 }  // namespace crop_image

@@ -1,5 +1,6 @@
 #include "app/multi_window/crop_image/editor/crop_layer_painter.h"
 
+#include <algorithm>
 #include <array>
 
 #include <QPainterPath>
@@ -87,9 +88,11 @@ void PSImageCropLayerPainter::paintFrame(QPainter& painter, const QRectF& frame)
   }
 
   painter.setBrush(handleBars_);
-  const double radius = look::handleRadius * data_.designUnit();
   for (AnchorType anchor : kPaintedHandles) {
-    painter.drawRoundedRect(data_.getGestureRect(anchor), radius, radius);
+    // A corner radius larger than the bar shrinks to half its thickness, so every bar is a pill.
+    const QRectF bar = data_.getGestureRect(anchor);
+    const double radius = std::min(look::handleRadius * data_.designUnit(), std::min(bar.width(), bar.height()) / 2);
+    painter.drawRoundedRect(bar, radius, radius);
   }
 }
 
