@@ -97,10 +97,10 @@ TEST_F(CropCaptureFixture, TallFrameIsCapturedAtTheTargetWidth) {
   EXPECT_EQ(cut(true, {}, ratio).size(), QSize(1024, 2048));
 }
 
-// The view that the off-screen capture renders draws what renderCapture draws (at ratios of one
-// and more; the widget capture does not scale below one).
+// The view that the off-screen capture renders draws what renderCapture draws, also below one
+// pixel per UI unit (a large editor area).
 TEST_F(CropCaptureFixture, CaptureViewRendersTheSamePicture) {
-  for (const double ratio : {1.0, 1.25}) {
+  for (const double ratio : {0.62, 1.0, 1.25}) {
     SCOPED_TRACE(ratio);
     auto* view = new CropFrameCaptureView(data, true, QImage());
     const std::optional<QByteArray> png =

@@ -183,6 +183,23 @@ TEST_F(CropFrameEditorTest, CornerDragScalesAboutTheOppositeCorner) {
   EXPECT_GT(refreshes, 0);
 }
 
+TEST_F(CropFrameEditorTest, LayoutResetDuringADragEndsIt) {
+  press({533.5, 233.5});  // right
+  moveTo({536, 233.5});
+  moveTo({546, 233.5});
+  data->setResetSize();
+  moveTo({556, 233.5});
+  release({556, 233.5});
+  EXPECT_FALSE(data->cropRect.has_value());
+  data->initSize(kEditorArea);  // the next layout: the editor works on the new frame
+  const QRectF laidOut = data->imgRect.get();
+  press({200, 150});
+  moveTo({210, 150});
+  moveTo({230, 150});
+  release({230, 150});
+  EXPECT_EQ(data->imgRect.get(), laidOut.translated(20, 0));
+}
+
 TEST_F(CropFrameEditorTest, HelpTipOpensTheHelpPage) {
   QUrl opened;
   setUrlLauncher([&opened](const QUrl& url) {

@@ -201,6 +201,11 @@ void CropFrameEditor::mouseMoveEvent(QMouseEvent* event) {
     return;
   }
   if (pan_->hit.layer == Layer::helpTip) return;
+  // A new layout (the window was resized) takes the frame away under a running drag: drop it.
+  if (!data_->cropRect) {
+    pan_.reset();
+    return;
+  }
   if (!pan_->started) {
     if ((pos - pan_->pressPos).manhattanLength() < kPanSlop) return;
     startPan(*pan_, pos);
@@ -218,7 +223,7 @@ void CropFrameEditor::mouseReleaseEvent(QMouseEvent* event) {
     if (helpTipRect().contains(event->position())) dialogs::help_doc::open(kHelpAnchor);
     return;
   }
-  if (pan.started) endPan(pan);
+  if (pan.started && data_->cropRect) endPan(pan);
 }
 
 void CropFrameEditor::startPan(Pan& pan, QPointF pos) {
@@ -247,7 +252,7 @@ void CropFrameEditor::updatePan(Pan& pan, QPointF pos) {
   switch (pan.hit.layer) {
     case Layer::frameHandle: {
       if (guideStep() == 2) addGuide(1);
-      if (!data_->cropDragStart) return;
+      if (!data_->cropDragStart || !data_->cropRectBeforeDrag) return;
       _moveUpdate([this] { changed(); }, *data_, *pan.hit.anchor, local - *data_->cropDragStart);
       break;
     }
@@ -283,7 +288,8 @@ void CropFrameEditor::endPan(Pan& pan) {
   switch (pan.hit.layer) {
     case Layer::frameHandle:
       if (guideStep() == 3) addGuide(1);
-      data_->onCropDragEnd();
+      // A size typed meanwhile has already finished this change of the frame.
+      if (data_->cropRectBeforeDrag) data_->onCropDragEnd();
       changed();
       break;
     case Layer::imageCorner:
