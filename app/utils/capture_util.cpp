@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLayout>
+#include <QPainter>
 #include <QPointer>
 #include <QScreen>
 
@@ -52,10 +53,17 @@ QCoro::Task<std::optional<QByteArray>> CaptureUtil::exportWidgetFrame(QWidget* v
                QImage::Format_ARGB32_Premultiplied);
   std::optional<QByteArray> png;
   if (!image.isNull()) {
-    image.setDevicePixelRatio(pixelRatio);
     image.fill(Qt::transparent);
     if (view->layout()) view->layout()->activate();
-    view->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    if (pixelRatio >= 1) {
+      image.setDevicePixelRatio(pixelRatio);
+      view->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    } else {
+      // Painters ignore a device pixel ratio under 1, so a smaller rendering scales explicitly.
+      QPainter painter(&image);
+      painter.scale(pixelRatio, pixelRatio);
+      view->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    }
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
