@@ -65,10 +65,22 @@ bool HotkeyService::eventFilter(QObject* watched, QEvent* event) {
       continue;
     }
     QWidget* window = registration.anchor->window();
-    if (window == targetWindow && window->isActiveWindow() && matches(key, registration.hotKey)) {
-      consumed = true;
-      if (!key.isAutoRepeat())
-        toRun.push_back(type == QEvent::KeyPress ? registration.onKeyDown : registration.onKeyUp);
+    if (window == targetWindow && window->isActiveWindow() && key.key() == registration.hotKey.key) {
+      if (type == QEvent::KeyPress) {
+        const bool isOurs = matches(key, registration.hotKey);
+        consumed = consumed || isOurs;
+        if (!key.isAutoRepeat()) {
+          // The same key with other modifiers is not ours, and neither is its release.
+          registration.isDown = isOurs;
+          if (isOurs) toRun.push_back(registration.onKeyDown);
+        }
+      } else if (registration.isDown) {
+        consumed = true;
+        if (!key.isAutoRepeat()) {
+          registration.isDown = false;
+          toRun.push_back(registration.onKeyUp);
+        }
+      }
     }
     ++it;
   }

@@ -11,7 +11,8 @@
 // key-up handler, acting only while the window that registered it is the active window and the
 // key goes to one of its widgets. Nothing is registered with the operating system, so another
 // program or another of our windows never triggers it. A key held down acts once: auto-repeated
-// presses and releases are not handed on.
+// presses and releases are not handed on. A release belongs to the press it ends: it acts when that
+// press acted, even if a modifier was let go first, and never after a press that went elsewhere.
 class HotkeyService : public QObject {
   Q_OBJECT
  public:
@@ -46,6 +47,7 @@ class HotkeyService : public QObject {
     HotKey hotKey;
     Handler onKeyDown;
     Handler onKeyUp;
+    bool isDown = false;
   };
 
   Id nextId_ = 1;

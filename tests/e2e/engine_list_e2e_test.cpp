@@ -24,66 +24,31 @@
 #include "testing/fake_sd_webui/fake_sd_webui.h"
 #include "testing/ui_driver/ui_driver_client.h"
 #include "tests/e2e/lumetra_process.h"
+#include "tests/e2e/tool_window_hub.h"
 
 namespace {
 
 using ai_engine::AIEngineItemEntity;
 using e2e::kWaitMs;
 
-bool writeBytes(const QString& path, const QByteArray& bytes, bool executable = false) {
+bool writeBytes(const QString& path, const QByteArray& bytes) {
   QFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return false;
-  file.close();
-  if (executable) file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
-  return true;
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-QByteArray readBytes(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-class EngineListE2eTest : public ::testing::Test {
+class EngineListE2eTest : public e2e::ToolWindowHubTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
     ASSERT_TRUE(webui_.start());
+    e2e::ToolWindowHubTest::SetUp();
     // The tool window keeps its files where this main window keeps them: one data folder for both.
-    const QString data = dir_.filePath(QStringLiteral("data"));
-    usr_ = data + QStringLiteral("/Lumetra/lumetra/Usr");
-    ASSERT_TRUE(QDir().mkpath(usr_));
-    driverName_ = dir_.filePath(QStringLiteral("driver"));
-    const QProcessEnvironment driven = ui_driver::driverEnvironment(driverName_, QProcessEnvironment());
-    // Only the window's own process is driven and pointed at the data folder, not the shell around it.
-    const QString wrapper = dir_.filePath(QStringLiteral("tool_window.sh"));
-    ASSERT_TRUE(
-        writeBytes(wrapper,
-                   QStringLiteral("#!/bin/sh\nXDG_DATA_HOME='%1' LUMETRA_UI_DRIVER='%2' LD_PRELOAD='%3' "
-                                  "exec '%4' \"$@\" >>'%5/tool-'\"$2\"'.out' 2>&1\n")
-                       .arg(data, driven.value(QStringLiteral("LUMETRA_UI_DRIVER")),
-                            driven.value(QStringLiteral("LD_PRELOAD")), QStringLiteral(LUMETRA_EXECUTABLE), dir_.path())
-                       .toUtf8(),
-                   true));
-
-    multi_window::HubOptions options;
-    options.serverName = dir_.filePath(QStringLiteral("hub"));
-    options.executable = wrapper;
-    hub_ = std::make_shared<multi_window::MultiWindowHub>(options);
-    ASSERT_TRUE(hub_->listen()) << hub_->errorString().toStdString();
-    services_factory::registerInstance<multi_window::MultiWindowService>(hub_);
-    multi_window::installWindowMessageHandler();
+    ASSERT_TRUE(QDir().mkpath(usrPath()));
     auto assets = std::make_shared<cloud::AssetsManager>();
-    assets->usrPath = usr_;
+    assets->usrPath = usrPath();
     services_factory::registerInstance<cloud::AssetsManager>(assets);
-    subscription_ = event_wrapper::registerGlobalEvent<multi_window::OnMultiWindowEvent>(
-        [this](const multi_window::OnMultiWindowEvent& e) { received_.push_back(e); });
   }
-
-  void TearDown() override {
-    hub_->closeAllWindows();
-    base::processEventsUntil([&] { return hub_->subWindowIds().isEmpty(); }, kWaitMs);
-    subscription_.cancel();
-  }
+  // Only the window's own process is driven and pointed at the data folder, not the shell around it.
+  QProcessEnvironment toolWindowEnvironment() const override { return drivenEnvironment(); }
 
   void writeEngines() {
     AIEngineItemEntity trial =
@@ -91,28 +56,16 @@ class EngineListE2eTest : public ::testing::Test {
     AIEngineItemEntity local = AIEngineItemEntity::newDefEntity(false, QStringLiteral("stable_diffusion"), "a");
     local.stableDiffusionCfg->host = webui_.baseUrl();
     const Json list = Json{{"list", Json::array({trial.toJson(), local.toJson()})}};
-    ASSERT_TRUE(writeBytes(usr_ + QStringLiteral("/ai_cfg.json"), QByteArray::fromStdString(list.dump())));
+    ASSERT_TRUE(writeBytes(usrPath() + QStringLiteral("/ai_cfg.json"), QByteArray::fromStdString(list.dump())));
     ai_engine::StableDiffusionGlobalCfg cfg = ai_engine::StableDiffusionGlobalCfg::defCfg();
     cfg.stable_diffusion.host = webui_.baseUrl();
-    ASSERT_TRUE(
-        writeBytes(usr_ + QStringLiteral("/stable_diffusion_a.json"), QByteArray::fromStdString(cfg.toJson().dump())));
+    ASSERT_TRUE(writeBytes(usrPath() + QStringLiteral("/stable_diffusion_a.json"),
+                           QByteArray::fromStdString(cfg.toJson().dump())));
   }
 
-  int receivedCount(const QString& method) const {
-    int count = 0;
-    for (const auto& e : received_) count += e.method == method && e.fromWindowId == 10 ? 1 : 0;
-    return count;
-  }
-  QByteArray toolOutput() const { return readBytes(dir_.filePath(QStringLiteral("tool-10.out"))); }
+  int receivedCount(const QString& method) const { return ToolWindowHubTest::receivedCount(method, 10); }
 
-  QTemporaryDir dir_;
-  QString usr_;
-  QString driverName_;
   fake_sd_webui::FakeSdWebUi webui_;
-  base::WindowScope scope_;
-  std::shared_ptr<multi_window::MultiWindowHub> hub_;
-  std::vector<multi_window::OnMultiWindowEvent> received_;
-  event_wrapper::Subscription subscription_;
 };
 
 TEST_F(EngineListE2eTest, TheMainWindowOpensTheEngineListAndFollowsASwitchMadeInIt) {
@@ -120,17 +73,18 @@ TEST_F(EngineListE2eTest, TheMainWindowOpensTheEngineListAndFollowsASwitchMadeIn
   ai_engine::AIEngineManager& engines = ai_engine::AIEngineManager::instance();
   ASSERT_EQ(base::runToCompletion(engines.getCurrent())->id, QStringLiteral("-9"));
 
-  QSignalSpy registered(hub_.get(), &multi_window::MultiWindowHub::windowRegistered);
+  QSignalSpy registered(hub.get(), &multi_window::MultiWindowHub::windowRegistered);
   base::runToCompletion(multi_window::launchMultiWindow(multi_window::EnumWindow::AI_ENGINE_LIST), kWaitMs);
-  ASSERT_TRUE(base::processEventsUntil([&] { return registered.count() == 1; }, kWaitMs)) << toolOutput().toStdString();
+  ASSERT_TRUE(base::processEventsUntil([&] { return registered.count() == 1; }, kWaitMs))
+      << toolOutput(10).toStdString();
   EXPECT_EQ(registered.at(0).at(0).toInt(), 10);
   ASSERT_TRUE(base::processEventsUntil([&] { return receivedCount("disable_main_control") == 1; }, kWaitMs))
-      << toolOutput().toStdString();
+      << toolOutput(10).toStdString();
 
   ui_driver::UiDriverClient window;
-  ASSERT_TRUE(window.connectTo(driverName_ + QStringLiteral("-w10"), kWaitMs)) << toolOutput().toStdString();
+  ASSERT_TRUE(window.connectTo(driverName() + QStringLiteral("-w10"), kWaitMs)) << toolOutput(10).toStdString();
   // Cards in stored order: the built-in engine, then the WebUI entry.
-  ASSERT_TRUE(window.waitFor(QStringLiteral("engineListItem#1"), kWaitMs).ok) << toolOutput().toStdString();
+  ASSERT_TRUE(window.waitFor(QStringLiteral("engineListItem#1"), kWaitMs).ok) << toolOutput(10).toStdString();
   ASSERT_TRUE(window.waitFor(QStringLiteral("connState"), kWaitMs).ok) << "the current card shows its state";
   const int refreshesBefore = receivedCount("refresh_engine_connect");
 
@@ -148,7 +102,7 @@ TEST_F(EngineListE2eTest, TheMainWindowOpensTheEngineListAndFollowsASwitchMadeIn
     seen = receivedCount("refresh_engine_connect");
     current = base::runToCompletion(engines.getCurrent());
   }
-  ASSERT_TRUE(current.has_value()) << toolOutput().toStdString();
+  ASSERT_TRUE(current.has_value()) << toolOutput(10).toStdString();
   EXPECT_EQ(current->id, QStringLiteral("a"));
   EXPECT_EQ(current->stableDiffusionCfg->host, webui_.baseUrl());
   // The new engine was tested by its card in the window.

@@ -18,6 +18,7 @@
 #include "foundation/services_wrapper/services_factory.h"
 #include "testing/ui_driver/ui_driver_client.h"
 #include "tests/e2e/lumetra_process.h"
+#include "tests/e2e/tool_window_hub.h"
 
 namespace {
 using e2e::kWaitMs;
@@ -27,69 +28,29 @@ QByteArray fileBytes(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-bool writeBytes(const QString& path, const QByteArray& bytes, bool executable = false) {
+bool writeBytes(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   QFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return false;
-  file.close();
-  if (executable) file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
-  return true;
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // The test plays the main window: its hub starts the real tool windows, each with the UI driver and a
 // user folder of its own under the test's folder.
-class SettingsWindowsE2eTest : public ::testing::Test {
+class SettingsWindowsE2eTest : public e2e::ToolWindowHubTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir.isValid());
-    const QProcessEnvironment driver = ui_driver::driverEnvironment(driverName(), QProcessEnvironment());
-    QString exports;
-    for (const QString& key : driver.keys()) exports += QStringLiteral("export %1='%2'\n").arg(key, driver.value(key));
-    const QString wrapper = dir.filePath(QStringLiteral("tool_window.sh"));
-    ASSERT_TRUE(
-        writeBytes(wrapper,
-                   QStringLiteral("#!/bin/sh\n%1export XDG_DATA_HOME='%2'\nexport XDG_CONFIG_HOME='%3'\n"
-                                  "exec '%4' \"$@\" >>'%5/tool-'\"$2\"'.out' 2>&1\n")
-                       .arg(exports, dir.filePath(QStringLiteral("data")), dir.filePath(QStringLiteral("config")),
-                            QStringLiteral(LUMETRA_EXECUTABLE), dir.path())
-                       .toUtf8(),
-                   true));
-    multi_window::HubOptions options;
-    options.serverName = dir.path() + QStringLiteral("/hub");
-    options.executable = wrapper;
-    hub = std::make_shared<multi_window::MultiWindowHub>(options);
-    ASSERT_TRUE(hub->listen()) << hub->errorString().toStdString();
-    services_factory::registerInstance<multi_window::MultiWindowService>(hub);
-    multi_window::installWindowMessageHandler();
-    subscription = event_wrapper::registerGlobalEvent<multi_window::OnMultiWindowEvent>(
-        [this](const multi_window::OnMultiWindowEvent& e) { received.push_back(e); });
-  }
-  void TearDown() override {
-    hub->closeAllWindows();
-    base::processEventsUntil([&] { return hub->subWindowIds().isEmpty(); }, kWaitMs);
-    subscription.cancel();
+  QProcessEnvironment toolWindowEnvironment() const override {
+    QProcessEnvironment env = drivenEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    return env;
   }
 
-  QString driverName() const { return dir.path() + QStringLiteral("/driver"); }
-  // The tool windows' user folder.
-  QString usr(const QString& file) const { return dir.filePath(QStringLiteral("data/Lumetra/lumetra/Usr/") + file); }
-  QString toolOutput(int id) const {
-    return QString::fromUtf8(fileBytes(dir.filePath(QStringLiteral("tool-%1.out").arg(id))));
-  }
+  QString usr(const QString& file) const { return usrPath() + QLatin1Char('/') + file; }
 
   // Opens the window from "the main window" and waits until it has told the main window it is open.
   void open(multi_window::EnumWindow window, ui_driver::UiDriverClient& tool) {
     base::runToCompletion(multi_window::launchMultiWindow(window), kWaitMs);
     const int id = window.id();
-    ASSERT_TRUE(base::processEventsUntil(
-        [&] {
-          for (const auto& e : received) {
-            if (e.method == QLatin1String("disable_main_control") && e.fromWindowId == id) return true;
-          }
-          return false;
-        },
-        kWaitMs))
-        << toolOutput(id).toStdString();
+    ASSERT_TRUE(waitForMain(QStringLiteral("disable_main_control"), id)) << toolOutput(id).toStdString();
     ASSERT_TRUE(tool.connectTo(driverName() + QStringLiteral("-w%1").arg(id), kWaitMs)) << toolOutput(id).toStdString();
   }
 
@@ -106,12 +67,6 @@ class SettingsWindowsE2eTest : public ::testing::Test {
   static void expectOk(const ui_driver::Reply& reply, const char* what) {
     EXPECT_TRUE(reply.ok) << what << ": " << reply.value.toStdString();
   }
-
-  QTemporaryDir dir;
-  base::WindowScope scope;
-  std::shared_ptr<multi_window::MultiWindowHub> hub;
-  std::vector<multi_window::OnMultiWindowEvent> received;
-  event_wrapper::Subscription subscription;
 };
 
 }  // namespace

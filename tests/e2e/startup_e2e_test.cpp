@@ -22,6 +22,7 @@
 #include "foundation/services_wrapper/services_factory.h"
 #include "testing/ui_driver/ui_driver_client.h"
 #include "tests/e2e/lumetra_process.h"
+#include "tests/e2e/tool_window_hub.h"
 
 namespace {
 using e2e::kWaitMs;
@@ -64,48 +65,8 @@ QList<qint64> processesWith(const QByteArray& entry, const QByteArray& argument)
   return pids;
 }
 
-// The test plays the main window: a hub whose tool windows are real lumetra processes. Each runs
-// through a small wrapper that keeps what it prints in "tool-<id>.out".
-class MainWindowHubTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir.isValid());
-    const QString wrapper = dir.filePath(QStringLiteral("tool_window.sh"));
-    ASSERT_TRUE(writeFile(wrapper,
-                          QStringLiteral("#!/bin/sh\nexec '%1' \"$@\" >>'%2/tool-'\"$2\"'.out' 2>&1\n")
-                              .arg(QStringLiteral(LUMETRA_EXECUTABLE), dir.path())
-                              .toUtf8(),
-                          true));
-    multi_window::HubOptions options;
-    options.serverName = dir.path() + QStringLiteral("/hub");
-    options.executable = wrapper;
-    hub = std::make_shared<multi_window::MultiWindowHub>(options);
-    ASSERT_TRUE(hub->listen()) << hub->errorString().toStdString();
-    services_factory::registerInstance<multi_window::MultiWindowService>(hub);
-    multi_window::installWindowMessageHandler();
-    subscription = event_wrapper::registerGlobalEvent<multi_window::OnMultiWindowEvent>(
-        [this](const multi_window::OnMultiWindowEvent& e) { received.push_back(e); });
-  }
-  void TearDown() override {
-    hub->closeAllWindows();
-    base::processEventsUntil([&] { return hub->subWindowIds().isEmpty(); }, kWaitMs);
-    subscription.cancel();
-  }
-
-  QByteArray toolOutput(int id) const { return readAllOf(dir.filePath(QStringLiteral("tool-%1.out").arg(id))); }
-  bool mainReceived(const QString& method, int from) const {
-    for (const auto& e : received) {
-      if (e.method == method && e.fromWindowId == from) return true;
-    }
-    return false;
-  }
-
-  QTemporaryDir dir;
-  base::WindowScope scope;
-  std::shared_ptr<multi_window::MultiWindowHub> hub;
-  std::vector<multi_window::OnMultiWindowEvent> received;
-  event_wrapper::Subscription subscription;
-};
+// The test plays the main window; its tool windows run in this process's environment.
+using MainWindowHubTest = e2e::ToolWindowHubTest;
 
 // Runs lumetra with the arguments until it prints `line` or ends; answers what it printed.
 struct ProcessRun {

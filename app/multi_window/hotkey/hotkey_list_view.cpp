@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,7 +11,6 @@
 
 #include "app/multi_window/hotkey/hotkey_setting_bloc.h"
 #include "app/multi_window/hotkey/hotkey_theme.h"
-#include "app/multi_window/hotkey/in_window_hotkey.h"
 #include "app/widgets/common/units.h"
 #include "app/widgets/fonts/font_style.h"
 #include "foundation/log_wrapper/log_x.h"
@@ -117,10 +117,14 @@ HotkeySuperList::HotkeySuperList(HotkeySettingBloc* bloc, QWidget* parent)
 
 void HotkeySuperList::viewInit() {
   if (bloc_) bloc_->state()->listController = controller;
-  // A probe of the in-window key service: it only reports the key.
-  testKey_ = new InWindowHotkey(
-      this, Qt::Key_Q, Qt::AltModifier, [](const QString& key) { printLine(QStringLiteral("onKeyDown+") + key); },
-      [](const QString& key) { printLine(QStringLiteral("onKeyUp+") + key); });
+  // A probe of the in-window key service: it only reports the key. It ends with the list, that is
+  // with the window.
+  constexpr HotkeyService::HotKey kTestKey{Qt::Key_Q, Qt::AltModifier};
+  const QString description =
+      QKeySequence(QKeyCombination(kTestKey.modifiers, Qt::Key(kTestKey.key))).toString(QKeySequence::PortableText);
+  testKeyId_ = HotkeyService::current().register_(
+      this, kTestKey, [description] { printLine(QStringLiteral("onKeyDown+") + description); },
+      [description] { printLine(QStringLiteral("onKeyUp+") + description); });
 }
 
 QCoro::Task<std::shared_ptr<HotkeyListEntity>> HotkeySuperList::getItemData(int) {

@@ -9,6 +9,7 @@
 
 #include "app/manager/hotkey_item_entity.h"
 #include "app/multi_window/hotkey/hotkey_setting_state.h"
+#include "app/utils/hotkey_service.h"
 #include "app/widgets/state_views/header_and_footer_staggered_list_view.h"
 
 class QLineEdit;
@@ -16,7 +17,6 @@ class QLineEdit;
 namespace hotkey {
 
 class HotkeySettingBloc;
-class InWindowHotkey;
 
 // How a row shows its keys: "Shift+1", or the hint when it has none.
 QString keyText(const QStringList& keys);
@@ -31,7 +31,8 @@ class HotkeySuperList
   explicit HotkeySuperList(HotkeySettingBloc* bloc, QWidget* parent = nullptr);
 
   int crossAxisCount() const override { return 1; }
-  InWindowHotkey* testKey() const { return testKey_; }
+  // The registration of the test key; 0 until the list has started.
+  HotkeyService::Id testKeyId() const { return testKeyId_; }
 
  protected:
   void viewInit() override;
@@ -44,7 +45,7 @@ class HotkeySuperList
   void select(int index);
 
   QPointer<HotkeySettingBloc> bloc_;
-  InWindowHotkey* testKey_ = nullptr;
+  HotkeyService::Id testKeyId_ = 0;
 };
 
 // A row: the enabled box, the action's name and its keys; the selected row's keys are a text field.

@@ -5,6 +5,7 @@
 
 #include "app/l10n/i18n.h"
 #include "app/utils/uix.h"
+#include "app/widgets/dialogs/dialog_kit.h"
 #include "app/widgets/dialogs/dialog_style.h"
 
 namespace dialogs {

@@ -71,6 +71,9 @@ void paintText(QPainter& painter, const QRectF& box, const QString& text, const 
 // wider than the view breaks into centred lines instead of being cut.
 class TextView : public QWidget {
   Q_OBJECT
+  // Readable by name, as a label's text is, for whoever drives the program from outside.
+  Q_PROPERTY(QString text READ text WRITE setText)
+
  public:
   TextView(QString text, TextStyle style, Qt::Alignment alignment = Qt::AlignCenter, QWidget* parent = nullptr);
 

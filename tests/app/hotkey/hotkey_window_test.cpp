@@ -1,8 +1,15 @@
-#include <memory>
+#include <unistd.h>
 
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include "app/l10n/i18n.h"
@@ -14,6 +21,7 @@
 #include "app/multi_window/hub/on_multi_window_event.h"
 #include "app/multi_window/hub/tool_window_client.h"
 #include "app/platform/platform_manager.h"
+#include "app/utils/hotkey_service.h"
 #include "app/widgets/fonts/font_style.h"
 #include "app/widgets/state_views/state_views.h"
 #include "app/widgets/title_bar/tool_bar.h"
@@ -27,6 +35,31 @@ using namespace hotkey;
 using widget_collections::SuperListState;
 
 namespace {
+
+// What this process writes to its standard output while the capture lives.
+class StdoutCapture {
+ public:
+  StdoutCapture() {
+    std::fflush(stdout);
+    file_.open();
+    saved_ = ::dup(STDOUT_FILENO);
+    ::dup2(file_.handle(), STDOUT_FILENO);
+  }
+  ~StdoutCapture() {
+    std::fflush(stdout);
+    ::dup2(saved_, STDOUT_FILENO);
+    ::close(saved_);
+  }
+  QByteArray text() {
+    std::fflush(stdout);
+    QFile written(file_.fileName());
+    return written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();
+  }
+
+ private:
+  QTemporaryFile file_;
+  int saved_ = -1;
+};
 
 class HotkeyWindowTest : public OverlayFixture {
  protected:
@@ -168,4 +201,53 @@ TEST_F(HotkeyWindowTest, ChangeLangRedrawsButTheTitlesStayChinese) {
   EXPECT_EQ(cellText(row(0)), "F4");
   // The redraw keeps the selected row.
   EXPECT_NE(row(2)->keyField(), nullptr);
+}
+
+TEST_F(HotkeyWindowTest, AltQReportsItsPressAndReleaseWhileTheWindowIsActive) {
+  writeDefaults();
+  openWindow();
+  root->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+  struct Key {
+    QEvent::Type type;
+    Qt::KeyboardModifiers modifiers;
+    bool autoRepeat = false;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Key> keys;
+    QByteArray expected;
+  };
+  const QByteArray both = "onKeyDown+Alt+Q\nonKeyUp+Alt+Q\n";
+  const Case cases[] = {
+      {"pressed and released", {{QEvent::KeyPress, Qt::AltModifier}, {QEvent::KeyRelease, Qt::AltModifier}}, both},
+      {"Alt let go before Q", {{QEvent::KeyPress, Qt::AltModifier}, {QEvent::KeyRelease, Qt::NoModifier}}, both},
+      {"held down",
+       {{QEvent::KeyPress, Qt::AltModifier},
+        {QEvent::KeyRelease, Qt::AltModifier, true},
+        {QEvent::KeyPress, Qt::AltModifier, true},
+        {QEvent::KeyRelease, Qt::AltModifier}},
+       both},
+      {"Q alone, then with Ctrl too",
+       {{QEvent::KeyPress, Qt::NoModifier},
+        {QEvent::KeyRelease, Qt::NoModifier},
+        {QEvent::KeyPress, Qt::AltModifier | Qt::ControlModifier},
+        {QEvent::KeyRelease, Qt::AltModifier}},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StdoutCapture out;
+    for (const Key& key : c.keys) {
+      QKeyEvent event(key.type, Qt::Key_Q, key.modifiers, QString(), key.autoRepeat);
+      QApplication::sendEvent(list(), &event);
+    }
+    EXPECT_EQ(out.text(), c.expected);
+  }
+
+  // The key is the window's until the window goes.
+  const HotkeyService::Id id = list()->testKeyId();
+  EXPECT_TRUE(HotkeyService::current().isRegistered(id));
+  page.reset();
+  EXPECT_FALSE(HotkeyService::current().isRegistered(id));
 }

@@ -23,80 +23,34 @@
 #include "foundation/event_wrapper/event_wrapper.h"
 #include "foundation/services_wrapper/services_factory.h"
 #include "testing/ui_driver/ui_driver_client.h"
+#include "tests/e2e/tool_window_hub.h"
 
 namespace {
 
-constexpr int kWaitMs = 60000;
+using e2e::kWaitMs;
 
 QByteArray fileBytes(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-class SdAdvanceProcessTest : public ::testing::Test {
+class SdAdvanceProcessTest : public e2e::ToolWindowHubTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    // The window's user folder is its own for this test; the window inherits the environment.
-    savedDataHome_ = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", dir_.filePath(QStringLiteral("data")).toUtf8());
-    const QProcessEnvironment driver = ui_driver::driverEnvironment(dir_.filePath(QStringLiteral("driver")));
-    for (const char* key : {"LUMETRA_UI_DRIVER", "LD_PRELOAD"}) {
-      qputenv(key, driver.value(QString::fromLatin1(key)).toUtf8());
-    }
-    usr_ = dir_.filePath(QStringLiteral("data/Lumetra/lumetra/Usr"));
-    QDir().mkpath(usr_);
+    e2e::ToolWindowHubTest::SetUp();
+    // The window's user folder is its own for this test, and this process reads and writes the same one.
+    QDir().mkpath(usrPath());
     auto assets = std::make_shared<cloud::AssetsManager>();
-    assets->usrPath = usr_;
+    assets->usrPath = usrPath();
     services_factory::registerInstance<cloud::AssetsManager>(assets);
-
-    const QString wrapper = dir_.filePath(QStringLiteral("tool_window.sh"));
-    QFile script(wrapper);
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(QStringLiteral("#!/bin/sh\nexec '%1' \"$@\" >>'%2/tool-'\"$2\"'.out' 2>&1\n")
-                     .arg(QStringLiteral(LUMETRA_EXECUTABLE), dir_.path())
-                     .toUtf8());
-    script.close();
-    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
-    multi_window::HubOptions options;
-    options.serverName = dir_.filePath(QStringLiteral("hub"));
-    options.executable = wrapper;
-    hub_ = std::make_shared<multi_window::MultiWindowHub>(options);
-    ASSERT_TRUE(hub_->listen()) << hub_->errorString().toStdString();
-    services_factory::registerInstance<multi_window::MultiWindowService>(hub_);
-    multi_window::installWindowMessageHandler();
-    subscription_ = event_wrapper::registerGlobalEvent<multi_window::OnMultiWindowEvent>(
-        [this](const multi_window::OnMultiWindowEvent& e) { received_.push_back(e); });
   }
+  QProcessEnvironment toolWindowEnvironment() const override { return drivenEnvironment(); }
 
-  void TearDown() override {
-    hub_->closeAllWindows();
-    base::processEventsUntil([&] { return hub_->subWindowIds().isEmpty(); }, kWaitMs);
-    subscription_.cancel();
-    qunsetenv("LUMETRA_UI_DRIVER");
-    qunsetenv("LD_PRELOAD");
-    qputenv("XDG_DATA_HOME", savedDataHome_);
-  }
-
-  bool mainReceived(const QString& method, int from) const {
-    for (const auto& e : received_) {
-      if (e.method == method && e.fromWindowId == from) return true;
-    }
-    return false;
-  }
-  QByteArray toolOutput() const { return fileBytes(dir_.filePath(QStringLiteral("tool-20.out"))); }
-
-  QTemporaryDir dir_;
-  base::WindowScope scope_;
-  QByteArray savedDataHome_;
-  QString usr_;
-  std::shared_ptr<multi_window::MultiWindowHub> hub_;
-  std::vector<multi_window::OnMultiWindowEvent> received_;
-  event_wrapper::Subscription subscription_;
+  QByteArray toolOutput() const { return ToolWindowHubTest::toolOutput(20); }
 };
 
 TEST_F(SdAdvanceProcessTest, TheRealWindowSavesItsEditsOnCloseAndKeepsAnotherWindowsSave) {
-  QSignalSpy registered(hub_.get(), &multi_window::MultiWindowHub::windowRegistered);
+  QSignalSpy registered(hub.get(), &multi_window::MultiWindowHub::windowRegistered);
   base::runToCompletion(
       multi_window::launchMultiWindow(multi_window::EnumWindow::AI_SD_ADVANCE, Json{{"currentOperate", "repaint"}}),
       kWaitMs);
@@ -105,7 +59,7 @@ TEST_F(SdAdvanceProcessTest, TheRealWindowSavesItsEditsOnCloseAndKeepsAnotherWin
       base::processEventsUntil([&] { return mainReceived(QStringLiteral("disable_main_control"), 20); }, kWaitMs));
 
   ui_driver::UiDriverClient window;
-  ASSERT_TRUE(window.connectTo(dir_.filePath(QStringLiteral("driver-w20")), kWaitMs)) << toolOutput().toStdString();
+  ASSERT_TRUE(window.connectTo(driverName() + QStringLiteral("-w20"), kWaitMs)) << toolOutput().toStdString();
   // Without any engine the window makes the built-in server engine current and edits its settings.
   ASSERT_TRUE(window.waitFor(QStringLiteral("samplingStepField"), kWaitMs).ok) << toolOutput().toStdString();
   EXPECT_EQ(window.read(QStringLiteral("samplingStepField")).value, "30");
@@ -127,7 +81,7 @@ TEST_F(SdAdvanceProcessTest, TheRealWindowSavesItsEditsOnCloseAndKeepsAnotherWin
   ASSERT_TRUE(QFile::exists(settings));
 
   ASSERT_TRUE(window.click(QStringLiteral("toolWindowClose")).ok);
-  ASSERT_TRUE(base::processEventsUntil([&] { return !hub_->isShowing(20); }, kWaitMs)) << toolOutput().toStdString();
+  ASSERT_TRUE(base::processEventsUntil([&] { return !hub->isShowing(20); }, kWaitMs)) << toolOutput().toStdString();
 
   const Json saved = Json::parse(fileBytes(settings).toStdString(), nullptr, false);
   ASSERT_TRUE(saved.is_object()) << fileBytes(settings).toStdString();

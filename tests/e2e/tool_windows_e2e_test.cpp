@@ -1,0 +1,130 @@
+// The engine and settings windows as a designer meets them: the real main window opens them from its
+// own controls, hears them start and masks itself, and follows what is changed in them.
+#include <gtest/gtest.h>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "foundation/base/json.h"
+#include "tests/e2e/designer_session.h"
+
+namespace {
+using e2e::kWaitMs;
+
+QByteArray fileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Polls the driven program until `done`; each poll is a round trip to the program, not a sleep.
+bool pollUntil(const std::function<bool()>& done, int timeoutMs = kWaitMs) {
+  const QDeadlineTimer deadline(timeoutMs);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QTest::qWait(50);
+  }
+  return true;
+}
+
+// Taps `control` of the main window until the main window hears tool window `id` say it is open. A tap
+// the page did not take yet is repeated; a second tap of a taken one only brings the window forward.
+bool openFromMainWindow(e2e::DesignerSession& session, const QString& control, int id) {
+  const QByteArray heard = QStringLiteral("received \"disable_main_control\" from window %1").arg(id).toUtf8();
+  if (!session.ui().waitFor(control, kWaitMs).ok) return false;
+  for (int tap = 0; tap < 3; ++tap) {
+    if (!session.ui().click(control).ok) return false;
+    if (session.lumetra().waitForLine(heard, kWaitMs / 3)) return true;
+  }
+  return false;
+}
+
+TEST(ToolWindowsFromTheMainWindow, AnEngineSwitchedInTheEngineListBecomesTheMainWindowsEngine) {
+  e2e::DesignerSession session;
+  ASSERT_TRUE(session.start()) << session.why().toStdString();
+  ui_driver::UiDriverClient& ui = session.ui();
+  const QString before = ui.read(QStringLiteral("engineName")).value;
+  ASSERT_FALSE(before.isEmpty()) << "the WebUI engine is named on the index screen";
+
+  ASSERT_TRUE(openFromMainWindow(session, QStringLiteral("engineBar"), 10)) << session.why().toStdString();
+  EXPECT_TRUE(ui.waitFor(QStringLiteral("mainMask"), kWaitMs).ok) << ui.list().value.toStdString();
+
+  ui_driver::UiDriverClient window;
+  ASSERT_TRUE(session.connectToolWindow(10, window)) << session.why().toStdString();
+  // The built-in engine's card comes first; the WebUI entry is the current one.
+  ASSERT_TRUE(window.waitFor(QStringLiteral("engineListItem#1"), kWaitMs).ok) << session.why().toStdString();
+  ASSERT_TRUE(window.click(QStringLiteral("engineListItem#0")).ok);
+
+  // The window tells the main window, which reads the engine list again and names the new engine.
+  EXPECT_TRUE(pollUntil([&] {
+    const ui_driver::Reply name = ui.read(QStringLiteral("engineName"));
+    return name.ok && !name.value.isEmpty() && name.value != before;
+  })) << session.why().toStdString();
+  const Json stored =
+      Json::parse(fileBytes(session.usrPath() + QStringLiteral("/ai_cfg.json")).toStdString(), nullptr, false);
+  ASSERT_TRUE(stored.is_object() && stored["list"].is_array() && stored["list"].size() == 2) << stored.dump();
+  EXPECT_EQ(stored["list"][0]["id"], "-9") << stored.dump();
+  EXPECT_EQ(stored["list"][0]["curUse"], true) << stored.dump();
+  EXPECT_EQ(stored["list"][1]["curUse"], false) << stored.dump();
+}
+
+TEST(ToolWindowsFromTheMainWindow, TheAdvancedRowOpensTheStableDiffusionSettingsOfTheCurrentOperation) {
+  e2e::DesignerSession session;
+  ASSERT_TRUE(session.start()) << session.why().toStdString();
+  ui_driver::UiDriverClient& ui = session.ui();
+  // The row needs a connected engine, the WebUI stand-in's: a tap before the check has answered is repeated.
+  ASSERT_TRUE(openFromMainWindow(session, QStringLiteral("advancedButton"), 20)) << session.why().toStdString();
+  EXPECT_TRUE(ui.waitFor(QStringLiteral("mainMask"), kWaitMs).ok) << ui.list().value.toStdString();
+
+  ui_driver::UiDriverClient window;
+  ASSERT_TRUE(session.connectToolWindow(20, window)) << session.why().toStdString();
+  ASSERT_TRUE(window.waitFor(QStringLiteral("samplingStepField"), kWaitMs).ok) << session.why().toStdString();
+  EXPECT_EQ(window.read(QStringLiteral("samplingStepField")).value, "30");
+}
+
+// The hotkey window has no control in the main window: the build setting that names a tool window opens
+// it. What it lists on a fresh install is what the main window's first start stored.
+TEST(ToolWindowsFromTheMainWindow, AFreshInstallListsTheDefaultHotkeysInTheHotkeyWindow) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString driverName = dir.filePath(QStringLiteral("driver"));
+  QProcessEnvironment env = ui_driver::driverEnvironment(driverName);
+  env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("home")));
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("home")));
+  const QString hotkeys = dir.filePath(QStringLiteral("home/Lumetra/lumetra/Usr/hotkey_cfg.json"));
+  ASSERT_FALSE(QFile::exists(hotkeys));
+  {
+    e2e::LumetraProcess main({}, env);
+    ui_driver::UiDriverClient ui;
+    ASSERT_TRUE(ui.connectTo(driverName + QStringLiteral("-main"), kWaitMs)) << main.out().toStdString();
+    // Past the splash: no stored token, so the login screen.
+    ASSERT_TRUE(ui.waitFor(QStringLiteral("loginEmail"), kWaitMs).ok) << main.out().toStdString();
+    // The splash's hotkey start runs beside the login screen.
+    EXPECT_TRUE(pollUntil([&] {
+      const Json table = Json::parse(fileBytes(hotkeys).toStdString(), nullptr, false);
+      return table.is_object() && table["list"].is_array() && table["list"].size() == 12;
+    })) << main.out().toStdString();
+  }
+
+  QFile overrides(dir.filePath(QStringLiteral("overrides.json")));
+  ASSERT_TRUE(overrides.open(QIODevice::WriteOnly));
+  overrides.write(R"({"debugWindowName": "HOTKEY"})");
+  overrides.close();
+  env.insert(QStringLiteral("LUMETRA_CONFIG_OVERRIDES"), overrides.fileName());
+  e2e::LumetraProcess program({}, env);
+  ui_driver::UiDriverClient window;
+  ASSERT_TRUE(window.connectTo(driverName + QStringLiteral("-w70"), kWaitMs)) << program.out().toStdString();
+  ASSERT_TRUE(window.waitFor(QStringLiteral("hotkeyRow11"), kWaitMs).ok) << program.out().toStdString();
+  EXPECT_EQ(window.read(QStringLiteral("hotkeyName0")).value, "快捷键设置");
+  EXPECT_TRUE(window.click(QStringLiteral("hotkeyCell2")).ok);
+  EXPECT_TRUE(window.waitFor(QStringLiteral("hotkeyField2"), kWaitMs).ok);
+  EXPECT_EQ(window.read(QStringLiteral("hotkeyField2")).value, "Shift+1");
+  EXPECT_TRUE(program.waitForLine("received \"disable_main_control\" from window 70")) << program.out().toStdString();
+
+  // Its test key reports itself on the window's output.
+  ASSERT_TRUE(window.key(QStringLiteral("hotkeyList"), QStringLiteral("Alt+Q")).ok);
+  EXPECT_TRUE(program.waitForLine("onKeyUp+Alt+Q")) << program.out().toStdString();
+  EXPECT_TRUE(program.out().contains("onKeyDown+Alt+Q\n")) << program.out().toStdString();
+}
+
+}  // namespace
