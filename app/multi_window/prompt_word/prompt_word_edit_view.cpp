@@ -188,6 +188,7 @@ QWidget* PromptWordEditView::buildLeft() {
 
   categoryArea_ = new QWidget;
   categoryArea_->setObjectName(QStringLiteral("promptCategoryArea"));
+  categoryArea_->installEventFilter(this);
   auto* stack = new QVBoxLayout(categoryArea_);
   stack->setContentsMargins(0, 0, 0, 0);
   tabList_ = new PromptWordTabList(bloc(), bloc()->state()->settings.value_or(router_wrapper::RouteSettings{}));
@@ -524,9 +525,10 @@ void PromptWordEditView::placeSearchBox() {
   searchMask_->setGeometry(0, 0, window()->width(), window()->height());
 }
 
-void PromptWordEditView::resizeEvent(QResizeEvent* event) {
-  ToolWindowViewOf::resizeEvent(event);
-  if (resultBox_ && resultBox_->isVisible()) placeSearchBox();
+bool PromptWordEditView::eventFilter(QObject* watched, QEvent* event) {
+  // The box and the mask follow the category area, which is laid out after the first drawing.
+  if (watched == categoryArea_ && event->type() == QEvent::Resize) placeSearchBox();
+  return ToolWindowViewOf::eventFilter(watched, event);
 }
 
 }  // namespace prompt_word

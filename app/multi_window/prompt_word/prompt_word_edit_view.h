@@ -34,7 +34,7 @@ class PromptWordEditView : public tool_frame::ToolWindowViewOf<PromptWordEditBlo
 
  protected:
   void render() override;
-  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QWidget* buildLeft();

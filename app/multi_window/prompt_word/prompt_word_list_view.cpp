@@ -61,7 +61,18 @@ PromptWordListView::PromptWordListView(PromptWordEditBloc* bloc, QWidget* parent
   setWidgetResizable(true);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-  flow_ = new FlowLayout(content_, sdPx(look::itemGap), sdPx(look::itemGap));
+  auto* column = new QVBoxLayout(content_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(sdPx(look::itemGap));
+  auto* words = new QWidget;
+  flow_ = new FlowLayout(words, sdPx(look::itemGap), sdPx(look::itemGap));
+  column->addWidget(words);
+  // The loading and failure items, centred under the words.
+  auto* states = new QWidget;
+  states_ = new QVBoxLayout(states);
+  states_->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(states);
+  column->addStretch();
   setWidget(content_);
   settle_.setSingleShot(true);
   settle_.setInterval(kScrollSettleMs);
@@ -78,7 +89,7 @@ void PromptWordListView::onScrolled(int value) {
 void PromptWordListView::loadMore() {
   if (loadingMore_ || !hasMore_) return;
   loadingMore_ = true;
-  flow_->addWidget(listLoadingItem());
+  states_->addWidget(listLoadingItem(), 0, Qt::AlignHCenter);
   QPointer<PromptWordListView> self(this);
   base::launch(
       [](QPointer<PromptWordListView> view, QPointer<PromptWordEditBloc> bloc) -> QCoro::Task<void> {
@@ -98,6 +109,10 @@ void PromptWordListView::render(const PromptWordEditState& s) {
   drawn_ = key;
   const int scroll = verticalScrollBar()->value();
   flow_->clear();
+  while (QLayoutItem* item = states_->takeAt(0)) {
+    if (QWidget* widget = item->widget()) widget->deleteLater();
+    delete item;
+  }
   const auto sub = s.chosenSubCategory();
   // No sub category chosen (a main category without any): the list is empty and loads nothing.
   if (!sub || !sub->id) {
@@ -123,14 +138,11 @@ void PromptWordListView::render(const PromptWordEditState& s) {
                     sd(look::failFontSize), [this] { loadMore(); });
     retry->setObjectName(QStringLiteral("promptListRetry"));
     column->addWidget(retry, 0, Qt::AlignHCenter);
-    fail->setFixedWidth(std::max(1, viewport()->width()));
-    flow_->addWidget(fail);
+    states_->addWidget(fail, 0, Qt::AlignHCenter);
     return;
   }
   if (words.empty()) {
-    auto* loading = listLoadingItem();
-    loading->setFixedWidth(std::max(1, viewport()->width()));
-    flow_->addWidget(loading);
+    states_->addWidget(listLoadingItem(), 0, Qt::AlignHCenter);
     return;
   }
   const int textWidth = std::max(sdPx(40), windowWidth * 2 / 3 - sdPx(look::wordTextReserve));

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTimer>
 
+class QVBoxLayout;
+
 namespace prompt_word {
 
 class FlowLayout;
@@ -30,6 +32,7 @@ class PromptWordListView : public QScrollArea {
   PromptWordEditBloc* bloc_;
   QWidget* content_;
   FlowLayout* flow_;
+  QVBoxLayout* states_;
   QString drawn_;
   bool hasMore_ = false;
   bool loadingMore_ = false;

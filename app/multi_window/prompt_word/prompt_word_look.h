@@ -36,6 +36,7 @@ constexpr double listTop = 90;
 constexpr double listBottomReserve = 245;
 constexpr double tabFontSize = 17;
 constexpr double tabPaddingH = 14;
+constexpr double tabMaxTextWidth = 200;
 constexpr double tabLineHeight = 30;
 constexpr double moreMarkWidth = 24;
 constexpr double underlineHeight = 4;

@@ -1,6 +1,7 @@
 #include "app/multi_window/prompt_word/prompt_word_tab_list.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -39,9 +40,9 @@ class TabFace : public QWidget {
       : text_(text), selectedFill_(selectedFill), onTap_(std::move(onTap)) {
     setProperty("text", text);
     setCursor(Qt::PointingHandCursor);
-    const QSizeF size = widgets::measureText(text, tabTextStyle());
-    const double maxWidth = sd(200);
-    setFixedSize(sdPx(std::min(size.width(), maxWidth) + 2 * look::tabPaddingH), sdPx(look::tabLineHeight));
+    // Measured in logical pixels already; long names end in an ellipsis past the cap.
+    const double textWidth = std::min(widgets::measureText(text, tabTextStyle()).width(), sd(look::tabMaxTextWidth));
+    setFixedSize(static_cast<int>(std::ceil(textWidth + 2 * sd(look::tabPaddingH))) + 1, sdPx(look::tabLineHeight));
   }
 
  protected:
