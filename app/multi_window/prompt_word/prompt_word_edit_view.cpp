@@ -49,6 +49,7 @@ class KindFace : public QWidget {
     update();
   }
   void setText(const QString& text) {
+    if (text_ == text) return;
     text_ = text;
     update();
   }
@@ -239,10 +240,10 @@ QWidget* PromptWordEditView::buildLeft() {
   noImage->setFixedSize(sdPx(look::noSearchImage), sdPx(look::noSearchImage));
   noColumn->addStretch();
   noColumn->addWidget(noImage, 0, Qt::AlignHCenter);
-  noColumn->addWidget(
-      new widgets::TextView(I18N::text(LangKey::search_no_tip),
-                            widgets::Font_Regular_400(themeColor(look::hint), sd(look::searchFontSize))),
-      0, Qt::AlignHCenter);
+  auto* noText = new widgets::TextView(I18N::text(LangKey::search_no_tip),
+                                       widgets::Font_Regular_400(themeColor(look::hint), sd(look::searchFontSize)));
+  noResultText_ = noText;
+  noColumn->addWidget(noText, 0, Qt::AlignHCenter);
   noColumn->addStretch();
   boxLayout->addWidget(noResult_);
   resultBox_->hide();
@@ -341,10 +342,12 @@ QWidget* PromptWordEditView::buildRight() {
   auto* copy = new PillTap(I18N::text(LangKey::copy_1), false, QSize(sdPx(look::copyWidth), sdPx(look::copyHeight)),
                            sd(look::buttonFontSize), [this] { tapCopyOrUse(false); });
   copy->setObjectName(QStringLiteral("promptCopy"));
+  copyButton_ = copy;
   auto* use =
       new PillTap(I18N::text(LangKey::use_prompt_word), true, QSize(sdPx(look::useWidth), sdPx(look::useHeight)),
                   sd(look::buttonFontSize), [this] { tapCopyOrUse(true); });
   use->setObjectName(QStringLiteral("promptUse"));
+  useButton_ = use;
   buttonRow->addWidget(copy);
   buttonRow->addWidget(use);
   buttonRow->addStretch();
@@ -401,11 +404,26 @@ void PromptWordEditView::tapCopyOrUse(bool use) {
 
 void PromptWordEditView::render() {
   const PromptWordEditState& s = *state();
+  renderTexts();
   renderKindTabs();
   counter_->setText(QStringLiteral("%1/%2 |").arg(s.currentText().size()).arg(s.maxWordNum));
   renderChips();
   tabList_->render(state());
   renderSearch();
+}
+
+void PromptWordEditView::renderTexts() {
+  searchInput_->setPlaceholderText(I18N::text(LangKey::prompt_search_tip));
+  promptBox_->setPlaceholderText(I18N::text(LangKey::prompt_edit_tip));
+  static_cast<PillTap*>(copyButton_)->setText(I18N::text(LangKey::copy_1));
+  static_cast<PillTap*>(useButton_)->setText(I18N::text(LangKey::use_prompt_word));
+  static_cast<widgets::TextView*>(noResultText_)->setText(I18N::text(LangKey::search_no_tip));
+  const auto kind = [](QWidget* tab, LangKey key) {
+    tab->setProperty("text", I18N::text(key));
+    static_cast<KindFace*>(static_cast<widget_collections::ScaleTap*>(tab)->child())->setText(I18N::text(key));
+  };
+  kind(positiveTab_, LangKey::positive);
+  kind(negativeTab_, LangKey::negative);
 }
 
 void PromptWordEditView::renderKindTabs() {

@@ -42,6 +42,8 @@ class PromptWordEditView : public tool_frame::ToolWindowViewOf<PromptWordEditBlo
   QWidget* buildKindTab(bool negative);
   void onPromptEdited();
   void renderKindTabs();
+  // The texts of the current language, so a language change reaches them at the next drawing.
+  void renderTexts();
   void renderChips();
   void renderSearch();
   void placeSearchBox();
@@ -61,6 +63,9 @@ class PromptWordEditView : public tool_frame::ToolWindowViewOf<PromptWordEditBlo
   QWidget* negativeTab_ = nullptr;
   QPlainTextEdit* promptBox_ = nullptr;
   QLabel* counter_ = nullptr;
+  QWidget* copyButton_ = nullptr;
+  QWidget* useButton_ = nullptr;
+  QWidget* noResultText_ = nullptr;
   QScrollArea* chipScroll_ = nullptr;
   FlowLayout* chipFlow_ = nullptr;
   QString drawnChips_;

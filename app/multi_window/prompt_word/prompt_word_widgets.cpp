@@ -244,6 +244,12 @@ PillTap::PillTap(const QString& text, bool filled, QSize size, double fontSize, 
   setCursor(Qt::PointingHandCursor);
 }
 
+void PillTap::setText(const QString& text) {
+  if (text_ == text) return;
+  text_ = text;
+  update();
+}
+
 void PillTap::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);

@@ -109,6 +109,7 @@ class PillTap : public QWidget {
   PillTap(const QString& text, bool filled, QSize size, double fontSize, std::function<void()> onTap,
           QWidget* parent = nullptr);
   QString text() const { return text_; }
+  void setText(const QString& text);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -137,7 +137,7 @@ TEST_F(PromptWordBlocTest, ATabWithoutASubCategoryAsksForNothing) {
 
 TEST_F(PromptWordBlocTest, AFirstPageIsAskedOnceAndAgainAfterAFailure) {
   auto bloc = openBloc();
-  ASSERT_TRUE(waitUntil([&] { return requestCount(ApiPath::promptList) == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return bloc->state()->promptListMap.count(11) == 1; }));
   bloc->selectSubTab(0);
   settle();
   bloc->selectSubTab(0);

@@ -11,6 +11,7 @@
 #include "app/l10n/i18n.h"
 #include "app/multi_window/prompt_word/prompt_word_list_view.h"
 #include "app/multi_window/prompt_word/prompt_word_tab_list.h"
+#include "app/multi_window/prompt_word/prompt_word_widgets.h"
 #include "foundation/widget_collections/base_button_tap.h"
 #include "tests/app/prompt_word/prompt_word_fixture.h"
 
@@ -197,7 +198,7 @@ TEST_F(PromptWordViewTest, AFailedPageShowsOnlyTheFailureItemAndItsRetryAsksAgai
 
 TEST_F(PromptWordViewTest, TabsReTappedAskTheCacheAndASubCategorylessTabShowsAnEmptyList) {
   openPage();
-  ASSERT_TRUE(waitUntil([&] { return requestCount(ApiPath::promptList) == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return state().promptListMap.count(11) == 1; }));
   click(visible(QStringLiteral("promptSubTab"))[0]);
   redraw();
   click(visible(QStringLiteral("promptSubTab"))[0]);
@@ -294,6 +295,70 @@ TEST_F(PromptWordViewTest, SearchResultsOpenAndAChosenResultClosesTheSearch) {
   redraw();
   EXPECT_FALSE(state().showSearch);
   EXPECT_FALSE(find(QStringLiteral("promptSearchBox"))->isVisible());
+}
+
+TEST_F(PromptWordViewTest, AltWAndEscActWhileTheWindowHasTheKeyboard) {
+  openPage(
+      Json{{"promptArr", Json::array({Json{{"id", 1}, {"level", 0}, {"key", "cat"}, {"name", ""}}})}, {"openFrom", 1}});
+  root_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(root_.get()));
+  QLineEdit* input = page_->view()->searchInput();
+  input->setFocus();
+  state().promptInputCtrl->setText(QStringLiteral("dog"));
+  QTest::keyClick(input, Qt::Key_W, Qt::AltModifier);
+  redraw();
+  EXPECT_EQ(promptBox()->toPlainText(), QStringLiteral("cat,dog"));
+  EXPECT_EQ(input->text(), QString()) << "the search text became a word";
+  EXPECT_EQ(visible(QStringLiteral("promptChip")).size(), 2);
+
+  hubCalls();
+  QTest::keyClick(input, Qt::Key_Escape);
+  redraw();
+  EXPECT_EQ(closeCount_, 1);
+  for (const HubCall& call : hubCalls()) EXPECT_NE(call.method, QStringLiteral("refresh_prompt"));
+}
+
+TEST_F(PromptWordViewTest, AScrollToTheEndOfTheWordsAsksForTheNextPage) {
+  service_.setData(QString::fromLatin1(ApiPath::promptList),
+                   prompt_word_test::PromptWordFixture::wordPage(100, 160, 160));
+  openPage();
+  ASSERT_TRUE(waitUntil([&] {
+    redraw();
+    return visible(QStringLiteral("promptWordItem")).size() == 160;
+  }));
+  QScrollBar* bar = page_->view()->tabList()->wordList()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0) << "a full page fills more than the list's height";
+  service_.setData(QString::fromLatin1(ApiPath::promptList),
+                   prompt_word_test::PromptWordFixture::wordPage(260, 5, 160));
+  bar->setValue(bar->maximum());
+  ASSERT_TRUE(waitUntil([&] {
+    redraw();
+    return visible(QStringLiteral("promptWordItem")).size() == 165;
+  }));
+  EXPECT_EQ(lastField(ApiPath::promptList, QStringLiteral("page")), QStringLiteral("2"));
+  EXPECT_FALSE(state().promptListMap.at(11).hasMore);
+  const int asked = requestCount(ApiPath::promptList);
+  bar->setValue(0);
+  bar->setValue(bar->maximum());
+  for (int i = 0; i < 10; ++i) redraw();
+  EXPECT_EQ(requestCount(ApiPath::promptList), asked) << "a short page ends the list";
+}
+
+TEST_F(PromptWordViewTest, ALanguageChangeForThisWindowRedrawsItsTexts) {
+  openPage();
+  auto* copy = find<prompt_word::PillTap>(QStringLiteral("promptCopy"));
+  const QString before = copy->text();
+  // Whichever language the window starts in, the other one.
+  const std::string other = I18N::currentLang() == Lang::en_US ? "zh_CN" : "en_US";
+  deliver(QStringLiteral("change_lang"), Json{{"windowId", 60}, {"lang", other}});
+  deliver(QStringLiteral("change_lang"), Json{{"windowId", kWindowId}, {"lang", other}});
+  ASSERT_TRUE(waitUntil([&] {
+    redraw();
+    return copy->text() != before;
+  })) << before.toStdString();
+  EXPECT_EQ(copy->text(), I18N::text(LangKey::copy_1));
+  EXPECT_EQ(page_->view()->searchInput()->placeholderText(), I18N::text(LangKey::prompt_search_tip));
+  EXPECT_EQ(find(QStringLiteral("promptKindNegative"))->property("text").toString(), I18N::text(LangKey::negative));
 }
 
 }  // namespace
