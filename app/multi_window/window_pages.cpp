@@ -3,6 +3,7 @@
 #include "app/multi_window/engine_list/ai_engine_list_page.h"
 #include "app/multi_window/hotkey/hotkey_setting_page.h"
 #include "app/multi_window/hub/window_map.h"
+#include "app/multi_window/prompt_word/prompt_word_edit_view.h"
 #include "app/multi_window/ps_setting/photo_shop_setting_page.h"
 #include "app/multi_window/sd_advance/sd_advance_view.h"
 
@@ -14,6 +15,7 @@ void installWindowPages() {
   setWindowPage(EnumWindow::PS_SETTING, tool_frame::pageBuilder<ps_setting::PhotoShopSettingPage>());
   setWindowPage(EnumWindow::HOTKEY, tool_frame::pageBuilder<hotkey::HotkeySettingPage>());
   setWindowPage(EnumWindow::AI_ENGINE_LIST, tool_frame::pageBuilder<engine_list::AiEngineListPage>());
+  setWindowPage(EnumWindow::PROMPT_WORD, tool_frame::pageBuilder<prompt_word::PromptWordEditPage>());
 }
 
 }  // namespace multi_window
