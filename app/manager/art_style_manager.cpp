@@ -7,8 +7,8 @@
 #include "app/event/global_events.h"
 #include "app/global/build_config.h"
 #include "app/manager/store_usage_log.h"
-#include "app/net/index_apis.h"
 #include "app/manager/usr_path.h"
+#include "app/net/index_apis.h"
 #include "foundation/base/window_scope.h"
 #include "foundation/log_wrapper/log_x.h"
 

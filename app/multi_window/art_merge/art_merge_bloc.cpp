@@ -115,6 +115,11 @@ QCoro::Task<void> ArtMergeBloc::preparedGenerate(bool) {
   ArtStyleManager& manager = ArtStyleManager::instance();
   manager.currentHistoryItem.reset();
   manager.currentPid.clear();
+  // The engine is asked for the selection's size; launch arguments without one cannot be fused.
+  if (!hasTwoNumberSize(artState().psConfig)) {
+    LogX::w(QStringLiteral("选区配置缺少 size_ai"));
+    throw ai_base::GenerateRefused(I18N::text(LangKey::tip_ai_create_fail));
+  }
   co_return;
 }
 
@@ -122,9 +127,6 @@ void ArtMergeBloc::initGenerateConfig(Json& request) {
   const ArtMergeState& s = artState();
   const PicItem& style = *s.moreStyleItem;
   LogX::d(QStringLiteral("风格额外数据：") + QString::fromStdString(style.extra_data.dump()));
-  if (!hasTwoNumberSize(s.psConfig)) {
-    throw ai_base::GenerateRefused(I18N::text(LangKey::tip_ai_create_fail));
-  }
   const QString styleAddress = ArtFusionUtils::FormateImgUrl(style);
   if (styleAddress.isEmpty()) {
     LogX::w(QStringLiteral("风格图片名称不可用：") + style.img.value_or(QString()));
@@ -136,12 +138,13 @@ void ArtMergeBloc::initGenerateConfig(Json& request) {
   request["weight"] = manager.weight;
   request["module"] = artFusionModuleName(manager.model).toStdString();
   request["img1"] = styleAddress.toStdString();
-  request["w"] = s.psConfig->size_ai[0];
-  request["h"] = s.psConfig->size_ai[1];
+  request["w"] = s.psConfig.value().size_ai.at(0);
+  request["h"] = s.psConfig.value().size_ai.at(1);
 }
 
 QString ArtMergeBloc::successUsageValue(const QString& styleImg, const QString& operationWord) {
-  const QString name = styleImg.section(QLatin1Char('?'), 0, 0).section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0);
+  const QString name =
+      styleImg.section(QLatin1Char('?'), 0, 0).section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0);
   // A picture picked from disk is named for what it is, not for its file.
   if (name.contains(QLatin1Char(':'))) {
     return QStringLiteral("success msg-") + operationWord + QStringLiteral("-pid-custom_style}");

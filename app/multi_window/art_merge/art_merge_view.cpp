@@ -188,7 +188,8 @@ QWidget* ArtMergeView::buildLeftPane() {
       I18N::text(LangKey::choose_fusion_style),
       widgets::Font_Semibold_600({.color = themeColor(c::frame), .fontSize = sd(m::chooseTextSize)}));
   chooseText->setFixedSize(sdPx(m::chooseWidth), sdPx(m::chooseHeight));
-  chooseText->setStyleSheet(QStringLiteral("border: 1px solid white; border-radius: %1px;").arg(sdPx(m::chooseHeight) / 2));
+  chooseText->setStyleSheet(
+      QStringLiteral("border: 1px solid white; border-radius: %1px;").arg(sdPx(m::chooseHeight) / 2));
   auto* choose = new CommonTap([] { event_wrapper::sendEvent(MoreStyleDialog{}); }, chooseText);
   choose->setObjectName(QStringLiteral("artMergeChooseStyle"));
   auto* chooseGrid = overlayLayout(chooseLayer_);
@@ -201,7 +202,8 @@ QWidget* ArtMergeView::buildLeftPane() {
   col->addWidget(upper, 1);
   col->addWidget(lower, 1);
   grid->addWidget(halves, 0, 0);
-  auto* badge = new widgets::AssetImage(I18N::img(LangImgKey::icon_add_circle), QSizeF(sd(m::badgeSize), sd(m::badgeSize)));
+  auto* badge =
+      new widgets::AssetImage(I18N::img(LangImgKey::icon_add_circle), QSizeF(sd(m::badgeSize), sd(m::badgeSize)));
   badge->setObjectName(QStringLiteral("artMergeBadge"));
   badge->setAttribute(Qt::WA_TransparentForMouseEvents);
   grid->addWidget(badge, 0, 0, Qt::AlignCenter);
@@ -220,8 +222,9 @@ QWidget* ArtMergeView::buildRightPane() {
 
   auto* label = paneLabel(LangKey::fusion_result);
   grid->addWidget(label, 0, 0, Qt::AlignLeft | Qt::AlignTop);
-  auto* help = new IconTap([] { dialogs::help_doc::open(kFusionHelpAnchor); },
-                           new widgets::AssetImage(I18N::img(LangImgKey::ic_tip2), QSizeF(sd(m::iconSize), sd(m::iconSize))));
+  auto* help =
+      new IconTap([] { dialogs::help_doc::open(kFusionHelpAnchor); },
+                  new widgets::AssetImage(I18N::img(LangImgKey::ic_tip2), QSizeF(sd(m::iconSize), sd(m::iconSize))));
   help->setObjectName(QStringLiteral("artMergeHelp"));
   grid->addWidget(help, 0, 0, Qt::AlignRight | Qt::AlignTop);
 
@@ -302,9 +305,9 @@ void ArtMergeView::renderSource() {
     delete item->widget();
     delete item;
   }
-  QWidget* picture = key.isEmpty()
-                         ? static_cast<QWidget*>(new widgets::AssetImage(I18N::img(LangImgKey::bg_poster), std::nullopt))
-                         : new FilePicture(key, false);
+  QWidget* picture =
+      key.isEmpty() ? static_cast<QWidget*>(new widgets::AssetImage(I18N::img(LangImgKey::bg_poster), std::nullopt))
+                    : new FilePicture(key, false);
   picture->setObjectName(QStringLiteral("artMergeSourcePicture"));
   picture->setMinimumSize(1, 1);
   picture->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
@@ -326,7 +329,8 @@ void ArtMergeView::renderStyle() {
     } else if (!address.startsWith(QLatin1String("http"))) {
       picture = new FilePicture(address, false);
     } else {
-      picture = widgets::ImageLoaderX::of().loadImageWithoutPlaceholder(address, widgets::ImageFit::contain, side, side);
+      picture =
+          widgets::ImageLoaderX::of().loadImageWithoutPlaceholder(address, widgets::ImageFit::contain, side, side);
     }
     picture->setObjectName(QStringLiteral("artMergeStylePicture"));
     picture->setFixedSize(sdPx(m::styleSide), sdPx(m::styleSide));
@@ -348,9 +352,9 @@ QWidget* ArtMergeView::placeholder() {
   col->addWidget(new widgets::AssetImage(I18N::img(LangImgKey::art_fusion),
                                          QSizeF(sd(m::placeholderImage), sd(m::placeholderImage))),
                  0, Qt::AlignHCenter);
-  col->addWidget(new widgets::TextView(I18N::text(LangKey::click_to_generate),
-                                       widgets::Font_Semibold_600({.color = themeColor(c::label),
-                                                                   .fontSize = sd(m::placeholderTitleSize)})));
+  col->addWidget(new widgets::TextView(
+      I18N::text(LangKey::click_to_generate),
+      widgets::Font_Semibold_600({.color = themeColor(c::label), .fontSize = sd(m::placeholderTitleSize)})));
   col->addWidget(new widgets::TextView(I18N::text(LangKey::start_your_fusion),
                                        widgets::Font_Regular_400(themeColor(c::hint), sd(m::placeholderTextSize))));
   col->addStretch(1);
@@ -376,12 +380,12 @@ QWidget* ArtMergeView::resultPicture(const QString& path, QSizeF layerSize, cons
   auto* inner = new QWidget();
   auto* col = new QVBoxLayout(inner);
   col->setContentsMargins(0, 0, 0, 0);
-  col->addWidget(new widgets::AssetImage(I18N::img(LangImgKey::ic_insert),
-                                         QSizeF(sd(m::insertIconSize), sd(m::insertIconSize))),
-                 0, Qt::AlignHCenter);
-  col->addWidget(new widgets::TextView(I18N::text(LangKey::insert_ps),
-                                       widgets::Font_Semibold_600({.color = themeColor(c::frame),
-                                                                   .fontSize = sd(m::insertTextSize)})));
+  col->addWidget(
+      new widgets::AssetImage(I18N::img(LangImgKey::ic_insert), QSizeF(sd(m::insertIconSize), sd(m::insertIconSize))),
+      0, Qt::AlignHCenter);
+  col->addWidget(new widgets::TextView(
+      I18N::text(LangKey::insert_ps),
+      widgets::Font_Semibold_600({.color = themeColor(c::frame), .fontSize = sd(m::insertTextSize)})));
   auto* insert = new CommonTap(
       [this, params] { base::launch(bloc()->onDoInsertPsEvents(params), QStringLiteral("insert fusion result")); },
       inner);
@@ -405,9 +409,7 @@ void ArtMergeView::renderResult() {
     const QString path = record.params.output_folder +
                          (s.compareState == 1 ? record.params.origin_file_name : record.params.ai_file_name);
     key = QStringLiteral("record|%1|%2").arg(path).arg(side);
-    build = [this, path, side, record] {
-      return resultPicture(path, QSizeF(side, side), record.params, false, side);
-    };
+    build = [this, path, side, record] { return resultPicture(path, QSizeF(side, side), record.params, false, side); };
   } else if (genState == EnumAIState::Normal) {
     key = QStringLiteral("normal");
     build = [this] { return placeholder(); };
