@@ -58,6 +58,29 @@ class ArtMergePane : public QWidget {
   LangKey label_;
 };
 
+// The rounded, white-framed button on the choose-style layer.
+class ChooseStylePill : public QWidget {
+ public:
+  ChooseStylePill() {
+    setFixedSize(sdPx(m::chooseWidth), sdPx(m::chooseHeight));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new widgets::TextView(
+        I18N::text(LangKey::choose_fusion_style),
+        widgets::Font_Semibold_600({.color = themeColor(c::frame), .fontSize = sd(m::chooseTextSize)})));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(themeColor(c::frame), 1));
+    p.setBrush(Qt::NoBrush);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+  }
+};
+
 // A pane's name, drawn over its top left corner.
 QWidget* paneLabel(LangKey key) {
   auto* text = new widgets::TextView(I18N::text(key), widgets::Font_Regular_400(themeColor(c::label), sd(m::labelSize)),
@@ -160,7 +183,7 @@ QWidget* ArtMergeView::buildLeftPane() {
   col->setSpacing(0);
 
   auto* upper = new QWidget();
-  auto* upperGrid = overlayLayout(upper);
+  auto* upperGrid = overlayLayout(upper, sdPx(m::labelInset));
   sourceHolder_ = new QWidget();
   sourceHolder_->setObjectName(QStringLiteral("artMergeSource"));
   // The picture takes nine tenths of its half, centred.
@@ -174,7 +197,7 @@ QWidget* ArtMergeView::buildLeftPane() {
   upperGrid->addWidget(paneLabel(LangKey::origin_pic), 0, 0, Qt::AlignLeft | Qt::AlignTop);
 
   auto* lower = new QWidget();
-  auto* lowerGrid = overlayLayout(lower);
+  auto* lowerGrid = overlayLayout(lower, sdPx(m::labelInset));
   styleArea_ = new HoverRegion();
   styleArea_->setObjectName(QStringLiteral("artMergeStyleArea"));
   styleArea_->onEnter = [this] { bloc()->add(ChangeOnMouseStateEvent{}); };
@@ -184,12 +207,7 @@ QWidget* ArtMergeView::buildLeftPane() {
   chooseLayer_->setFixedSize(sdPx(m::styleSide), sdPx(m::styleSide));
   chooseLayer_->setVeil(c::chooseVeil, false);
   chooseLayer_->onLeave = [this] { bloc()->add(ChangeOnMouseStateEvent{}); };
-  auto* chooseText = new widgets::TextView(
-      I18N::text(LangKey::choose_fusion_style),
-      widgets::Font_Semibold_600({.color = themeColor(c::frame), .fontSize = sd(m::chooseTextSize)}));
-  chooseText->setFixedSize(sdPx(m::chooseWidth), sdPx(m::chooseHeight));
-  chooseText->setStyleSheet(
-      QStringLiteral("border: 1px solid white; border-radius: %1px;").arg(sdPx(m::chooseHeight) / 2));
+  auto* chooseText = new ChooseStylePill();
   auto* choose = new CommonTap([] { event_wrapper::sendEvent(MoreStyleDialog{}); }, chooseText);
   choose->setObjectName(QStringLiteral("artMergeChooseStyle"));
   auto* chooseGrid = overlayLayout(chooseLayer_);
@@ -254,6 +272,7 @@ QWidget* ArtMergeView::buildRightPane() {
   compareGrid->addWidget(compareGrey_, 0, 0);
   row->addWidget(compare);
   grid->addWidget(tools_, 0, 0, Qt::AlignRight | Qt::AlignBottom);
+  // The pane's name and icons keep one distance from its frame.
   grid->setContentsMargins(sdPx(m::labelInset), sdPx(m::labelInset), sdPx(m::labelInset), sdPx(m::labelInset));
   return pane;
 }
@@ -369,8 +388,13 @@ QWidget* ArtMergeView::resultPicture(const QString& path, QSizeF layerSize, cons
   auto* grid = overlayLayout(box);
   auto* picture = new FilePicture(path, ownSize);
   picture->setObjectName(QStringLiteral("artMergeResultPicture"));
-  if (side > 0) picture->setFixedSize(int(side), int(side));
-  grid->addWidget(picture, 0, 0, Qt::AlignCenter);
+  if (side > 0) {
+    picture->setFixedSize(int(side), int(side));
+    grid->addWidget(picture, 0, 0, Qt::AlignCenter);
+  } else {
+    // The result fills the pane and is drawn at its own size, shrunk only where the pane is smaller.
+    grid->addWidget(picture, 0, 0);
+  }
 
   auto* layer = new HoverRegion();
   layer->setObjectName(QStringLiteral("artMergeResultLayer"));
@@ -436,7 +460,12 @@ void ArtMergeView::renderResult() {
     delete resultContent_;
     QWidget* content = build();
     resultContent_ = content;
-    static_cast<QVBoxLayout*>(resultHolder_->layout())->addWidget(content, 0, Qt::AlignCenter);
+    auto* holder = static_cast<QVBoxLayout*>(resultHolder_->layout());
+    if (key.startsWith(QLatin1String("result"))) {
+      holder->addWidget(content);
+    } else {
+      holder->addWidget(content, 0, Qt::AlignCenter);
+    }
   }
   // The hover layer stays while the pointer moves over it: rebuilding it under the pointer would
   // report a new entry.
