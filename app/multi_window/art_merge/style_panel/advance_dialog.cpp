@@ -178,7 +178,9 @@ QWidget* AdvanceDialog::modelPanel() {
     column->addWidget(new widgets::TextView(I18N::text(m.name), plain(14)), 0, Qt::AlignHCenter);
     auto* description = new widgets::TextView(I18N::text(m.description), plain(11, look::dimText));
     description->setWordWrap(true);
-    description->setFixedWidth(sdPx(kModelTile + 20));
+    description->setFixedWidth(sdPx(kModelTile + 30));
+    // Room for two lines, so a longer description wraps instead of being cut.
+    description->setMinimumHeight(sdPx(34));
     column->addWidget(description, 0, Qt::AlignHCenter);
     column->addStretch(1);
     row->addWidget(cell, 1, Qt::AlignTop);

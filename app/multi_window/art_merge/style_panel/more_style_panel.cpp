@@ -3,6 +3,7 @@
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -85,9 +86,12 @@ class RecordTile : public QWidget {
     QLinearGradient gradient(0, 0, 0, height());
     gradient.setColorAt(0, themeColor(look::selectStart));
     gradient.setColorAt(1, themeColor(look::selectEnd));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(gradient);
-    painter.drawRect(rect());
+    // A ring, so a record without a picture stays an empty tile with a frame.
+    QPainterPath ring;
+    ring.addRect(QRectF(rect()));
+    const double w = sd(look::frameWidth);
+    ring.addRect(QRectF(rect()).adjusted(w, w, -w, -w));
+    painter.fillPath(ring, gradient);
   }
 
  private:

@@ -384,6 +384,11 @@ void StyleGridBox::build() {
   inside->addWidget(tabBar_, 0, Qt::AlignHCenter);
   if (!grid_) {
     grid_ = new PanelSuperList(context_, [this] { close(); });
+    grid_->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { width: 6px; background: transparent; }"
+                       "QScrollBar::handle:vertical { background: #6a6a6a; border-radius: 3px; }"
+                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+                       "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"));
   }
   inside->addWidget(grid_, 1);
   if (ArtStyleManager::instance().styleCount >= look::shadowFromCount) {
