@@ -2,12 +2,14 @@
 
 #include "app/global/constants.h"
 #include "app/manager/art_style_manager.h"
+#include "app/widgets/image_loader/image_loader_x.h"
 
 namespace art_merge_test {
 
 void PanelFixture::SetUp() {
   SdAdvanceFixture::SetUp();
   if (HasFatalFailure()) return;
+  widgets::registerImageLoaderX();
   savedConfig_ = BuildConfig::get();
   account_.start();
   account_.pointBuildConfigHere();

@@ -161,15 +161,11 @@ void MoreStylePanel::render() {
   const QList<ImageListItem> history = ArtStyleManager::instance().getHistoryList();
   if (history.isEmpty()) state->currentState = 0;
 
-  if (content_) {
-    content_->hide();
-    content_->deleteLater();
-  }
   recordScroll_ = nullptr;
-  auto* content = new QWidget();
-  content_ = content;
+  // The new drawing is complete before the old one goes, so a failure leaves the old one standing.
+  auto content = std::make_unique<QWidget>();
   content->setAttribute(Qt::WA_TranslucentBackground);
-  auto* column = new QVBoxLayout(content);
+  auto* column = new QVBoxLayout(content.get());
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   QList<LangKey> keys{LangKey::choose_merge_style};
@@ -196,7 +192,12 @@ void MoreStylePanel::render() {
   row->addStretch(1);
   row->addWidget(panelRight(*state));
   column->addWidget(body, 1);
-  layout()->addWidget(content);
+  if (content_) {
+    content_->hide();
+    content_->deleteLater();
+  }
+  content_ = content.get();
+  layout()->addWidget(content.release());
   if (recordScroll_) recordScroll_->horizontalScrollBar()->setValue(recordOffset_);
 }
 

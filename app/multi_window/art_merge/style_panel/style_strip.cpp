@@ -190,6 +190,8 @@ class SheetPanel : public QWidget {
 
 void setStylePicker(StylePicker picker) { stylePicker() = std::move(picker); }
 
+MoreStyleState& StyleContext::current() const { return bloc ? *bloc->state() : *state; }
+
 bool StyleContext::refusesChoice() const {
   if (!windowBloc) return false;
   const EnumAIState now = windowBloc->panel().genState;
@@ -197,10 +199,10 @@ bool StyleContext::refusesChoice() const {
 }
 
 void StyleContext::chooseServerStyle(const PicItem& item) const {
-  state->currentChooseId = item.id.value_or(0);
-  state->currentChooseImagePath = formateImgUrl(item);
-  state->customStylePic.clear();
-  state->moreStyleItem = item;
+  current().currentChooseId = item.id.value_or(0);
+  current().currentChooseImagePath = formateImgUrl(item);
+  current().customStylePic.clear();
+  current().moreStyleItem = item;
   ArtStyleManager::instance().weight = styleWeightOf(item);
   event_wrapper::sendEvent(ChangeMoreStylePic(item));
 }
@@ -212,7 +214,7 @@ PanelListview::PanelListview(StyleContext context, QWidget* parent) : QWidget(pa
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
   tiles_.push_back(customItem());
-  const std::vector<PicItem>& styles = *context_.state->picList;
+  const std::vector<PicItem>& styles = *context_.current().picList;
   const int shown = std::min(static_cast<int>(styles.size()), kMaxStyles);
   for (int i = 0; i < shown; ++i) tiles_.push_back(styleItem(styles[static_cast<std::size_t>(i)], i));
   tiles_.push_back(moreItem());
@@ -225,7 +227,7 @@ PanelListview::PanelListview(StyleContext context, QWidget* parent) : QWidget(pa
 }
 
 QWidget* PanelListview::customItem() {
-  const QString& path = context_.state->customStylePic;
+  const QString& path = context_.current().customStylePic;
   QWidget* picture =
       path.isEmpty() ? nullptr : ai_base::RenderImage(path, QSizeF(look::tile, look::tile), widgets::ImageFit::cover);
   auto* face = new Stack({picture, new VeilLabel(LangImgKey::ic_insert, I18N::text(LangKey::custom), 20)});
@@ -254,10 +256,10 @@ QCoro::Task<void> PanelListview::pickCustom() {
       item.res_version = 1;
       item.id = customStyleId();
       item.extra_data = Json::object();
-      context.state->moreStyleItem = item;
+      context.current().moreStyleItem = item;
       ArtStyleManager::instance().weight = 1.0;
-      context.state->customStylePic = *path;
-      context.state->currentChooseImagePath.clear();
+      context.current().customStylePic = *path;
+      context.current().currentChooseImagePath.clear();
       event_wrapper::sendEvent(ChangeMoreStylePic(item));
     }
   } catch (const std::exception& error) {
@@ -269,7 +271,7 @@ QCoro::Task<void> PanelListview::pickCustom() {
 QWidget* PanelListview::styleItem(const PicItem& item, int index) {
   const QString url = formateImgUrl(item);
   QWidget* picture = widgets::ImageLoaderX::of().loadImage(url, I18N::img(LangImgKey::style_placeholder));
-  auto* tile = new FramedTile(picture, tileSize(), url == context_.state->currentChooseImagePath);
+  auto* tile = new FramedTile(picture, tileSize(), url == context_.current().currentChooseImagePath);
   auto* tap = new CommonTap(
       [context = context_, item, url] {
         if (context.refusesChoice()) {
@@ -287,13 +289,13 @@ QWidget* PanelListview::styleItem(const PicItem& item, int index) {
 }
 
 QWidget* PanelListview::moreItem() {
-  const bool up = context_.state->dialogUp;
+  const bool up = context_.current().dialogUp;
   auto* face = new VeilLabel(up ? LangImgKey::ic_down_arrow : LangImgKey::ic_up_arrow, I18N::text(LangKey::more_style),
                              16, look::tileFill);
   auto* tile = new FramedTile(face, tileSize(), false);
   auto* tap = new CommonTap(
-      [state = context_.state] {
-        state->dialogUp = true;
+      [context = context_] {
+        context.current().dialogUp = true;
         event_wrapper::sendEvent(MoreStyleDialog{});
       },
       tile);
@@ -309,7 +311,7 @@ double tagBarWidth(const std::vector<MixType>& categories) {
 }
 
 PanelSuperList::PanelSuperList(StyleContext context, std::function<void()> onChosen, QWidget* parent)
-    : HeaderAndFooterStaggeredListView(context.state->listController, parent),
+    : HeaderAndFooterStaggeredListView(context.current().listController, parent),
       context_(std::move(context)),
       onChosen_(std::move(onChosen)) {
   setObjectName(QStringLiteral("styleGrid"));
@@ -317,7 +319,7 @@ PanelSuperList::PanelSuperList(StyleContext context, std::function<void()> onCho
 
 QCoro::Task<MixStyle> PanelSuperList::getItemData(int) {
   // The tab's category is asked for by its own id; a sheet without categories has nothing to ask.
-  const std::optional<std::int64_t> id = context_.state->currentTag.categoryId;
+  const std::optional<std::int64_t> id = context_.current().currentTag.categoryId;
   MixStyle styles;
   if (id) styles = co_await ArtStyleManager::instance().getMixStyleList(*id);
   ArtStyleManager::instance().styleCount = static_cast<int>(styles.list.size());
@@ -329,8 +331,8 @@ QWidget* PanelSuperList::childItemBuilder(QWidget*, int index) {
   const QString url = ArtStyleManager::stylePictureUrl(item);
   QWidget* picture = widgets::ImageLoaderX::of().loadImage(url, I18N::img(LangImgKey::style_placeholder));
   const int width = sdPx((look::sheetPanelWidth - 2 * 12) / crossAxisCount()) - sdPx(6);
-  auto* tile =
-      new FramedTile(picture, QSize(width, sdPx(look::gridTileHeight)), url == context_.state->currentChooseImagePath);
+  auto* tile = new FramedTile(picture, QSize(width, sdPx(look::gridTileHeight)),
+                              url == context_.current().currentChooseImagePath);
   auto* tap = new CommonTap(
       [this, item] {
         if (context_.refusesChoice()) {
@@ -352,7 +354,7 @@ StyleGridBox::StyleGridBox(StyleContext context, QWidget* parent) : QWidget(pare
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   // A sheet opened before any tab was tapped shows the tab the controller holds.
   const std::vector<MixType>& types = ArtStyleManager::instance().styleTypes;
-  CategoryChoice& tag = context_.state->currentTag;
+  CategoryChoice& tag = context_.current().currentTag;
   if (!tag.categoryId && tag.tabIndex >= 0 && tag.tabIndex < static_cast<int>(types.size())) {
     tag.categoryId = types[static_cast<std::size_t>(tag.tabIndex)].id;
   }
@@ -422,7 +424,7 @@ QWidget* StyleGridBox::TagTabBar() {
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
   const int count = static_cast<int>(types.size());
-  const int selected = context_.state->tabController()->index;
+  const int selected = context_.current().tabController()->index;
   for (int i = 0; i < count; ++i) {
     auto* tab = new CommonTap(
         [this, i] { base::launch(selectTab(i), QStringLiteral("changing the style category")); },
@@ -438,9 +440,9 @@ QCoro::Task<void> StyleGridBox::selectTab(int index) {
   if (index < 0 || index >= static_cast<int>(types.size())) co_return;
   const QPointer<StyleGridBox> self(this);
   // The tab's position picks the tab; the category's own id is what the service is asked for.
-  context_.state->currentTag = CategoryChoice{index, types[static_cast<std::size_t>(index)].id};
-  context_.state->tabController()->index = index;
-  co_await context_.state->listController->resetData();
+  context_.current().currentTag = CategoryChoice{index, types[static_cast<std::size_t>(index)].id};
+  context_.current().tabController()->index = index;
+  co_await context_.current().listController->resetData();
   if (self) self->build();
 }
 

@@ -27,6 +27,8 @@ struct StyleContext {
   std::shared_ptr<MoreStyleState> state;
   ai_base::BaseAIBloc* windowBloc = nullptr;
 
+  // The state to read and write: the bloc's current one, which later emissions copy from.
+  MoreStyleState& current() const;
   // A generation past its upload (sorting or generating) keeps the style it started with.
   bool refusesChoice() const;
   // Makes `item` (a server style) the chosen one and tells the window.
