@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "app/ai_engine/panel/ai_panel_manager.h"
@@ -110,12 +111,23 @@ void HoverRegion::setVeil(QRgb fill, bool framed) {
 
 void HoverRegion::enterEvent(QEnterEvent* event) {
   QWidget::enterEvent(event);
+  if (isPaired() && inside_) return;
+  inside_ = true;
   if (onEnter) onEnter();
 }
 
 void HoverRegion::leaveEvent(QEvent* event) {
   QWidget::leaveEvent(event);
+  if (isPaired() && !inside_) return;
+  inside_ = false;
   if (onLeave) onLeave();
+}
+
+void HoverRegion::mousePressEvent(QMouseEvent* event) {
+  QWidget::mousePressEvent(event);
+  if (!isPaired() || inside_) return;
+  inside_ = true;
+  onEnter();
 }
 
 void HoverRegion::paintEvent(QPaintEvent*) {

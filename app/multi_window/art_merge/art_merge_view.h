@@ -16,7 +16,9 @@ class QStackedLayout;
 
 namespace art_merge {
 
-// A region that reports the pointer coming in and going out.
+// A region that reports the pointer coming in and going out. Where both are reported they stay paired,
+// and a press inside counts as the pointer having come in when no entry was reported (touch and pen
+// input bring none).
 class HoverRegion : public QWidget {
   Q_OBJECT
  public:
@@ -29,9 +31,12 @@ class HoverRegion : public QWidget {
  protected:
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  bool isPaired() const { return onEnter && onLeave; }
+  bool inside_ = false;
   QRgb veil_ = 0;
   bool framed_ = false;
 };

@@ -3,6 +3,7 @@
 // base flow sets them, so each screen can be looked at without waiting for a generation.
 #include <QApplication>
 #include <QEnterEvent>
+#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -156,6 +157,18 @@ TEST_F(ArtMergeViewTest, AResultOffersInsertAndComparesWithTheSource) {
 
   EXPECT_FALSE(shown("artMergeInsert"));
   enter(find("artMergeResultLayer"));
+  ASSERT_TRUE(waitFor([&] { return shown("artMergeInsert"); }));
+  // A second entry without a leave in between (and a press inside) keeps it on.
+  enter(find("artMergeResultLayer"));
+  QTest::mousePress(find("artMergeResultLayer"), Qt::LeftButton, {}, QPoint(2, 2));
+  QTest::mouseRelease(find("artMergeResultLayer"), Qt::LeftButton, {}, QPoint(2, 2));
+  settle();
+  EXPECT_TRUE(shown("artMergeInsert"));
+  leave(find("artMergeResultLayer"));
+  ASSERT_TRUE(waitFor([&] { return !shown("artMergeInsert"); }));
+  // Touch brings no entry: a press on the result offers the insert all the same.
+  QTest::mousePress(find("artMergeResultLayer"), Qt::LeftButton, {}, QPoint(2, 2));
+  QTest::mouseRelease(find("artMergeResultLayer"), Qt::LeftButton, {}, QPoint(2, 2));
   ASSERT_TRUE(waitFor([&] { return shown("artMergeInsert"); }));
 
   // Resting on the compare icon shows the source, and no insert is offered over it.
