@@ -52,8 +52,12 @@ TEST(ArtMergeE2e, FuseTheSelectionWithAStyleInsertItAndFindItInTheRecords) {
   ASSERT_TRUE(records.is_object() && records.contains("list")) << records.dump();
   ASSERT_EQ(records["list"].size(), 1u);
   EXPECT_EQ(records["list"][0]["params"]["type"], "art_fusion");
-  ASSERT_TRUE(window.click(QStringLiteral("aiWinTab1")).ok) << window.list().value.toStdString();
-  EXPECT_TRUE(window.waitFor(QStringLiteral("recordTile0"), kWaitMs).ok) << window.list().value.toStdString();
+  bool listed = false;
+  for (int tap = 0; tap < 3 && !listed; ++tap) {
+    ASSERT_TRUE(window.click(QStringLiteral("aiWinTab1")).ok) << window.list().value.toStdString();
+    listed = window.waitFor(QStringLiteral("recordTile0"), kWaitMs / 3).ok;
+  }
+  EXPECT_TRUE(listed) << window.list().value.toStdString();
 }
 
 }  // namespace

@@ -127,7 +127,9 @@ void ArtMergeBloc::initGenerateConfig(Json& request) {
   const ArtMergeState& s = artState();
   const PicItem& style = *s.moreStyleItem;
   LogX::d(QStringLiteral("风格额外数据：") + QString::fromStdString(style.extra_data.dump()));
-  const QString styleAddress = ArtFusionUtils::FormateImgUrl(style);
+  // No style chosen yet, or a server name that is no plain name: there is nothing to fuse with.
+  const QString styleAddress =
+      style.img.value_or(QString()).isEmpty() ? QString() : ArtFusionUtils::FormateImgUrl(style);
   if (styleAddress.isEmpty()) {
     LogX::w(QStringLiteral("风格图片名称不可用：") + style.img.value_or(QString()));
     throw ai_base::GenerateRefused(I18N::text(LangKey::tip_ai_create_fail));

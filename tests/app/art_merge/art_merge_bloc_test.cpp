@@ -196,8 +196,9 @@ TEST_F(ArtMergeBlocTest, TheUsersOwnPictureIsReadFromDiskAndLoggedAsCustom) {
   bloc->close();
 }
 
-TEST_F(ArtMergeBlocTest, AServerStyleThatIsNoPlainNameIsRefusedBeforeAnyRequest) {
-  for (const QString& name : {QStringLiteral("D:\\pics\\a.png"), QStringLiteral("../ori.png")}) {
+TEST_F(ArtMergeBlocTest, AStyleThatIsNoPlainNameIsRefusedBeforeAnyRequest) {
+  // An empty name is no style at all: the panel's first style did not load, or was refused itself.
+  for (const QString& name : {QStringLiteral("D:\\pics\\a.png"), QStringLiteral("../ori.png"), QString()}) {
     SCOPED_TRACE(name.toStdString());
     clearToast();
     auto bloc = openWithStyle(serverStyle(name, 1));
