@@ -23,6 +23,9 @@ struct PicItem {
   std::optional<std::int64_t> res_version;
   std::optional<std::int64_t> id;
   Json extra_data = Json::object();
+  // A picture the user picked from disk: `img` is its file path. Never read from or written to JSON,
+  // so no server answer can make a style a local file.
+  bool isLocalPick = false;
 
   static PicItem fromJson(const Json& json);
   Json toJson() const;

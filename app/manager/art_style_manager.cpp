@@ -2,11 +2,13 @@
 
 #include <exception>
 
+#include <QUrl>
+
 #include "app/event/global_events.h"
 #include "app/global/build_config.h"
 #include "app/manager/store_usage_log.h"
-#include "app/net/index_apis.h"
 #include "app/manager/usr_path.h"
+#include "app/net/index_apis.h"
 #include "foundation/base/window_scope.h"
 #include "foundation/log_wrapper/log_x.h"
 
@@ -56,9 +58,17 @@ QCoro::Task<bool> ArtStyleManager::deleteHistoryItem(ImageListItem item) {
 }
 
 QString ArtStyleManager::stylePictureUrl(const PicItem& item) {
-  const QString version = item.res_version ? QString::number(*item.res_version) : QStringLiteral("null");
-  return BuildConfig::get().styleImageBase + QStringLiteral("/lumetra/mix_style/") + item.img.value_or(QString()) +
-         QStringLiteral("?v=") + version;
+  return stylePictureUrl(item.img.value_or(QString()), item.res_version);
+}
+
+QString ArtStyleManager::stylePictureUrl(const QString& img, const std::optional<std::int64_t>& resVersion) {
+  // A server name is a name inside the style folder, never a way out of it or onto a drive.
+  if (img.contains(QLatin1Char('\\')) || img.contains(QLatin1Char(':')) || img.contains(QLatin1String(".."))) {
+    return QString();
+  }
+  const QString version = resVersion ? QString::number(*resVersion) : QStringLiteral("null");
+  return BuildConfig::get().styleImageBase + QStringLiteral("/lumetra/mix_style/") +
+         QString::fromLatin1(QUrl::toPercentEncoding(img, "/")) + QStringLiteral("?v=") + version;
 }
 
 QCoro::Task<std::vector<PicItem>> ArtStyleManager::initPanelList(std::vector<MixType> types) {

@@ -1,5 +1,6 @@
 #include "app/multi_window/window_pages.h"
 
+#include "app/multi_window/art_merge/art_merge_view.h"
 #include "app/multi_window/engine_list/ai_engine_list_page.h"
 #include "app/multi_window/hotkey/hotkey_setting_page.h"
 #include "app/multi_window/hub/window_map.h"
@@ -16,6 +17,7 @@ void installWindowPages() {
   setWindowPage(EnumWindow::HOTKEY, tool_frame::pageBuilder<hotkey::HotkeySettingPage>());
   setWindowPage(EnumWindow::AI_ENGINE_LIST, tool_frame::pageBuilder<engine_list::AiEngineListPage>());
   setWindowPage(EnumWindow::PROMPT_WORD, tool_frame::pageBuilder<prompt_word::PromptWordEditPage>());
+  setWindowPage(EnumWindow::ART_MERGE, tool_frame::pageBuilder<art_merge::ArtMergePage>());
 }
 
 }  // namespace multi_window

@@ -79,6 +79,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   files.addFile(QLatin1Char('/') + QString::fromLatin1(kOutputName) + QStringLiteral(".png"), resultPicture());
+  // The style list's one style, where the style-fusion window and its engine fetch it.
+  files.addFile(QStringLiteral("/lumetra/mix_style/style_1.png"), resultPicture());
 
   // The login's cloud storage is these stand-ins; its scripts are the ones this build carries.
   Json login = fake_account_service::FakeAccountService::defaultData(QString::fromLatin1(ApiPath::login));
@@ -114,7 +116,8 @@ int main(int argc, char** argv) {
                        {"jsxHost", "127.0.0.1"},
                        {"jsxPort", jsxPort},
                        {"psEventHost", "127.0.0.1"},
-                       {"psEventPort", eventPort}};
+                       {"psEventPort", eventPort},
+                       {"styleImageBase", files.baseUrl().toStdString()}};
   if (!writeJson(parser.value(overridesOption), overrides)) {
     std::fprintf(stderr, "fake_account_service: cannot write %s\n", qPrintable(parser.value(overridesOption)));
     return 1;

@@ -141,6 +141,7 @@ QCoro::Task<void> BaseAIBloc::baseAICreateEvent(const BaseAICreateEvent& event, 
   startLoading();
 
   std::exception_ptr failure;
+  std::optional<QString> refusal;
   try {
     if (needCopyFolder(previous)) co_await moveToNewFolder();
     if (!alive || !isCurrent(serial)) co_return;
@@ -151,8 +152,19 @@ QCoro::Task<void> BaseAIBloc::baseAICreateEvent(const BaseAICreateEvent& event, 
     // A record of a generation cancelled on its way is not the window's result.
     if (isCurrent(serial)) baseState().result = std::move(record);
     refresh();
+  } catch (const GenerateRefused& refused) {
+    refusal = refused.toast;
   } catch (...) {
     failure = std::current_exception();
+  }
+  if (refusal && alive) {
+    LogX::w(QStringLiteral("生成被拒绝：") + *refusal);
+    if (!isCurrent(serial) || settled_) co_return;
+    settled_ = true;
+    panel_.schedulerX.cancel();
+    _onGenResult(false, std::nullopt);
+    showToast(*refusal);
+    co_return;
   }
   if (!failure || !alive) co_return;
   LogX::e(QStringLiteral("准备生成异常：") + errorText(failure));

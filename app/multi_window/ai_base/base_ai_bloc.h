@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 #include <QCoroTask>
 #include <QString>
@@ -25,6 +26,14 @@ struct BaseAITimings {
   int pollDelayMs = 1000;
   // Between the final progress answer and the download of the picture.
   int downloadWaitMs = 1000;
+};
+
+// Raised by a window's hook when its inputs cannot make a request: the generation ends before any
+// engine call, with this toast instead of the failure dialog.
+class GenerateRefused : public std::runtime_error {
+ public:
+  explicit GenerateRefused(const QString& toast) : std::runtime_error(toast.toStdString()), toast(toast) {}
+  QString toast;
 };
 
 // The generation flow of a creative tool window: start checks, a fresh export folder once the

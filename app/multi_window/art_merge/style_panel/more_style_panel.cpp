@@ -1,0 +1,328 @@
+#include "app/multi_window/art_merge/style_panel/more_style_panel.h"
+
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "app/event/global_events.h"
+#include "app/l10n/i18n.h"
+#include "app/manager/art_style_manager.h"
+#include "app/multi_window/ai_base/ai_controls.h"
+#include "app/multi_window/ai_base/base_ai_bloc.h"
+#include "app/multi_window/art_merge/style_panel/advance_dialog.h"
+#include "app/multi_window/art_merge/style_panel/panel_look.h"
+#include "app/multi_window/art_merge/style_panel/style_strip.h"
+#include "app/utils/uix.h"
+#include "app/widgets/common/units.h"
+#include "app/widgets/dialogs/tip_dialog_widgets.h"
+#include "app/widgets/image_loader/asset_image.h"
+#include "foundation/base/async.h"
+#include "foundation/log_wrapper/log_x.h"
+#include "foundation/widget_collections/scale_tap.h"
+
+namespace art_merge {
+namespace {
+
+using l10n::I18N;
+using l10n::LangImgKey;
+using l10n::LangKey;
+using widget_collections::CommonTap;
+using widgets::sdPx;
+using widgets::themeColor;
+
+// One fusion record: its picture, the selection frame, and while the mouse is over it a veil with
+// the delete icon.
+class RecordTile : public QWidget {
+ public:
+  RecordTile(const ImageListItem& item, int index, bool selected, bool hovered, MoreStyleBloc* bloc)
+      : index_(index), selected_(selected), bloc_(bloc) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_Hover);
+    setFixedSize(sdPx(look::tile), sdPx(look::tile));
+    setProperty("selected", selected);
+    const int inset = selected ? sdPx(look::frameWidth) : 0;
+    const double side = look::tile - 2 * (selected ? look::frameWidth : 0);
+    QWidget* picture = ai_base::RenderImage(item.aiImg(), QSizeF(side, side), widgets::ImageFit::cover);
+    picture->setParent(this);
+    picture->setGeometry(inset, inset, width() - 2 * inset, height() - 2 * inset);
+    picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (hovered) {
+      auto* veil = new QWidget(this);
+      veil->setObjectName(QStringLiteral("recordVeil"));
+      veil->setAttribute(Qt::WA_TransparentForMouseEvents);
+      veil->setGeometry(rect());
+      veil->setStyleSheet(QStringLiteral("background: rgba(0,0,0,128);"));
+      const int icon = sdPx(14);
+      auto* remove = new CommonTap(
+          [item, bloc = QPointer<MoreStyleBloc>(bloc)] {
+            dialogs::TipDialogWidgets::showDeleteHistoryItemDialog([item, bloc] {
+              base::launch(
+                  [](ImageListItem record, QPointer<MoreStyleBloc> target) -> QCoro::Task<void> {
+                    co_await ArtStyleManager::instance().deleteHistoryItem(record);
+                    if (target) target->refresh();
+                  }(item, bloc),
+                  QStringLiteral("deleting a fusion record"));
+            });
+          },
+          new widgets::AssetImage(I18N::img(LangImgKey::ic_delete), QSizeF(icon, icon)), this);
+      remove->setObjectName(QStringLiteral("recordDelete%1").arg(index));
+      remove->adjustSize();
+      remove->move(width() - remove->width() - sdPx(4), height() - remove->height() - sdPx(4));
+    }
+  }
+
+ protected:
+  void enterEvent(QEnterEvent*) override { setHover(index_); }
+  void leaveEvent(QEvent*) override { setHover(-1); }
+  void paintEvent(QPaintEvent*) override {
+    if (!selected_) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient gradient(0, 0, 0, height());
+    gradient.setColorAt(0, themeColor(look::selectStart));
+    gradient.setColorAt(1, themeColor(look::selectEnd));
+    // A ring, so a record without a picture stays an empty tile with a frame.
+    QPainterPath ring;
+    ring.addRect(QRectF(rect()));
+    const double w = sd(look::frameWidth);
+    ring.addRect(QRectF(rect()).adjusted(w, w, -w, -w));
+    painter.fillPath(ring, gradient);
+  }
+
+ private:
+  void setHover(int index) {
+    if (!bloc_ || bloc_->state()->currentHover == index) return;
+    bloc_->state()->currentHover = index;
+    bloc_->refresh();
+  }
+
+  int index_;
+  bool selected_;
+  QPointer<MoreStyleBloc> bloc_;
+};
+
+class VerticalDivider : public QWidget {
+ public:
+  VerticalDivider() { setFixedSize(1, sdPx(look::leftHeight - 20)); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), themeColor(look::divider));
+  }
+};
+
+QWidget* fixedBox(QWidget* child, double width, double height) {
+  auto* box = new QWidget();
+  box->setAttribute(Qt::WA_TranslucentBackground);
+  box->setFixedSize(sdPx(width), sdPx(height));
+  auto* layout = new QHBoxLayout(box);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(child);
+  return box;
+}
+
+}  // namespace
+
+MoreStylePanel::MoreStylePanel(ai_base::BaseAIBloc* windowBloc, const router_wrapper::RouteSettings& settings,
+                               QWidget* parent)
+    : QWidget(parent), windowBloc_(windowBloc), settings_(settings), bloc_(std::make_unique<MoreStyleBloc>(settings)) {
+  setObjectName(QStringLiteral("moreStylePanel"));
+  setAttribute(Qt::WA_TranslucentBackground);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  bloc_->setSheetOpener([windowBloc](MoreStyleBloc& bloc) { openStyleSheet(bloc, windowBloc); });
+  connect(bloc_.get(), &bramble::BlocBase::stateChanged, this, [this] { render(); });
+  bloc_->add(MoreStyleInitEvent{});
+  render();
+}
+
+MoreStylePanel::~MoreStylePanel() {
+  if (bloc_) bloc_->close();
+}
+
+bool MoreStylePanel::generationRefuses() const {
+  if (!windowBloc_) return false;
+  const EnumAIState now = windowBloc_->panel().genState;
+  return now == EnumAIState::Sorting || now == EnumAIState::Generating;
+}
+
+void MoreStylePanel::render() {
+  const std::shared_ptr<MoreStyleState> state = bloc_->state();
+  state->context = this;
+  if (recordScroll_) recordOffset_ = recordScroll_->horizontalScrollBar()->value();
+  const QList<ImageListItem> history = ArtStyleManager::instance().getHistoryList();
+  if (history.isEmpty()) state->currentState = 0;
+
+  recordScroll_ = nullptr;
+  // The new drawing is complete before the old one goes, so a failure leaves the old one standing.
+  auto content = std::make_unique<QWidget>();
+  content->setAttribute(Qt::WA_TranslucentBackground);
+  auto* column = new QVBoxLayout(content.get());
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  QList<LangKey> keys{LangKey::choose_merge_style};
+  if (!history.isEmpty()) keys << LangKey::fusion_record;
+  column->addWidget(
+      ai_base::getAIWinTapBar(state->currentState, keys, [bloc = QPointer<MoreStyleBloc>(bloc_.get())](int i) {
+        if (bloc) bloc->add(ChangePanelEvent(i));
+      }));
+
+  auto* body = new QWidget();
+  body->setObjectName(QStringLiteral("stylePanelBody"));
+  body->setAttribute(Qt::WA_TranslucentBackground);
+  auto* row = new QHBoxLayout(body);
+  row->setContentsMargins(sdPx(10), sdPx(8), sdPx(10), sdPx(8));
+  row->setSpacing(0);
+  if (state->currentState == 0) {
+    row->addWidget(
+        fixedBox(new PanelListview(StyleContext{bloc_.get(), state, windowBloc_}), look::stripWidth, look::leftHeight));
+  } else {
+    row->addWidget(fixedBox(historyList(history, *state), look::recordWidth, look::leftHeight));
+  }
+  row->addStretch(1);
+  row->addWidget(new VerticalDivider(), 0, Qt::AlignVCenter);
+  row->addStretch(1);
+  row->addWidget(panelRight(*state));
+  column->addWidget(body, 1);
+  if (content_) {
+    content_->hide();
+    content_->deleteLater();
+  }
+  content_ = content.get();
+  layout()->addWidget(content.release());
+  if (recordScroll_) recordScroll_->horizontalScrollBar()->setValue(recordOffset_);
+}
+
+QWidget* MoreStylePanel::panelRight(const MoreStyleState& state) {
+  auto* right = new QWidget();
+  right->setObjectName(QStringLiteral("stylePanelRight"));
+  right->setAttribute(Qt::WA_TranslucentBackground);
+  auto* row = new QHBoxLayout(right);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(sdPx(16));
+  if (state.currentState == 0) {
+    right->setFixedWidth(sdPx(look::stylesRightWidth));
+    row->addStretch(1);
+    QWidget* advanced = ai_base::getWinMainBtn(I18N::text(LangKey::advanced), QSizeF(163, 52), QMarginsF(),
+                                               [this] { showAdvanceDialog(); });
+    advanced->setObjectName(QStringLiteral("advancedButton"));
+    row->addWidget(advanced, 0, Qt::AlignVCenter);
+    if (windowBloc_) {
+      if (QWidget* generate = ai_base::generateAIButton(windowBloc_)) row->addWidget(generate, 0, Qt::AlignVCenter);
+    }
+    row->addStretch(1);
+  } else {
+    right->setFixedWidth(sdPx(look::recordsRightWidth));
+    const bool enabled = !generationRefuses() && !ArtStyleManager::instance().currentPid.isEmpty();
+    row->addStretch(1);
+    row->addWidget(ai_base::InsertBtn(enabled, [this] { tapInsert(); }));
+  }
+  return right;
+}
+
+void MoreStylePanel::showAdvanceDialog() {
+  try {
+    UIX::of().showDialog(new AdvanceDialog(bloc_.get(), bloc_->state()), false);
+  } catch (const std::exception& error) {
+    LogX::d(QString::fromUtf8(error.what()));
+  }
+}
+
+void MoreStylePanel::tapInsert() {
+  const bool chosen = !ArtStyleManager::instance().currentPid.isEmpty();
+  if (!generationRefuses() && chosen) {
+    UIX::of().showToast(QStringLiteral("插入图层"));
+    std::shared_ptr<multi_window::WindowController> controller;
+    if (windowBloc_) controller = windowBloc_->state()->windowController;
+    base::launch(bloc_->onDoInsertPsEvent(controller), QStringLiteral("placing a fusion record"));
+  } else if (!chosen) {
+    UIX::of().showToast(QStringLiteral("请选择需要插入的图片"));
+  } else {
+    UIX::of().showToast(QStringLiteral("正在生成中请稍后重试"));
+  }
+}
+
+QWidget* MoreStylePanel::historyList(const QList<ImageListItem>& history, const MoreStyleState& state) {
+  auto* strip = new QWidget();
+  strip->setAttribute(Qt::WA_TranslucentBackground);
+  auto* row = new QHBoxLayout(strip);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  QWidget* left = ai_base::Arrow(true, [this] { scrollRecords(false); });
+  left->setFixedWidth(sdPx(22));
+  row->addWidget(left);
+  auto* scroll = new QScrollArea();
+  scroll->setObjectName(QStringLiteral("recordScroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+  auto* tiles = new QWidget();
+  tiles->setAttribute(Qt::WA_TranslucentBackground);
+  auto* tileRow = new QHBoxLayout(tiles);
+  tileRow->setContentsMargins(sdPx(6), 0, 0, 0);
+  tileRow->setSpacing(0);
+  for (int i = 0; i < history.size(); ++i) {
+    tileRow->addWidget(getHistoryItem(history.at(i), i, state), 0, Qt::AlignVCenter);
+    tileRow->addSpacing(sdPx(look::recordGap));
+  }
+  tileRow->addStretch(1);
+  scroll->setWidget(tiles);
+  scroll->setWidgetResizable(true);
+  recordScroll_ = scroll;
+  row->addWidget(scroll, 1);
+  QWidget* right = ai_base::Arrow(false, [this] { scrollRecords(true); });
+  right->setFixedWidth(sdPx(22));
+  row->addWidget(right);
+  return strip;
+}
+
+QWidget* MoreStylePanel::getHistoryItem(const ImageListItem& item, int index, const MoreStyleState& state) {
+  const bool selected = !item.pid.isEmpty() && item.pid == ArtStyleManager::instance().currentPid;
+  auto* tile = new RecordTile(item, index, selected, state.currentHover == index, bloc_.get());
+  auto* tap = new CommonTap(
+      [this, item] {
+        if (generationRefuses()) {
+          UIX::of().showToast(kBusyToast);
+          return;
+        }
+        ArtStyleManager& manager = ArtStyleManager::instance();
+        manager.currentHistoryItem = item;
+        manager.currentPid = item.pid;
+        LogX::d(QStringLiteral("选中的记录图片路径 ====》 ") + QString::fromStdString(item.toJson().dump()));
+        event_wrapper::sendEvent(ChangeHistoryCurrentImgItem(item));
+        bloc_->refresh();
+      },
+      tile);
+  tap->setObjectName(QStringLiteral("recordTile%1").arg(index));
+  return tap;
+}
+
+void MoreStylePanel::scrollRecords(bool right) {
+  LogX::d(right ? QStringLiteral("右移====》") : QStringLiteral("《=======左移"));
+  if (!recordScroll_) return;
+  QScrollBar* bar = recordScroll_->horizontalScrollBar();
+  const int target =
+      std::clamp(bar->value() + (right ? 1 : -1) * sdPx(look::recordScroll), bar->minimum(), bar->maximum());
+  auto* animation = new QPropertyAnimation(bar, "value", bar);
+  animation->setDuration(300);
+  animation->setEasingCurve(QEasingCurve::InOutQuad);
+  animation->setStartValue(bar->value());
+  animation->setEndValue(target);
+  animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void MoreStylePanel::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), themeColor(look::panelFill));
+}
+
+}  // namespace art_merge

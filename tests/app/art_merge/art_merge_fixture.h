@@ -1,0 +1,89 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <gtest/gtest.h>
+#include <QImage>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include "app/ai_engine/panel/ai_panel_manager.h"
+#include "app/global/build_config.h"
+#include "app/multi_window/art_merge/art_merge_bloc.h"
+#include "app/multi_window/hub/frame_codec.h"
+#include "app/multi_window/hub/tool_window_client.h"
+#include "app/utils/overlay_host.h"
+#include "foundation/base/window_scope.h"
+#include "testing/fake_file_host/fake_file_host.h"
+#include "testing/fake_log_service/fake_log_service.h"
+#include "testing/fake_ps_plugin/fake_jsx_plugin.h"
+#include "testing/fake_sd_webui/fake_sd_webui.h"
+#include "tests/app/grpc/grpc_test_support.h"
+
+namespace art_merge_test {
+
+inline constexpr int kWaitMs = 30000;
+inline const QString kStyleBase = QStringLiteral("/styles");
+
+// The bloc as its window has it, with the request map the engine is handed recorded on the way.
+class RecordingArtMergeBloc : public art_merge::ArtMergeBloc {
+ public:
+  using ArtMergeBloc::ArtMergeBloc;
+  std::optional<Json> lastRequest;
+
+ protected:
+  void initGenerateConfig(Json& request) override {
+    ArtMergeBloc::initGenerateConfig(request);
+    lastRequest = request;
+  }
+};
+
+// The style-fusion window as its process has it: its own window scope (id 40) with the user folder
+// in a temporary directory; the main window's event server over real gRPC, which records the usage
+// events sent to it; a stand-in WebUI with ControlNet behind the current engine entry; the
+// Photoshop plug-in stand-in over gRPC; the usage-log endpoint; a file host serving the style
+// pictures under the style-image base; and the hub's end of the window's local socket.
+class ArtMergeFixture : public grpc_test::MainWindowFixture {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The launch arguments the index screen sends, for a selection whose "size_ai" is `sizeAi`.
+  Json launchArguments(const Json& sizeAi = Json::array({64, 64})) const;
+  // A bloc made as the page makes it, its first event handled and its engine check done.
+  std::unique_ptr<RecordingArtMergeBloc> openWindow(const Json& arguments, ::SaveTargetPicker picker = {});
+  bool waitFor(const std::function<bool()>& condition, int waitMs = kWaitMs);
+  // Runs one generation to its end; answers whether it produced a result.
+  bool generate(RecordingArtMergeBloc& bloc);
+  AIPanelManager& panel() { return AIPanelManager::instance(); }
+
+  // Usage events that reached the main window, "e|ev".
+  QStringList mainUsage() const;
+  // Usage events of the window's own log that reached the endpoint, "e|ev".
+  QStringList ownUsage() const;
+  QString toastText() const;
+  void clearToast();
+  // A picture file in the export folder.
+  QString writePicture(const QString& name, QColor colour, QSize size = {64, 64}) const;
+
+  QTemporaryDir dir_;
+  QString exportDir_;
+  std::unique_ptr<base::WindowScope> toolScope_;
+  fake_sd_webui::FakeSdWebUi webui_;
+  fake_ps_plugin::FakeJsxPlugin plugin_;
+  fake_log_service::FakeLogService logService_;
+  fake_file_host::FakeFileHost files_;
+  QLocalServer hubServer_;
+  QLocalSocket* hubSide_ = nullptr;
+  std::shared_ptr<multi_window::ToolWindowClient> client_;
+  std::unique_ptr<QWidget> root_;
+  OverlayHost* overlay_ = nullptr;
+  BuildConfig savedConfig_;
+};
+
+}  // namespace art_merge_test

@@ -1,0 +1,228 @@
+// The style-fusion window's page on the offscreen platform: the bloc and view on the frame, over the
+// same real peers as the bloc's tests. The generation states are set on the window's panel as the
+// base flow sets them, so each screen can be looked at without waiting for a generation.
+#include <QApplication>
+#include <QEnterEvent>
+#include <QScrollArea>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "app/event/global_events.h"
+#include "app/l10n/i18n.h"
+#include "app/manager/art_style_manager.h"
+#include "app/multi_window/art_merge/art_merge_view.h"
+#include "app/multi_window/art_merge/style_panel/more_style_panel.h"
+#include "app/plateform_adapter/screen_adapter2.h"
+#include "app/widgets/fonts/font_style.h"
+#include "app/widgets/title_bar/tool_bar.h"
+#include "foundation/event_wrapper/event_wrapper.h"
+#include "tests/app/art_merge/art_merge_fixture.h"
+
+namespace art_merge_test {
+namespace {
+
+using art_merge::ArtMergePage;
+using art_merge::ArtMergeView;
+using art_merge::FilePicture;
+
+class ArtMergeViewTest : public ArtMergeFixture {
+ protected:
+  ArtMergePage* openPage(const Json& arguments) {
+    page_ = new ArtMergePage(client_->windowController(40), {QStringLiteral("ART_MERGE"), arguments});
+    auto* layout = new QVBoxLayout(root_.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page_);
+    EXPECT_TRUE(waitFor([&] { return page_->bloc()->state()->viewStat == bramble::ViewStat::INITED; }));
+    settle();
+    return page_;
+  }
+  void settle() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  }
+  art_merge::ArtMergeState& state() { return page_->bloc()->artState(); }
+  // Redraws after a change made in place, as every part of the window does.
+  void redraw() {
+    page_->bloc()->refresh();
+    settle();
+  }
+  template <class W = QWidget>
+  W* find(const char* name) const {
+    return page_->findChild<W*>(QString::fromLatin1(name));
+  }
+  bool shown(const char* name) const {
+    QWidget* w = find(name);
+    return w && w->isVisibleTo(root_.get());
+  }
+  static void enter(QWidget* w) {
+    QEnterEvent event(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QApplication::sendEvent(w, &event);
+  }
+  static void leave(QWidget* w) {
+    QEvent event(QEvent::Leave);
+    QApplication::sendEvent(w, &event);
+  }
+  // A finished generation as the base flow leaves it.
+  void showResult() {
+    writePicture("ai.png", Qt::cyan, {64, 64});
+    ImageListItem item;
+    item.pid = state().params.pid;
+    item.params = state().params;
+    state().result = item;
+    panel().setGenState(EnumAIState::PushImage);
+    redraw();
+  }
+
+  ArtMergePage* page_ = nullptr;
+};
+
+TEST_F(ArtMergeViewTest, AFreshWindowShowsTheSourceAnEmptyStyleAndThePlaceholder) {
+  openPage(launchArguments());
+  EXPECT_EQ(page_->view()->titleBar()->title->text(), l10n::I18N::text(l10n::LangKey::art_merge));
+  auto* source = find<FilePicture>("artMergeSourcePicture");
+  ASSERT_TRUE(source);
+  EXPECT_EQ(source->path(), exportDir_ + "ori.png");
+  EXPECT_TRUE(source->isLoaded());
+  EXPECT_TRUE(shown("artMergePlaceholder"));
+  EXPECT_FALSE(shown("artMergeDownload"));
+  EXPECT_FALSE(shown("artMergeChooseLayer"));
+  EXPECT_TRUE(page_->findChild<art_merge::MoreStylePanel*>());
+  EXPECT_EQ(find("artMergeStylePanel")->height(), qRound(sd(150)));
+}
+
+TEST_F(ArtMergeViewTest, WithoutASourceThePosterIsShown) {
+  Json arguments = launchArguments();
+  arguments["img"] = "";
+  openPage(arguments);
+  QWidget* source = find("artMergeSourcePicture");
+  ASSERT_TRUE(source);
+  EXPECT_FALSE(qobject_cast<FilePicture*>(source));
+}
+
+TEST_F(ArtMergeViewTest, TheChooseLayerStaysUntilThePointerLeavesIt) {
+  openPage(launchArguments());
+  // An empty style still offers the layer, so the sheet can be opened from it.
+  enter(find("artMergeStyleArea"));
+  ASSERT_TRUE(waitFor([&] { return shown("artMergeChooseLayer"); }));
+  // Leaving the area without touching the layer leaves it on.
+  leave(find("artMergeStyleArea"));
+  settle();
+  EXPECT_TRUE(shown("artMergeChooseLayer"));
+  leave(find("artMergeChooseLayer"));
+  ASSERT_TRUE(waitFor([&] { return !shown("artMergeChooseLayer"); }));
+
+  bool asked = false;
+  auto subscription =
+      event_wrapper::registerGlobalEvent<MoreStyleDialog>([&](const MoreStyleDialog&) { asked = true; });
+  enter(find("artMergeStyleArea"));
+  ASSERT_TRUE(waitFor([&] { return shown("artMergeChooseLayer"); }));
+  QTest::mouseClick(find("artMergeChooseStyle"), Qt::LeftButton);
+  EXPECT_TRUE(waitFor([&] { return asked; }));
+  subscription.cancel();
+}
+
+TEST_F(ArtMergeViewTest, TheResultPaneFollowsTheGenerationState) {
+  openPage(launchArguments());
+  struct Case {
+    EnumAIState genState;
+    const char* shownName;  // null: the pane is empty
+  };
+  const std::vector<Case> cases = {{EnumAIState::Normal, "artMergePlaceholder"},
+                                   {EnumAIState::Uploading, "aiLoadingUI"},
+                                   {EnumAIState::Generating, "aiLoadingUI"},
+                                   {EnumAIState::Sorting, "aiLoadingUI"},
+                                   {EnumAIState::GetImage, nullptr},
+                                   {EnumAIState::PushImage, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.genState));
+    panel().setGenState(c.genState);
+    redraw();
+    for (const char* name : {"artMergePlaceholder", "aiLoadingUI", "artMergeResult"}) {
+      EXPECT_EQ(shown(name), c.shownName && QByteArray(name) == c.shownName) << name;
+    }
+  }
+  panel().setGenState(EnumAIState::Normal);
+}
+
+TEST_F(ArtMergeViewTest, AResultOffersInsertAndComparesWithTheSource) {
+  openPage(launchArguments());
+  showResult();
+  ASSERT_TRUE(shown("artMergeResult"));
+  EXPECT_TRUE(shown("artMergeDownload"));
+  EXPECT_TRUE(shown("artMergeCompare"));
+  auto* picture = find<FilePicture>("artMergeResultPicture");
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->path(), exportDir_ + "ai.png");
+  // The hover layer has the selection's engine size.
+  EXPECT_EQ(find("artMergeResultLayer")->size(), QSize(64, 64));
+
+  EXPECT_FALSE(shown("artMergeInsert"));
+  enter(find("artMergeResultLayer"));
+  ASSERT_TRUE(waitFor([&] { return shown("artMergeInsert"); }));
+  // A second entry without a leave in between (and a press inside) keeps it on.
+  enter(find("artMergeResultLayer"));
+  QTest::mousePress(find("artMergeResultLayer"), Qt::LeftButton, {}, QPoint(2, 2));
+  QTest::mouseRelease(find("artMergeResultLayer"), Qt::LeftButton, {}, QPoint(2, 2));
+  settle();
+  EXPECT_TRUE(shown("artMergeInsert"));
+  leave(find("artMergeResultLayer"));
+  ASSERT_TRUE(waitFor([&] { return !shown("artMergeInsert"); }));
+  // Touch brings no entry: a press on the result offers the insert all the same.
+  QTest::mousePress(find("artMergeResultLayer"), Qt::LeftButton, {}, QPoint(2, 2));
+  QTest::mouseRelease(find("artMergeResultLayer"), Qt::LeftButton, {}, QPoint(2, 2));
+  ASSERT_TRUE(waitFor([&] { return shown("artMergeInsert"); }));
+
+  // Resting on the compare icon shows the source, and no insert is offered over it.
+  enter(find("artMergeCompare"));
+  ASSERT_TRUE(waitFor([&] { return find<FilePicture>("artMergeResultPicture")->path() == exportDir_ + "ori.png"; }));
+  EXPECT_FALSE(shown("artMergeInsert"));
+  leave(find("artMergeCompare"));
+  ASSERT_TRUE(waitFor([&] { return find<FilePicture>("artMergeResultPicture")->path() == exportDir_ + "ai.png"; }));
+  panel().setGenState(EnumAIState::Normal);
+}
+
+TEST_F(ArtMergeViewTest, AChosenRecordIsShownOnlyInTheRecordTab) {
+  openPage(launchArguments());
+  ArtStyleManager& manager = ArtStyleManager::instance();
+  ImageListItem record;
+  record.pid = "555";
+  record.params = state().params;
+  record.params.pid = "555";
+  record.psConfig.pos_ui_size = {1364, 682};
+  manager.currentHistoryItem = record;
+  manager.currentPid = "555";
+  manager.currentTab = 1;
+  redraw();
+  auto* view = page_->view();
+  EXPECT_TRUE(view->isRecordShown());
+  ASSERT_TRUE(shown("artMergeResult"));
+  EXPECT_EQ(view->downloadTarget()->pid, "555");
+  EXPECT_TRUE(shown("artMergeDownload"));
+
+  // The styles tab: the window's own generation again, and with no result nothing to save.
+  manager.currentTab = 0;
+  redraw();
+  EXPECT_FALSE(view->isRecordShown());
+  EXPECT_TRUE(shown("artMergePlaceholder"));
+  EXPECT_TRUE(shown("artMergeDownload"));
+  EXPECT_FALSE(view->downloadTarget());
+  manager.currentHistoryItem.reset();
+  manager.currentPid.clear();
+}
+
+TEST(ArtMergeRecordBoxTest, TheBoxSideFollowsTheSelectionsShownSize) {
+  struct Case {
+    std::vector<double> posUiSize;
+    double factor;  // of sd(682)
+  };
+  base::WindowScope scope(40);
+  const double unit = sd(682);
+  const std::vector<Case> cases = {{{341, 682}, unit / 682}, {{1364, 682}, unit / 1364}, {{}, 0}, {{0, 0}, 0}};
+  for (const Case& c : cases) {
+    PSConfig config;
+    config.pos_ui_size = c.posUiSize;
+    EXPECT_DOUBLE_EQ(ArtMergeView::recordBoxSide(config), unit * c.factor);
+  }
+}
+
+}  // namespace
+}  // namespace art_merge_test

@@ -1,0 +1,88 @@
+// The style panel view inside a shown window over the stand-ins: its tabs follow the fusion history
+// file, and the insert button explains why it cannot place anything.
+#include <QTest>
+
+#include "app/manager/art_style_manager.h"
+#include "app/multi_window/art_merge/style_panel/more_style_panel.h"
+#include "app/multi_window/art_merge/style_panel/style_strip.h"
+#include "tests/app/art_merge/panel_fixture.h"
+
+namespace art_merge_test {
+namespace {
+
+using art_merge::MoreStylePanel;
+
+class PanelViewTest : public PanelFixture {
+ protected:
+  MoreStylePanel* showPanel() {
+    auto* panel = new MoreStylePanel(nullptr, {QStringLiteral("ART_MERGE"), nullptr}, root_.get());
+    panel->setGeometry(0, root_->height() - 150, root_->width(), 150);
+    panel->show();
+    EXPECT_TRUE(base::processEventsUntil([&] { return panel->bloc()->state()->viewStat == bramble::ViewStat::INITED; },
+                                         kWaitMs));
+    settle();
+    return panel;
+  }
+  static ImageListItem record(const QString& pid) {
+    ImageListItem item;
+    item.pid = pid;
+    return item;
+  }
+  static bool hasTab(QWidget* panel, int index) {
+    return panel->findChild<QWidget*>(QStringLiteral("aiWinTab%1").arg(index)) != nullptr;
+  }
+};
+
+TEST_F(PanelViewTest, TheRecordsTabExistsOnlyWhileTheHistoryHoldsRecords) {
+  setCategories({{"ink", 11}});
+  MoreStylePanel* panel = showPanel();
+  EXPECT_TRUE(hasTab(panel, 0));
+  EXPECT_FALSE(hasTab(panel, 1));
+
+  ArtStyleManager& manager = ArtStyleManager::instance();
+  base::runToCompletion(manager.insertHistory(record(QStringLiteral("p1"))), kWaitMs);
+  base::runToCompletion(manager.insertHistory(record(QStringLiteral("p2"))), kWaitMs);
+  panel->bloc()->add(art_merge::ChangePanelEvent(1));
+  settle();
+  ASSERT_TRUE(hasTab(panel, 1));
+  ASSERT_NE(panel->recordScroll(), nullptr);
+  EXPECT_NE(panel->findChild<QWidget*>(QStringLiteral("recordTile1")), nullptr);
+  EXPECT_EQ(panel->findChild<art_merge::PanelListview*>(), nullptr);
+
+  // The history emptied elsewhere: the next draw is back on the styles tab.
+  base::runToCompletion(manager.deleteHistoryItem(record(QStringLiteral("p1"))), kWaitMs);
+  base::runToCompletion(manager.deleteHistoryItem(record(QStringLiteral("p2"))), kWaitMs);
+  panel->bloc()->refresh();
+  settle();
+  EXPECT_FALSE(hasTab(panel, 1));
+  EXPECT_EQ(panel->bloc()->state()->currentState, 0);
+  EXPECT_NE(panel->findChild<art_merge::PanelListview*>(), nullptr);
+  delete panel;
+}
+
+TEST_F(PanelViewTest, ChoosingARecordMarksItAndInsertWithoutOneAsksForOne) {
+  setCategories({{"ink", 11}});
+  ArtStyleManager& manager = ArtStyleManager::instance();
+  base::runToCompletion(manager.insertHistory(record(QStringLiteral("p1"))), kWaitMs);
+  MoreStylePanel* panel = showPanel();
+  panel->bloc()->add(art_merge::ChangePanelEvent(1));
+  settle();
+  clearToast();
+  panel->tapInsert();
+  EXPECT_EQ(toastText(), QStringLiteral("请选择需要插入的图片"));
+
+  auto* tile = panel->findChild<QWidget*>(QStringLiteral("recordTile0"));
+  ASSERT_NE(tile, nullptr);
+  QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+  settle();
+  EXPECT_EQ(manager.currentPid, QStringLiteral("p1"));
+  ASSERT_TRUE(manager.currentHistoryItem.has_value());
+  auto* redrawn = panel->findChild<QWidget*>(QStringLiteral("recordTile0"));
+  ASSERT_NE(redrawn, nullptr);
+  EXPECT_TRUE(redrawn->findChild<QWidget*>()->parentWidget()->property("selected").toBool() ||
+              redrawn->findChildren<QWidget*>().first()->property("selected").toBool());
+  delete panel;
+}
+
+}  // namespace
+}  // namespace art_merge_test

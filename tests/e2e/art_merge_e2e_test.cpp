@@ -1,0 +1,63 @@
+// Style fusion through the real program: the index screen's generate with the fusion operation opens the
+// style-fusion window on the selection, a style is chosen in its strip, the fusion runs on the WebUI
+// with its ControlNet units, the result is placed into the document and kept as a fusion record.
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "tests/e2e/designer_session.h"
+
+namespace {
+using e2e::kWaitMs;
+
+TEST(ArtMergeE2e, FuseTheSelectionWithAStyleInsertItAndFindItInTheRecords) {
+  e2e::DesignerSession session;
+  ASSERT_TRUE(session.start()) << session.why().toStdString();
+  ASSERT_TRUE(session.chooseOperation(QStringLiteral("风格融合"))) << session.why().toStdString();
+  ASSERT_TRUE(session.generate()) << session.why().toStdString();
+
+  // The index screen hands the selection to the style-fusion window.
+  ui_driver::UiDriverClient window;
+  ASSERT_TRUE(session.connectToolWindow(40, window)) << session.why().toStdString();
+  ASSERT_TRUE(window.waitFor(QStringLiteral("artMergeSourcePicture"), kWaitMs).ok) << session.why().toStdString();
+  e2e::LumetraProcess& lumetra = session.lumetra();
+  EXPECT_TRUE(lumetra.waitForLine("received \"disable_main_control\" from window 40")) << session.why().toStdString();
+
+  // A style from the strip, then the panel's generate button.
+  ASSERT_TRUE(window.waitFor(QStringLiteral("styleTile0"), kWaitMs).ok) << window.list().value.toStdString();
+  ASSERT_TRUE(window.click(QStringLiteral("styleTile0")).ok);
+  ASSERT_TRUE(window.waitFor(QStringLiteral("generateAIButton"), kWaitMs).ok) << window.list().value.toStdString();
+  // Taps close together count once: a tap the window did not take is repeated.
+  bool started = false;
+  for (int tap = 0; tap < 3 && !started; ++tap) {
+    ASSERT_TRUE(window.click(QStringLiteral("generateAIButton")).ok);
+    started = window.waitFor(QStringLiteral("aiLoadingUI"), kWaitMs / 3).ok ||
+              window.waitFor(QStringLiteral("artMergeResultLayer"), 100).ok;
+  }
+  ASSERT_TRUE(started) << window.list().value.toStdString();
+
+  // The fused picture is shown; the pointer over it offers the insert.
+  const bool shown = window.waitFor(QStringLiteral("artMergeResultLayer"), kWaitMs).ok;
+  if (!shown) window.grab(QStringLiteral("artMergeBody"), session.path(QStringLiteral("window.png")));
+  ASSERT_TRUE(shown) << window.list().value.toStdString() << session.why().toStdString();
+  ASSERT_TRUE(window.click(QStringLiteral("artMergeResultLayer")).ok);
+  ASSERT_TRUE(window.waitFor(QStringLiteral("artMergeInsert"), kWaitMs).ok) << window.list().value.toStdString();
+  ASSERT_TRUE(window.click(QStringLiteral("artMergeInsert")).ok);
+  EXPECT_TRUE(session.plugin().waitForLine("pushImage placed at")) << session.why().toStdString();
+
+  // The fusion is a record in the style-fusion history, listed in the panel's record tab.
+  QFile history(session.usrPath() + QStringLiteral("/mix_history.json"));
+  ASSERT_TRUE(history.open(QIODevice::ReadOnly));
+  const Json records = Json::parse(history.readAll().toStdString(), nullptr, false);
+  ASSERT_TRUE(records.is_object() && records.contains("list")) << records.dump();
+  ASSERT_EQ(records["list"].size(), 1u);
+  EXPECT_EQ(records["list"][0]["params"]["type"], "art_fusion");
+  bool listed = false;
+  for (int tap = 0; tap < 3 && !listed; ++tap) {
+    ASSERT_TRUE(window.click(QStringLiteral("aiWinTab1")).ok) << window.list().value.toStdString();
+    listed = window.waitFor(QStringLiteral("recordTile0"), kWaitMs / 3).ok;
+  }
+  EXPECT_TRUE(listed) << window.list().value.toStdString();
+}
+
+}  // namespace
