@@ -1,10 +1,12 @@
 // The style panel view inside a shown window over the stand-ins: its tabs follow the fusion history
 // file, and the insert button explains why it cannot place anything.
+#include <QScrollBar>
 #include <QTest>
 
 #include "app/manager/art_style_manager.h"
 #include "app/multi_window/art_merge/style_panel/more_style_panel.h"
 #include "app/multi_window/art_merge/style_panel/style_strip.h"
+#include "app/widgets/common/units.h"
 #include "tests/app/art_merge/panel_fixture.h"
 
 namespace art_merge_test {
@@ -79,8 +81,36 @@ TEST_F(PanelViewTest, ChoosingARecordMarksItAndInsertWithoutOneAsksForOne) {
   ASSERT_TRUE(manager.currentHistoryItem.has_value());
   auto* redrawn = panel->findChild<QWidget*>(QStringLiteral("recordTile0"));
   ASSERT_NE(redrawn, nullptr);
-  EXPECT_TRUE(redrawn->findChild<QWidget*>()->parentWidget()->property("selected").toBool() ||
-              redrawn->findChildren<QWidget*>().first()->property("selected").toBool());
+  bool marked = false;
+  for (QWidget* part : redrawn->findChildren<QWidget*>()) marked = marked || part->property("selected").toBool();
+  EXPECT_TRUE(marked);
+  delete panel;
+}
+
+TEST_F(PanelViewTest, TheRecordArrowsScrollAStepFromWhereTheStripStandsAndStopAtItsEnds) {
+  setCategories({{"ink", 11}});
+  ArtStyleManager& manager = ArtStyleManager::instance();
+  for (int i = 0; i < 30; ++i)
+    base::runToCompletion(manager.insertHistory(record(QStringLiteral("r%1").arg(i))), kWaitMs);
+  MoreStylePanel* panel = showPanel();
+  panel->bloc()->add(art_merge::ChangePanelEvent(1));
+  settle();
+  ASSERT_NE(panel->recordScroll(), nullptr);
+  QScrollBar* bar = panel->recordScroll()->horizontalScrollBar();
+  ASSERT_GT(bar->maximum(), widgets::sdPx(1010));
+  const auto arrow = [&](bool right) {
+    panel->scrollRecords(right);
+    QTest::qWait(450);
+  };
+  arrow(false);
+  EXPECT_EQ(bar->value(), 0);
+  // Moved by hand first: the step starts from there.
+  bar->setValue(widgets::sdPx(600));
+  arrow(true);
+  EXPECT_EQ(bar->value(), widgets::sdPx(600) + widgets::sdPx(410));
+  bar->setValue(bar->maximum() - 5);
+  arrow(true);
+  EXPECT_EQ(bar->value(), bar->maximum());
   delete panel;
 }
 

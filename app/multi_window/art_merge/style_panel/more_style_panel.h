@@ -3,12 +3,11 @@
 #include <memory>
 
 #include <QPointer>
+#include <QScrollArea>
 #include <QWidget>
 
 #include "app/multi_window/art_merge/style_panel/more_style_bloc.h"
 #include "foundation/router_wrapper/route_settings.h"
-
-class QScrollArea;
 
 namespace ai_base {
 class BaseAIBloc;
