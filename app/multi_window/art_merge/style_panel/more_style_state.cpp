@@ -31,17 +31,6 @@ double styleWeightOf(const PicItem& item) {
   return std::clamp(value, 0.0, 2.0);
 }
 
-QString formateImgUrl(const QString& img, std::int64_t resVersion) {
-  const bool drivePath = img.size() >= 2 && img.at(0).isLetter() && img.at(1) == u':';
-  if (drivePath || img.startsWith(QStringLiteral("http"))) return img;
-  return BuildConfig::get().styleImageBase + QStringLiteral("/lumetra/mix_style/") + img + QStringLiteral("?v=") +
-         QString::number(resVersion);
-}
-
-QString formateImgUrl(const PicItem& item) {
-  return formateImgUrl(item.img.value_or(QString()), item.res_version.value_or(0));
-}
-
 MoreStyleState::MoreStyleState(const MoreStyleState& other)
     : bramble::CloneableState<MoreStyleState>(other),
       context(other.context),

@@ -35,10 +35,6 @@ StrengthBounds boundsOf(AdvancedInputType type);
 // reads as one), else 1.0; always within 0..2, the range the ControlNet unit accepts.
 double styleWeightOf(const PicItem& item);
 
-// Where a style's picture lives: a local drive path or a web address stays as it is; a picture
-// name lies under the style-image host.
-QString formateImgUrl(const QString& img, std::int64_t resVersion);
-QString formateImgUrl(const PicItem& item);
 
 // Which category tab of the style sheet is current, kept apart from the category id the grid asks for.
 struct CategoryChoice {

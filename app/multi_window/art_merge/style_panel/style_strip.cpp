@@ -15,6 +15,7 @@
 #include "app/manager/art_style_manager.h"
 #include "app/multi_window/ai_base/ai_controls.h"
 #include "app/multi_window/ai_base/base_ai_bloc.h"
+#include "app/multi_window/art_merge/art_fusion_utils.h"
 #include "app/multi_window/art_merge/style_panel/panel_look.h"
 #include "app/utils/file_picker_utils.h"
 #include "app/utils/uix.h"
@@ -200,7 +201,7 @@ bool StyleContext::refusesChoice() const {
 
 void StyleContext::chooseServerStyle(const PicItem& item) const {
   current().currentChooseId = item.id.value_or(0);
-  current().currentChooseImagePath = formateImgUrl(item);
+  current().currentChooseImagePath = ArtFusionUtils::FormateImgUrl(item);
   current().customStylePic.clear();
   current().moreStyleItem = item;
   ArtStyleManager::instance().weight = styleWeightOf(item);
@@ -253,6 +254,7 @@ QCoro::Task<void> PanelListview::pickCustom() {
       LogX::d(QStringLiteral("自定义风格图片 ") + *path);
       PicItem item;
       item.img = *path;
+      item.isLocalPick = true;
       item.res_version = 1;
       item.id = customStyleId();
       item.extra_data = Json::object();
@@ -269,7 +271,7 @@ QCoro::Task<void> PanelListview::pickCustom() {
 }
 
 QWidget* PanelListview::styleItem(const PicItem& item, int index) {
-  const QString url = formateImgUrl(item);
+  const QString url = ArtFusionUtils::FormateImgUrl(item);
   QWidget* picture = widgets::ImageLoaderX::of().loadImage(url, I18N::img(LangImgKey::style_placeholder));
   auto* tile = new FramedTile(picture, tileSize(), url == context_.current().currentChooseImagePath);
   auto* tap = new CommonTap(
