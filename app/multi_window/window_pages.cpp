@@ -1,5 +1,6 @@
 #include "app/multi_window/window_pages.h"
 
+#include "app/multi_window/crop_image/crop_image_view.h"
 #include "app/multi_window/engine_list/ai_engine_list_page.h"
 #include "app/multi_window/hotkey/hotkey_setting_page.h"
 #include "app/multi_window/hub/window_map.h"
@@ -14,6 +15,7 @@ void installWindowPages() {
   setWindowPage(EnumWindow::PS_SETTING, tool_frame::pageBuilder<ps_setting::PhotoShopSettingPage>());
   setWindowPage(EnumWindow::HOTKEY, tool_frame::pageBuilder<hotkey::HotkeySettingPage>());
   setWindowPage(EnumWindow::AI_ENGINE_LIST, tool_frame::pageBuilder<engine_list::AiEngineListPage>());
+  setWindowPage(EnumWindow::CROP_IMG, tool_frame::pageBuilder<crop_image::CropImagePage>());
 }
 
 }  // namespace multi_window
