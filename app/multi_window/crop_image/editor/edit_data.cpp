@@ -36,7 +36,10 @@ QString anchorTypeText(AnchorType anchor) {
 EditData::EditData() : EditData(sd(1), [](const QString& text) { UIX::of().showToast(text); }) {}
 
 EditData::EditData(double designUnit, ToastSink toast)
-    : handleSize(30 * designUnit, 7 * designUnit), dotRadius(3 * designUnit), toast_(std::move(toast)) {}
+    : handleSize(30 * designUnit, 7 * designUnit),
+      dotRadius(3 * designUnit),
+      designUnit_(designUnit),
+      toast_(std::move(toast)) {}
 
 double EditData::margin() const { return handleSize.height() / 2 + 30; }
 

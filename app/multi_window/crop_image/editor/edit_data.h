@@ -141,8 +141,11 @@ class EditData {
   double margin() const;
   double minUISize() const;
   double maxUISize() const;
+  // The UI size of one design unit when the model was made; the editor draws at the same scale.
+  double designUnit() const { return designUnit_; }
 
  private:
+  double designUnit_;
   ToastSink toast_;
 };
 
