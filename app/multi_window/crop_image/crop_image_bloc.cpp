@@ -22,6 +22,8 @@
 #include "app/manager/extend_image_manager.h"
 #include "app/multi_window/crop_image/crop_inputs.h"
 #include "app/multi_window/crop_image/edit_data_access.h"
+#include "app/multi_window/crop_image/editor/crop_capture.h"
+#include "app/multi_window/crop_image/editor/edit_data.h"
 #include "app/ps/ps_client.h"
 #include "app/utils/capture_util.h"
 #include "app/utils/utils.h"
@@ -129,7 +131,7 @@ QCoro::Task<void> CropImageBloc::preparedGenerate(bool again) {
   if (!geometry || geometry->cropRect.width() <= 0 || geometry->outSize.width() <= 0) {
     throw base::PlainTextError(QStringLiteral("the editor has no frame to extend"));
   }
-  const int target = targetResolution(std::max(geometry->outSize.width(), geometry->outSize.height()));
+  const int target = targetResolution(geometry->outSize);
   const double zoom = target / geometry->outSize.width();
   const double ratio = target / geometry->cropRect.width();
 
@@ -165,7 +167,7 @@ QCoro::Task<std::optional<QSize>> CropImageBloc::_capture(bool isMask, QString f
   const Params params = cropState().params;
   std::optional<CropGeometry> before = geometryOf(*data);
   if (!before) co_return std::nullopt;
-  std::unique_ptr<QWidget> view(makeCaptureView(*data, isMask, params.output_folder + params.origin_file_name));
+  std::unique_ptr<QWidget> view(makeCaptureView(data, isMask, params.output_folder + params.origin_file_name));
   const std::optional<QByteArray> png =
       co_await options_.capturer(view.get(), before->initUISize.width(), before->initUISize.height(), ratio);
   if (!alive) co_return std::nullopt;
@@ -180,15 +182,13 @@ QCoro::Task<std::optional<QSize>> CropImageBloc::_capture(bool isMask, QString f
   }
   const std::optional<CropGeometry> now = geometryOf(*data);
   if (!now) co_return std::nullopt;
-  const QRect cut = captureCut(now->cropRect, now->margin, ratio);
+  const QRect cut = captureCutRect(*data, ratio);
   LogX::d(QStringLiteral("截图尺寸 ratio:") + numberText(ratio) + QStringLiteral(" |  w:") +
           QString::number(cut.width()) + QStringLiteral(", h:") + QString::number(cut.height()) +
           QStringLiteral(" | wr:") + numberText(now->cropRect.width() * ratio) + QStringLiteral(", wh:") +
           numberText(now->cropRect.height() * ratio));
   if (cut.isEmpty()) co_return std::nullopt;
-  const QImage part = picture.copy(cut);
-  QSaveFile file(params.output_folder + fileName);
-  if (!file.open(QIODevice::WriteOnly) || !part.save(&file, "JPEG") || !file.commit()) {
+  if (!writeCaptureJpeg(picture.copy(cut), params.output_folder + fileName)) {
     LogX::e(QStringLiteral("截图无法写入：") + params.output_folder + fileName);
     co_return std::nullopt;
   }

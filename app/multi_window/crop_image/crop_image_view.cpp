@@ -346,7 +346,8 @@ void CropImageView::layoutEditorIfNeeded() {
     const Params& params = cropState().params;
     CropImageBloc* owner = bloc();
     editor_ = makeEditorWidget(
-        data, [owner] { owner->refresh(); }, loadingHost_, params.output_folder + params.origin_file_name, area_);
+        cropState().editData, [owner] { owner->refresh(); }, loadingHost_,
+        params.output_folder + params.origin_file_name, area_);
   }
   editor_->setGeometry(inner);
   result_->setGeometry(inner);

@@ -5,12 +5,6 @@
 
 namespace crop_image {
 
-int targetResolution(double longest) {
-  if (longest <= 512) return 512;
-  if (longest <= 768) return 768;
-  return 1024;
-}
-
 QRectF sourceCropRect(const CropGeometry& geometry, double sourceWidthPx) {
   const QRectF& img = geometry.imgRect;
   if (img.width() <= 0) return {};
@@ -32,19 +26,6 @@ Json extraData(const CropGeometry& geometry) {
   const double ay = crop.height() > 0 ? (img.center().y() - crop.top()) / crop.height() : 0.0;
   extra["anchor"] = Json::array({ax, ay});
   return extra;
-}
-
-namespace {
-int roundUpPastNoise(double value) {
-  const double whole = std::floor(value);
-  return static_cast<int>(value - whole >= 0.001 ? whole + 1 : whole);
-}
-}  // namespace
-
-QRect captureCut(const QRectF& cropRect, double margin, double ratio) {
-  const int x = static_cast<int>((cropRect.left() + margin) * ratio);
-  const int y = static_cast<int>((cropRect.top() + margin) * ratio);
-  return QRect(x, y, roundUpPastNoise(cropRect.width() * ratio), roundUpPastNoise(cropRect.height() * ratio));
 }
 
 bool isSizePair(const std::vector<double>& values) {

@@ -3,7 +3,6 @@
 #include <optional>
 #include <vector>
 
-#include <QRect>
 #include <QRectF>
 #include <QSizeF>
 
@@ -26,19 +25,12 @@ struct CropGeometry {
   double pxPerUI = 1;
 };
 
-// The width the AI request is made at for an output whose longer side is `longest` pixels.
-int targetResolution(double longest);
-
 // The part of the source picture the frame covers, in the source's pixels; empty when the frame
 // misses the image. `sourceWidthPx` is the selection's width in pixels.
 QRectF sourceCropRect(const CropGeometry& geometry, double sourceWidthPx);
 
 // The placement record the Photoshop script reads: {"offset", "scale", "anchor"}.
 Json extraData(const CropGeometry& geometry);
-
-// The frame cut out of a capture rendered at `ratio`: the corner truncated, each side rounded up
-// only when it passes a whole pixel by 0.001 or more (so float noise does not add a pixel).
-QRect captureCut(const QRectF& cropRect, double margin, double ratio);
 
 // Whether a list holds exactly the two numbers of a width and a height.
 bool isSizePair(const std::vector<double>& values);

@@ -30,11 +30,11 @@ QRectF guideRect(const EditData& data, int type, int step);
 
 // The interactive editor over `data`; it calls `refresh` after each change it makes and keeps
 // `overlay` on top of everything.
-QWidget* makeEditorWidget(EditData& data, std::function<void()> refresh, QWidget* overlay, const QString& imagePath,
-                          QWidget* parent);
+QWidget* makeEditorWidget(const std::shared_ptr<EditData>& data, std::function<void()> refresh, QWidget* overlay,
+                          const QString& imagePath, QWidget* parent);
 
 // The off-screen twin of the editor, as the mask (black image on white) or the canvas (the image on
 // grey), the size of the editor area.
-QWidget* makeCaptureView(EditData& data, bool isMask, const QString& imagePath);
+QWidget* makeCaptureView(const std::shared_ptr<EditData>& data, bool isMask, const QString& imagePath);
 
 }  // namespace crop_image

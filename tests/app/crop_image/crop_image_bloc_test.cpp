@@ -15,6 +15,7 @@
 #include "app/manager/usr_path.h"
 #include "app/multi_window/crop_image/crop_inputs.h"
 #include "app/multi_window/crop_image/edit_data_access.h"
+#include "app/multi_window/crop_image/editor/crop_capture.h"
 #include "app/multi_window/crop_image/editor/edit_data.h"
 #include "app/multi_window/crop_image/extend_image_panel_bloc.h"
 #include "app/multi_window/hub/on_multi_window_event.h"
@@ -59,7 +60,7 @@ TEST_F(CropImageBlocTest, AGenerationSendsTheCropMaskAndCanvasAndKeepsTheResult)
   ExtendImageManager::instance().negativePrompt = QStringLiteral("blur");
   const std::optional<crop_image::CropGeometry> geometry = crop_image::geometryOf(*state().editData);
   ASSERT_TRUE(geometry);
-  const int target = crop_image::targetResolution(std::max(geometry->outSize.width(), geometry->outSize.height()));
+  const int target = crop_image::targetResolution(geometry->outSize);
 
   ASSERT_TRUE(generateAndWait());
   ASSERT_EQ(panel().genState, EnumAIState::PushImage);

@@ -8,31 +8,6 @@ namespace {
 
 using crop_image::CropGeometry;
 
-TEST(CropInputsTest, TheLongestSideChoosesTheTarget) {
-  const std::vector<std::pair<double, int>> cases = {{10, 512},  {512, 512},  {513, 768},
-                                                     {768, 768}, {769, 1024}, {2048, 1024}};
-  for (const auto& [longest, target] : cases) EXPECT_EQ(crop_image::targetResolution(longest), target) << longest;
-  // A tall frame: the target scales the width, so the height comes out twice the target.
-  const double zoom = crop_image::targetResolution(1000) / 500.0;
-  EXPECT_DOUBLE_EQ(zoom, 2.048);
-}
-
-TEST(CropInputsTest, TheCaptureCutRoundsUpOnlyPastNoise) {
-  struct Case {
-    QRectF crop;
-    double margin;
-    double ratio;
-    QRect cut;
-  };
-  const std::vector<Case> cases = {
-      {QRectF(10.7, 20.2, 1023.0004, 512), 0, 1, QRect(10, 20, 1023, 512)},
-      {QRectF(10.7, 20.2, 1023.002, 512.5), 0, 1, QRect(10, 20, 1024, 513)},
-      // The frame lies margin inside the capture's corner; the ratio scales both.
-      {QRectF(5, 5, 100, 50), 33.5, 2, QRect(77, 77, 200, 100)},
-  };
-  for (const Case& c : cases) EXPECT_EQ(crop_image::captureCut(c.crop, c.margin, c.ratio), c.cut);
-}
-
 TEST(CropInputsTest, TheSourceCropIsTheFramesOverlapInSourcePixels) {
   CropGeometry g;
   g.imgRect = QRectF(100, 50, 200, 100);  // a 600 x 300 picture shown at a third
