@@ -39,6 +39,7 @@ constexpr double againWidth = 124;
 constexpr double againHeight = 30;
 constexpr double againMargin = 13;
 constexpr double againIconSize = 16;
+constexpr double againPadding = 12;
 constexpr double againTextSize = 14;
 constexpr double downloadSize = 30;
 

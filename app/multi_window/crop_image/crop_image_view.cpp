@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/ai_engine/panel/ai_panel_manager.h"
+#include "app/l10n/asset_x.h"
 #include "app/l10n/i18n.h"
 #include "app/multi_window/ai_base/ai_controls.h"
 #include "app/multi_window/crop_image/crop_image_look.h"
@@ -45,7 +46,8 @@ class EditorArea : public QWidget {
     painter.fillRect(rect(), themeColor(look::editorBorder));
     painter.fillRect(inner(), themeColor(look::editorFill));
   }
-  void resizeEvent(QResizeEvent*) override { view_->layoutEditorIfNeeded(); }
+  void resizeEvent(QResizeEvent*) override { view_->scheduleLayout(); }
+  void showEvent(QShowEvent*) override { view_->scheduleLayout(); }
 
  private:
   CropImageView* view_;
@@ -65,8 +67,12 @@ QWidget* tapIcon(l10n::LangImgKey key, double size, std::function<void()> onTap,
 // A pill with an icon and a text.
 class PillButton : public QWidget {
  public:
-  PillButton(l10n::LangImgKey icon, LangKey text) : icon_(I18N::img(icon)), text_(text) {
-    setFixedSize(sdPx(look::againWidth), sdPx(look::againHeight));
+  PillButton(l10n::LangImgKey icon, LangKey text) : icon_(l10n::AssetX::location(I18N::img(icon))), text_(text) {
+    // At least the design's size; a longer text (English) widens the pill rather than leaving it.
+    const double content =
+        sd(look::againIconSize) + sd(4) + widgets::measureText(I18N::text(text_), pillTextStyle()).width();
+    setFixedSize(std::max(sdPx(look::againWidth), qRound(content + 2 * sd(look::againPadding))),
+                 sdPx(look::againHeight));
   }
 
  protected:
@@ -77,7 +83,7 @@ class PillButton : public QWidget {
     painter.setBrush(themeColor(look::pillFill));
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
-    const auto style = widgets::Font_Regular_400(themeColor(look::white), sd(look::againTextSize));
+    const widgets::TextStyle style = pillTextStyle();
     const QString text = I18N::text(text_);
     const double icon = sd(look::againIconSize);
     const double gap = sd(4);
@@ -90,6 +96,9 @@ class PillButton : public QWidget {
   }
 
  private:
+  widgets::TextStyle pillTextStyle() const {
+    return widgets::Font_Regular_400(themeColor(look::white), sd(look::againTextSize));
+  }
   QString icon_;
   LangKey text_;
 };
@@ -172,7 +181,7 @@ class ResultView : public QWidget {
       painter.fillRect(rect(), themeColor(look::resultVeil));
       const QRectF area = insertArea();
       const double icon = sd(look::insertIconSize);
-      QPixmap pixmap(I18N::img(l10n::LangImgKey::ic_insert));
+      QPixmap pixmap(l10n::AssetX::location(I18N::img(l10n::LangImgKey::ic_insert)));
       if (!pixmap.isNull()) {
         painter.drawPixmap(QRectF(area.center().x() - icon / 2, area.top(), icon, icon), pixmap, QRectF(pixmap.rect()));
       }
@@ -334,10 +343,27 @@ CropImageView::CropImageView(std::shared_ptr<multi_window::WindowController> con
   guide_ = new GuideOverlay(bloc, body);
   guide_->hide();
   content_ = body;
+  layoutTimer_.setSingleShot(true);
+  layoutTimer_.setInterval(0);
+  connect(&layoutTimer_, &QTimer::timeout, this, [this] {
+    layoutEditorIfNeeded();
+    if (state() && state()->viewStat == bramble::ViewStat::INITED) placeGuide();
+  });
   setBody(body);
 }
 
+void CropImageView::scheduleLayout() {
+  // Sizes settle over several passes while a window is shown; the geometry is laid out once, for the
+  // size the area keeps.
+  if (editor_ && area_) {
+    editor_->setGeometry(area_->inner());
+    result_->setGeometry(area_->inner());
+  }
+  layoutTimer_.start();
+}
+
 void CropImageView::layoutEditorIfNeeded() {
+  if (!area_->isVisible()) return;
   if (!state() || state()->viewStat != bramble::ViewStat::INITED || !cropState().hasUsableConfig) return;
   EditData& data = *cropState().editData;
   const QRect inner = area_->inner();
@@ -381,7 +407,11 @@ void CropImageView::render() {
 }
 
 void CropImageView::renderLoadingCard() {
-  if (loadingCard_) loadingCard_->deleteLater();
+  if (loadingCard_) {
+    loadingCard_->hide();
+    loadingCard_->setParent(nullptr);
+    loadingCard_->deleteLater();
+  }
   const bool generating = AIPanelManager::instance().isStateGenerating();
   loadingHost_->setAttribute(Qt::WA_TransparentForMouseEvents, !generating);
   if (!generating) return;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include "app/multi_window/crop_image/crop_image_bloc.h"
@@ -31,6 +32,8 @@ class CropImageView : public tool_frame::ToolWindowViewOf<CropImageBloc> {
 
   // The editor area's layout step: the first layout of a frame for the area's size.
   void layoutEditorIfNeeded();
+  // Lays the editor out once the area's size has settled.
+  void scheduleLayout();
 
  protected:
   void render() override;
@@ -49,6 +52,7 @@ class CropImageView : public tool_frame::ToolWindowViewOf<CropImageBloc> {
   ResultView* result_ = nullptr;
   ExtendImagePanelView* panel_ = nullptr;
   GuideOverlay* guide_ = nullptr;
+  QTimer layoutTimer_;
 };
 
 using CropImagePage = tool_frame::ToolWindowPage<CropImageBloc, CropImageView, CropImageInitEvent>;

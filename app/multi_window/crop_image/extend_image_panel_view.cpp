@@ -36,6 +36,15 @@ using widgets::themeColor;
 
 namespace {
 
+// Takes a control that is drawn anew out of its layout at once; it is deleted when control returns to
+// the event loop (it may be the sender of the tap being handled).
+void retire(QWidget* widget) {
+  if (!widget) return;
+  widget->hide();
+  widget->setParent(nullptr);
+  widget->deleteLater();
+}
+
 bool promptEditable() {
   const EnumAIState s = AIPanelManager::instance().genState;
   return s == EnumAIState::Normal || s == EnumAIState::PushImage;
@@ -447,7 +456,7 @@ void ExtendImagePanelView::render() {
   QList<LangKey> tabs{LangKey::tab_extend_img_setting};
   if (hasHistory) tabs << LangKey::tab_extend_img_list;
   const int current = getCurrentState();
-  if (tabBar_) tabBar_->deleteLater();
+  retire(tabBar_);
   tabBar_ = ai_base::getAIWinTapBar(current, tabs, [this](int i) {
     parentBloc_->add(SelectTabEvent(i));
     refresh();
@@ -456,11 +465,11 @@ void ExtendImagePanelView::render() {
   pages_->setCurrentIndex(current == 0 ? 0 : 1);
 
   promptBox_->render(*state_);
-  if (generateButton_) generateButton_->deleteLater();
+  retire(generateButton_);
   generateButton_ = ai_base::generateAIButton(parentBloc_);
   if (generateButton_) generateRow_->insertWidget(2, generateButton_);
 
-  if (insertButton_) insertButton_->deleteLater();
+  retire(insertButton_);
   const bool shown = parentBloc_->cropState().currentChooseItem.has_value();
   insertButton_ = ai_base::InsertBtn(shown, [this] {
     if (parentBloc_->cropState().currentChooseItem) {
