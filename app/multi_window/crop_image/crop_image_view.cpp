@@ -251,6 +251,7 @@ class GuideOverlay : public QWidget {
   void show(const std::array<QRectF, 4>& bands, int step) {
     bands_ = bands;
     step_ = step;
+    setProperty("step", step);
     const QRectF below = bands_[1];
     const double textTop = below.top() + sd(look::guideTop);
     const double textHeight = textSize().height();
@@ -398,6 +399,13 @@ void CropImageView::render() {
     result_->hide();
   }
   if (editor_) {
+    // The frame where the editor draws it, for tools that drive the window from outside.
+    if (const std::optional<CropGeometry> g = geometryOf(*s.editData)) {
+      const QRectF frame = g->cropRect.translated(g->margin, g->margin);
+      editor_->setProperty(
+          "frameRect",
+          QStringLiteral("%1,%2,%3,%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height()));
+    }
     editor_->setVisible(!showResult);
     editor_->update();
     for (QWidget* child : editor_->findChildren<QWidget*>()) child->update();

@@ -88,7 +88,7 @@ void CropImageFixture::startBloc(const Json& args, crop_image::CropImageOptions 
   cropBloc_ = std::make_unique<crop_image::CropImageBloc>(settings, std::move(options));
   cropBloc_->add(crop_image::CropImageInitEvent{});
   ASSERT_TRUE(waitUntil([&] { return cropBloc_->state()->viewStat == bramble::ViewStat::INITED; }));
-  if (state().hasUsableConfig) crop_image::layoutEditor(*state().editData, area);
+  if (state().hasUsableConfig && !area.isEmpty()) crop_image::layoutEditor(*state().editData, area);
 }
 
 bool CropImageFixture::generateAndWait(bool again) {
