@@ -1,6 +1,7 @@
 #include "app/multi_window/window_pages.h"
 
 #include "app/multi_window/art_merge/art_merge_view.h"
+#include "app/multi_window/crop_image/crop_image_view.h"
 #include "app/multi_window/engine_list/ai_engine_list_page.h"
 #include "app/multi_window/hotkey/hotkey_setting_page.h"
 #include "app/multi_window/hub/window_map.h"
@@ -18,6 +19,7 @@ void installWindowPages() {
   setWindowPage(EnumWindow::AI_ENGINE_LIST, tool_frame::pageBuilder<engine_list::AiEngineListPage>());
   setWindowPage(EnumWindow::PROMPT_WORD, tool_frame::pageBuilder<prompt_word::PromptWordEditPage>());
   setWindowPage(EnumWindow::ART_MERGE, tool_frame::pageBuilder<art_merge::ArtMergePage>());
+  setWindowPage(EnumWindow::CROP_IMG, tool_frame::pageBuilder<crop_image::CropImagePage>());
 }
 
 }  // namespace multi_window

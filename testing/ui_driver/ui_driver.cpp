@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTest>
@@ -120,6 +121,23 @@ class Connection : public QObject {
     if (!w) return answer(false, QStringLiteral("no shown widget named %1").arg(p.value(1)));
     if (cmd == QLatin1String("click")) {
       QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+      return answer(true);
+    }
+    if (cmd == QLatin1String("drag")) {
+      // Press at one point of the widget, move there in steps with the button held, release.
+      const QStringList from = p.value(2).split(QLatin1Char(','));
+      const QStringList to = p.value(3).split(QLatin1Char(','));
+      if (from.size() != 2 || to.size() != 2) return answer(false, QStringLiteral("drag wants x,y x,y"));
+      const QPointF a(from[0].toDouble(), from[1].toDouble());
+      const QPointF b(to[0].toDouble(), to[1].toDouble());
+      QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, a.toPoint());
+      constexpr int kSteps = 10;
+      for (int i = 1; i <= kSteps; ++i) {
+        const QPointF at = a + (b - a) * (double(i) / kSteps);
+        QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &move);
+      }
+      QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, b.toPoint());
       return answer(true);
     }
     if (cmd == QLatin1String("type")) {

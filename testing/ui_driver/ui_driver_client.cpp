@@ -57,6 +57,11 @@ Reply UiDriverClient::waitGone(const QString& objectName, int timeoutMs) {
 
 Reply UiDriverClient::click(const QString& objectName) { return call({QStringLiteral("click"), objectName}); }
 
+Reply UiDriverClient::drag(const QString& objectName, QPointF from, QPointF to) {
+  const auto point = [](QPointF p) { return QStringLiteral("%1,%2").arg(p.x()).arg(p.y()); };
+  return call({QStringLiteral("drag"), objectName, point(from), point(to)});
+}
+
 Reply UiDriverClient::type(const QString& objectName, const QString& text) {
   return call({QStringLiteral("type"), objectName, text});
 }

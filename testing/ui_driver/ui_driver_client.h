@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLocalSocket>
+#include <QPointF>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -29,6 +30,8 @@ class UiDriverClient {
   // Waits until no visible widget of that object name exists.
   Reply waitGone(const QString& objectName, int timeoutMs = 15000);
   Reply click(const QString& objectName);
+  // Presses the left button at `from` (the widget's coordinates), moves to `to` with it held, releases.
+  Reply drag(const QString& objectName, QPointF from, QPointF to);
   // Replaces the text of an edit by typing, so the edit's own filters run.
   Reply type(const QString& objectName, const QString& text);
   // A key on the widget, by its Qt key sequence name ("F5", "Ctrl+V"); press and release.
