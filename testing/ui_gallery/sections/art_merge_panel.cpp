@@ -12,6 +12,7 @@
 #include "app/cloud/assets_manager.h"
 #include "app/global/build_config.h"
 #include "app/manager/art_style_manager.h"
+#include "app/multi_window/art_merge/art_fusion_utils.h"
 #include "app/multi_window/art_merge/style_panel/advance_dialog.h"
 #include "app/multi_window/art_merge/style_panel/more_style_panel.h"
 #include "app/multi_window/art_merge/style_panel/style_strip.h"
@@ -169,7 +170,7 @@ UI_GALLERY_SECTION(art_merge_panel) {
   {
     auto* panel = new art_merge::MoreStylePanel(nullptr, settings);
     art_merge::MoreStyleBloc* bloc = prepared(panel);
-    bloc->state()->currentChooseImagePath = art_merge::formateImgUrl(styles.at(1));
+    bloc->state()->currentChooseImagePath = art_merge::ArtFusionUtils::FormateImgUrl(styles.at(1));
     bloc->refresh();
     gallery.shot(QStringLiteral("styles_tab"), panel, bandSize, Gallery::defaultBackground(), 600);
   }
@@ -194,7 +195,7 @@ UI_GALLERY_SECTION(art_merge_panel) {
   {
     auto* panel = new art_merge::MoreStylePanel(nullptr, settings);
     art_merge::MoreStyleBloc* bloc = prepared(panel);
-    bloc->state()->currentChooseImagePath = art_merge::formateImgUrl(styles.at(2));
+    bloc->state()->currentChooseImagePath = art_merge::ArtFusionUtils::FormateImgUrl(styles.at(2));
     bloc->state()->dialogUp = true;
     bloc->state()->currentTag = art_merge::CategoryChoice{0, 11};
     bloc->refresh();
