@@ -41,9 +41,7 @@ bool tapUntil(ui_driver::UiDriverClient& tool, const QString& name, const std::f
   return false;
 }
 
-// TODO(crop e2e): in the real tool-window process the generation started here stays in its upload
-// state (the same steps pass in-process in test_app_crop_image); off until that is found.
-TEST(CropImageE2e, DISABLED_OutpaintWidensTheFrameGeneratesInsertsAndLists) {
+TEST(CropImageE2e, OutpaintWidensTheFrameGeneratesInsertsAndLists) {
   e2e::DesignerSession session;
   ASSERT_TRUE(session.start()) << session.why().toStdString();
   ui_driver::UiDriverClient& ui = session.ui();

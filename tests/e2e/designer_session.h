@@ -70,7 +70,9 @@ class DesignerSession {
   // still closing does not reach it) and waits for `heard` in the program's output.
   bool generate(const QByteArray& heard = "setGenState new： EnumAIState.GetImage") {
     for (int tap = 0; tap < 3; ++tap) {
-      if (!ui_.click(QStringLiteral("generateButton")).ok) return fail("the generate button");
+      // While the operation menu closes the button may be covered for a moment: wait, then tap.
+      if (!ui_.waitFor(QStringLiteral("generateButton"), kWaitMs).ok) return fail("the generate button");
+      ui_.click(QStringLiteral("generateButton"));
       if (lumetra_->waitForLine(heard, kWaitMs / 3)) return true;
     }
     return fail(QStringLiteral("no \"%1\" after generate").arg(QString::fromUtf8(heard)));

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <QTemporaryFile>
 
 #include "foundation/base/async.h"
 
@@ -14,6 +16,9 @@ inline constexpr int kWaitMs = 60000;
 
 // A real lumetra process whose output is collected while the test waits on it. It is killed when the
 // test leaves it running.
+//
+// The output goes to a file, not a pipe: the tool windows the process starts write to the same place,
+// and a pipe that the test does not drain while it talks to a window fills up and stops every writer.
 class LumetraProcess {
  public:
   explicit LumetraProcess(const QStringList& args = {},
@@ -23,6 +28,7 @@ class LumetraProcess {
     process_.setArguments(args);
     process_.setProcessEnvironment(environment);
     process_.setProcessChannelMode(QProcess::MergedChannels);
+    if (log_.open()) process_.setStandardOutputFile(log_.fileName());
     process_.start();
   }
   ~LumetraProcess() {
@@ -36,11 +42,11 @@ class LumetraProcess {
   bool waitForLine(const QByteArray& line, int timeoutMs = kWaitMs) {
     base::processEventsUntil(
         [&] {
-          out_ += process_.readAll();
+          readNewOutput();
           return !running() || (!line.isEmpty() && out_.contains(line));
         },
         timeoutMs);
-    out_ += process_.readAll();
+    readNewOutput();
     return !line.isEmpty() && out_.contains(line);
   }
   bool waitForEnd(int timeoutMs = kWaitMs) {
@@ -53,11 +59,18 @@ class LumetraProcess {
   int exitCode() const { return process_.exitCode(); }
   QProcess::ExitStatus exitStatus() const { return process_.exitStatus(); }
   const QByteArray& out() {
-    out_ += process_.readAll();
+    readNewOutput();
     return out_;
   }
 
  private:
+  void readNewOutput() {
+    QFile file(log_.fileName());
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(out_.size())) return;
+    out_ += file.readAll();
+  }
+
+  QTemporaryFile log_;
   QProcess process_;
   QByteArray out_;
 };
