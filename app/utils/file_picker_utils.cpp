@@ -86,3 +86,19 @@ bool FilePickerUtils::checkPSExecutable(const std::optional<QString>& path, bool
 }
 
 void FilePickerUtils::setPsExistCheck(PsExistCheck check) { state().psExistCheck = std::move(check); }
+
+QCoro::Task<std::optional<QString>> FilePickerUtils::saveAs(QString proposedName) {
+  // No parent: the window or tile that asked may go away while the dialog is open, and the dialog must
+  // outlive the await.
+  auto dialog = std::make_unique<QFileDialog>();
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  dialog->setFileMode(QFileDialog::AnyFile);
+  dialog->selectFile(proposedName);
+  dialog->setWindowModality(Qt::ApplicationModal);
+  dialog->show();
+  const int result = co_await qCoro(dialog.get(), &QFileDialog::finished);
+  const QStringList files = dialog->selectedFiles();
+  dialog.release()->deleteLater();
+  if (result != QDialog::Accepted || files.isEmpty() || files.first().isEmpty()) co_return std::nullopt;
+  co_return files.first();
+}

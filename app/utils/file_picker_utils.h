@@ -17,6 +17,8 @@ class FilePickerUtils {
   // Lets the user pick one file of any type. None when nothing was picked, or at once while
   // another pick of this window is still open.
   static QCoro::Task<std::optional<QString>> open();
+  // Asks where to save a picture, proposing `proposedName`. None when the user cancels.
+  static QCoro::Task<std::optional<QString>> saveAs(QString proposedName);
 
   // Whether `path` may be added as a Photoshop installation, with the toast that explains a refusal.
   // `inMultiWindow` changes nothing; callers pass where they run.

@@ -25,6 +25,7 @@
 #include "app/multi_window/crop_image/editor/crop_capture.h"
 #include "app/multi_window/crop_image/editor/edit_data.h"
 #include "app/ps/ps_client.h"
+#include "app/utils/file_picker_utils.h"
 #include "app/utils/capture_util.h"
 #include "app/utils/utils.h"
 #include "foundation/base/async.h"
@@ -264,18 +265,7 @@ QString CropImageBloc::proposedFileName(const QString& source) {
 }
 
 QCoro::Task<std::optional<QString>> CropImageBloc::systemSavePicker(QString proposedName) {
-  // No parent: the window may close while the dialog is open, and the dialog must outlive the await.
-  auto dialog = std::make_unique<QFileDialog>();
-  dialog->setAcceptMode(QFileDialog::AcceptSave);
-  dialog->setFileMode(QFileDialog::AnyFile);
-  dialog->selectFile(proposedName);
-  dialog->setWindowModality(Qt::ApplicationModal);
-  dialog->show();
-  const int result = co_await qCoro(dialog.get(), &QFileDialog::finished);
-  const QStringList files = dialog->selectedFiles();
-  dialog.release()->deleteLater();
-  if (result != QDialog::Accepted || files.isEmpty() || files.first().isEmpty()) co_return std::nullopt;
-  co_return files.first();
+  return FilePickerUtils::saveAs(std::move(proposedName));
 }
 
 QCoro::Task<void> CropImageBloc::_download(const DownloadPicEvent& event, Emitter<BaseAIState> emitter) {

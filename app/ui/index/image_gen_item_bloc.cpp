@@ -19,6 +19,7 @@
 #include "app/manager/ali_log.h"
 #include "app/ps/ps_client.h"
 #include "app/ps/ps_code.h"
+#include "app/utils/file_picker_utils.h"
 #include "app/utils/uix.h"
 #include "foundation/event_wrapper/event_wrapper.h"
 #include "foundation/log_wrapper/log_x.h"
@@ -59,18 +60,7 @@ ImageGenItemBloc::ImageGenItemBloc(router_wrapper::RouteSettings settings, SaveT
 }
 
 QCoro::Task<std::optional<QString>> ImageGenItemBloc::systemSavePicker(QString proposedName) {
-  // No parent: a tile that goes away would delete the dialog under the awaiting coroutine.
-  auto dialog = std::make_unique<QFileDialog>();
-  dialog->setAcceptMode(QFileDialog::AcceptSave);
-  dialog->setFileMode(QFileDialog::AnyFile);
-  dialog->selectFile(proposedName);
-  dialog->setWindowModality(Qt::ApplicationModal);
-  dialog->show();
-  const int result = co_await qCoro(dialog.get(), &QFileDialog::finished);
-  const QStringList files = dialog->selectedFiles();
-  dialog.release()->deleteLater();
-  if (result != QDialog::Accepted || files.isEmpty() || files.first().isEmpty()) co_return std::nullopt;
-  co_return files.first();
+  return FilePickerUtils::saveAs(std::move(proposedName));
 }
 
 void ImageGenItemBloc::refresh() { add(ImageGenItemRefreshEvent{}); }
