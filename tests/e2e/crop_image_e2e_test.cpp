@@ -121,4 +121,57 @@ TEST(CropImageE2e, OutpaintWidensTheFrameGeneratesInsertsAndLists) {
   EXPECT_TRUE(session.plugin().waitForLine("pushImage placed at")) << session.why().toStdString();
 }
 
+// The prompt-word editor opened from the canvas-extension window hands its words back to that window.
+TEST(CropImageE2e, ThePromptWordEditorFillsTheWindowsPrompt) {
+  e2e::DesignerSession session;
+  ASSERT_TRUE(session.start()) << session.why().toStdString();
+  ui_driver::UiDriverClient& ui = session.ui();
+  ASSERT_TRUE(ui.click(QStringLiteral("operationDropdown")).ok);
+  ASSERT_TRUE(ui.waitFor(QStringLiteral("dropdownItem"), kWaitMs).ok);
+  QString label;
+  for (int row = 0; label.isEmpty(); ++row) {
+    const QString name = QStringLiteral("dropdownItem#%1").arg(row);
+    const ui_driver::Reply text = ui.read(name);
+    ASSERT_TRUE(text.ok) << "no outpaint row";
+    if (text.value != QStringLiteral("AI扩图") && text.value != QStringLiteral("Outpaint")) continue;
+    label = text.value;
+    ASSERT_TRUE(ui.click(name).ok);
+  }
+  ASSERT_TRUE(session.generate()) << session.why().toStdString();
+  ui_driver::UiDriverClient window;
+  ASSERT_TRUE(session.connectToolWindow(60, window)) << session.why().toStdString();
+  ASSERT_TRUE(window.waitFor(QStringLiteral("cropGuideButton"), kWaitMs).ok) << window.list().value.toStdString();
+  ASSERT_TRUE(tapUntil(window, QStringLiteral("cropGuideButton"), [&] {
+    return window.property(QStringLiteral("cropGuide"), QStringLiteral("step")).value == QStringLiteral("2");
+  }));
+  ASSERT_TRUE(tapUntil(window, QStringLiteral("cropGuideButton"),
+                       [&] { return window.waitGone(QStringLiteral("cropGuide"), 200).ok; }));
+
+  ASSERT_TRUE(window.type(QStringLiteral("cropPromptInput"), QStringLiteral("cat")).ok);
+  e2e::LumetraProcess& lumetra = session.lumetra();
+  ASSERT_TRUE(tapUntil(window, QStringLiteral("cropPromptEditor"), [&] {
+    return lumetra.waitForLine("received \"disable_main_control\" from window 50", 100);
+  })) << session.why().toStdString();
+  ui_driver::UiDriverClient editor;
+  ASSERT_TRUE(session.connectToolWindow(50, editor)) << session.why().toStdString();
+  ASSERT_TRUE(editor.waitFor(QStringLiteral("promptEditInput"), kWaitMs).ok) << session.why().toStdString();
+  EXPECT_EQ(editor.property(QStringLiteral("promptEditInput"), QStringLiteral("plainText")).value,
+            QStringLiteral("cat"));
+  ASSERT_TRUE(editor.waitFor(QStringLiteral("promptWordItem"), kWaitMs).ok) << editor.list().value.toStdString();
+  ASSERT_TRUE(editor.click(QStringLiteral("promptWordItem")).ok);
+  ASSERT_TRUE(editor.waitFor(QStringLiteral("promptChip#1"), kWaitMs).ok) << editor.list().value.toStdString();
+  ASSERT_TRUE(editor.click(QStringLiteral("promptUse")).ok);
+
+  // The answer goes back to window 60: its prompt holds the chosen word.
+  bool filled = false;
+  for (int i = 0; i < 200 && !filled; ++i) {
+    filled = window.property(QStringLiteral("cropPromptInput"), QStringLiteral("plainText")).value ==
+             QStringLiteral("cat,smile");
+    if (!filled) QTest::qWait(100);
+  }
+  EXPECT_TRUE(filled)
+      << window.property(QStringLiteral("cropPromptInput"), QStringLiteral("plainText")).value.toStdString()
+      << session.why().toStdString();
+}
+
 }  // namespace
