@@ -10,7 +10,8 @@ export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 BUILD_DIR="${LUMETRA_TEST_BUILD_DIR:-build/test}"
 JOBS="$(nproc)"
-# Unity batches and line-only debug info keep a clean sanitised build near ten minutes on two cores.
+# Unity batches (whose sources are included relative to the checkout, see cmake/Lumetra.cmake) and
+# line-only debug info keep the sanitised build small; a second checkout of a built commit mostly hits ccache.
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMETRA_SANITIZE=ON -DLUMETRA_BUILD_TESTS=ON \
   -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8 "-DCMAKE_CXX_FLAGS_DEBUG=-g1"
 cmake --build "$BUILD_DIR" -j "$JOBS"
