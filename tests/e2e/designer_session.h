@@ -186,11 +186,12 @@ class DesignerSession {
     if (!ui_.waitFor(QStringLiteral("indexView"), kWaitMs).ok) return fail("the index screen");
     // The stand-in offers a newer version; the designer puts the upgrade off.
     if (!ui_.waitFor(QStringLiteral("AppUpgradeDialog"), kWaitMs).ok) return fail("the upgrade offer");
-    if (!ui_.click(QStringLiteral("cancelButton")).ok ||
-        !ui_.waitGone(QStringLiteral("AppUpgradeDialog"), kWaitMs).ok) {
-      return fail("the upgrade offer to close");
+    // A tap right after the login tap falls inside the window's tap debounce and is not taken: tap again.
+    for (int tap = 0; tap < 5; ++tap) {
+      ui_.click(QStringLiteral("cancelButton"));
+      if (ui_.waitGone(QStringLiteral("AppUpgradeDialog"), kWaitMs / 5).ok) return true;
     }
-    return true;
+    return fail("the upgrade offer to close");
   }
 
   DesignerSessionOptions options_;
