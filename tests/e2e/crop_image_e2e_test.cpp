@@ -41,12 +41,9 @@ bool tapUntil(ui_driver::UiDriverClient& tool, const QString& name, const std::f
   return false;
 }
 
-TEST(CropImageE2e, OutpaintWidensTheFrameGeneratesInsertsAndLists) {
-  e2e::DesignerSession session;
-  ASSERT_TRUE(session.start()) << session.why().toStdString();
+// The outpaint operation on the index screen, by its menu label in either language.
+void chooseOutpaint(e2e::DesignerSession& session) {
   ui_driver::UiDriverClient& ui = session.ui();
-
-  // The outpaint operation, by its menu label in either language.
   ASSERT_TRUE(ui.click(QStringLiteral("operationDropdown")).ok);
   ASSERT_TRUE(ui.waitFor(QStringLiteral("dropdownItem"), kWaitMs).ok);
   QString label;
@@ -60,6 +57,12 @@ TEST(CropImageE2e, OutpaintWidensTheFrameGeneratesInsertsAndLists) {
   }
   ASSERT_TRUE(session.lumetra().waitForLine(QStringLiteral("AI操作选中： %1\n").arg(label).toUtf8()))
       << session.why().toStdString();
+}
+
+TEST(CropImageE2e, OutpaintWidensTheFrameGeneratesInsertsAndLists) {
+  e2e::DesignerSession session;
+  ASSERT_TRUE(session.start()) << session.why().toStdString();
+  ASSERT_NO_FATAL_FAILURE(chooseOutpaint(session));
 
   // Generate on the index screen takes the selection and opens the window with it.
   ASSERT_TRUE(session.generate()) << session.why().toStdString();
@@ -125,18 +128,7 @@ TEST(CropImageE2e, OutpaintWidensTheFrameGeneratesInsertsAndLists) {
 TEST(CropImageE2e, ThePromptWordEditorFillsTheWindowsPrompt) {
   e2e::DesignerSession session;
   ASSERT_TRUE(session.start()) << session.why().toStdString();
-  ui_driver::UiDriverClient& ui = session.ui();
-  ASSERT_TRUE(ui.click(QStringLiteral("operationDropdown")).ok);
-  ASSERT_TRUE(ui.waitFor(QStringLiteral("dropdownItem"), kWaitMs).ok);
-  QString label;
-  for (int row = 0; label.isEmpty(); ++row) {
-    const QString name = QStringLiteral("dropdownItem#%1").arg(row);
-    const ui_driver::Reply text = ui.read(name);
-    ASSERT_TRUE(text.ok) << "no outpaint row";
-    if (text.value != QStringLiteral("AI扩图") && text.value != QStringLiteral("Outpaint")) continue;
-    label = text.value;
-    ASSERT_TRUE(ui.click(name).ok);
-  }
+  ASSERT_NO_FATAL_FAILURE(chooseOutpaint(session));
   ASSERT_TRUE(session.generate()) << session.why().toStdString();
   ui_driver::UiDriverClient window;
   ASSERT_TRUE(session.connectToolWindow(60, window)) << session.why().toStdString();

@@ -511,25 +511,25 @@ void PromptWordEditView::renderSearch() {
   QPointer<PromptWordEditBloc> owner(bloc());
   for (const PromptWordListItem& word : s.searchArr) {
     const PromptWordListItem* chosen = s.chosenWord(word.id);
-    WordItemSpec spec;
-    spec.word = word;
-    spec.chosen = chosen != nullptr;
-    spec.level = chosen ? chosen->level : word.level;
-    spec.maxLevel = s.maxLevel;
-    spec.maxNameSize = sd(look::resultFontSize);
-    spec.maxKeySize = sd(look::resultFontSize);
-    spec.maxTextWidth = textWidth;
+    WordItemLook wordLook;
+    wordLook.word = word;
+    wordLook.chosen = chosen != nullptr;
+    wordLook.level = chosen ? chosen->level : word.level;
+    wordLook.maxLevel = s.maxLevel;
+    wordLook.maxNameSize = sd(look::resultFontSize);
+    wordLook.maxKeySize = sd(look::resultFontSize);
+    wordLook.maxTextWidth = textWidth;
     const bool isAdd = chosen == nullptr;
-    spec.onTap = [owner, word, isAdd] {
+    wordLook.onTap = [owner, word, isAdd] {
       if (owner) owner->add(PromptSelectAdd(isAdd, word));
     };
-    spec.onUp = [owner, word] {
+    wordLook.onUp = [owner, word] {
       if (owner) owner->add(PromptSelectFresh(true, word));
     };
-    spec.onDown = [owner, word] {
+    wordLook.onDown = [owner, word] {
       if (owner) owner->add(PromptSelectFresh(false, word));
     };
-    QWidget* item = wordItem(spec);
+    QWidget* item = wordItem(wordLook);
     item->setObjectName(QStringLiteral("promptSearchItem"));
     resultFlow_->addWidget(item);
   }

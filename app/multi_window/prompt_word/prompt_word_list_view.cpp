@@ -149,25 +149,25 @@ void PromptWordListView::render(const PromptWordEditState& s) {
   QPointer<PromptWordEditBloc> bloc(bloc_);
   for (const PromptWordListItem& word : words) {
     const PromptWordListItem* chosen = s.chosenWord(word.id);
-    WordItemSpec spec;
-    spec.word = word;
-    spec.chosen = chosen != nullptr;
-    spec.level = chosen ? chosen->level : word.level;
-    spec.maxLevel = s.maxLevel;
-    spec.maxNameSize = sd(look::nameFontSize);
-    spec.maxKeySize = sd(look::keyFontSize);
-    spec.maxTextWidth = textWidth;
+    WordItemLook wordLook;
+    wordLook.word = word;
+    wordLook.chosen = chosen != nullptr;
+    wordLook.level = chosen ? chosen->level : word.level;
+    wordLook.maxLevel = s.maxLevel;
+    wordLook.maxNameSize = sd(look::nameFontSize);
+    wordLook.maxKeySize = sd(look::keyFontSize);
+    wordLook.maxTextWidth = textWidth;
     const bool isAdd = chosen == nullptr;
-    spec.onTap = [bloc, word, isAdd] {
+    wordLook.onTap = [bloc, word, isAdd] {
       if (bloc) bloc->add(PromptSelectAdd(isAdd, word));
     };
-    spec.onUp = [bloc, word] {
+    wordLook.onUp = [bloc, word] {
       if (bloc) bloc->add(PromptSelectFresh(true, word));
     };
-    spec.onDown = [bloc, word] {
+    wordLook.onDown = [bloc, word] {
       if (bloc) bloc->add(PromptSelectFresh(false, word));
     };
-    flow_->addWidget(wordItem(spec));
+    flow_->addWidget(wordItem(wordLook));
   }
   content_->adjustSize();
   verticalScrollBar()->setValue(scroll);

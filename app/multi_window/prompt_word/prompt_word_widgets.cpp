@@ -196,10 +196,10 @@ QWidget* iconButton(LangImgKey key, double designSize, std::function<void()> onT
   return image;
 }
 
-QWidget* wordItem(const WordItemSpec& spec) {
-  auto* box = new WordBox(spec.chosen, spec.onTap);
+QWidget* wordItem(const WordItemLook& wordLook) {
+  auto* box = new WordBox(wordLook.chosen, wordLook.onTap);
   box->setObjectName(QStringLiteral("promptWordItem"));
-  box->setProperty("text", spec.word.key.value_or(QString()));
+  box->setProperty("text", wordLook.word.key.value_or(QString()));
   auto* row = new QHBoxLayout(box);
   const int pad = sdPx(look::itemPadding);
   row->setContentsMargins(pad, pad, pad, pad);
@@ -207,25 +207,25 @@ QWidget* wordItem(const WordItemSpec& spec) {
   auto* texts = new QVBoxLayout;
   texts->setSpacing(0);
   const QColor white = themeColor(look::text);
-  texts->addWidget(new FitText(spec.word.name.value_or(QString()), white, spec.maxNameSize, sd(look::minFontSize),
-                               look::maxTextLines, spec.maxTextWidth));
-  texts->addWidget(new FitText(spec.word.key.value_or(QString()), white, spec.maxKeySize, sd(look::minFontSize),
-                               look::maxTextLines, spec.maxTextWidth));
+  texts->addWidget(new FitText(wordLook.word.name.value_or(QString()), white, wordLook.maxNameSize, sd(look::minFontSize),
+                               look::maxTextLines, wordLook.maxTextWidth));
+  texts->addWidget(new FitText(wordLook.word.key.value_or(QString()), white, wordLook.maxKeySize, sd(look::minFontSize),
+                               look::maxTextLines, wordLook.maxTextWidth));
   row->addLayout(texts);
   auto* cell = new QWidget;
   cell->setFixedWidth(sdPx(look::weightCell));
-  if (spec.chosen) {
+  if (wordLook.chosen) {
     auto* controls = new QVBoxLayout(cell);
     controls->setContentsMargins(0, 0, 0, 0);
     controls->setSpacing(sdPx(2));
-    const bool canRaise = spec.level < spec.maxLevel;
-    const bool canLower = spec.level > 0;
+    const bool canRaise = wordLook.level < wordLook.maxLevel;
+    const bool canLower = wordLook.level > 0;
     QWidget* up = iconButton(canRaise ? LangImgKey::ic_prompt_word_add_1 : LangImgKey::ic_prompt_word_add_0,
-                             look::weightCell, canRaise ? spec.onUp : std::function<void()>{});
+                             look::weightCell, canRaise ? wordLook.onUp : std::function<void()>{});
     up->setObjectName(QStringLiteral("promptWordUp"));
     up->setProperty("enabledLook", canRaise);
     QWidget* down = iconButton(canLower ? LangImgKey::ic_prompt_word_del_1 : LangImgKey::ic_prompt_word_del_0,
-                               look::weightCell, canLower ? spec.onDown : std::function<void()>{});
+                               look::weightCell, canLower ? wordLook.onDown : std::function<void()>{});
     down->setObjectName(QStringLiteral("promptWordDown"));
     down->setProperty("enabledLook", canLower);
     controls->addStretch();

@@ -87,7 +87,7 @@ QWidget* iconButton(l10n::LangImgKey key, double designSize, std::function<void(
 
 // A word of the library or of the search results: its name above its key in a grey box, or in the
 // accent box with the weight controls when it is chosen. `level` is the chosen copy's level.
-struct WordItemSpec {
+struct WordItemLook {
   PromptWordListItem word;
   bool chosen = false;
   std::int64_t level = 0;
@@ -99,7 +99,7 @@ struct WordItemSpec {
   std::function<void()> onUp;
   std::function<void()> onDown;
 };
-QWidget* wordItem(const WordItemSpec& spec);
+QWidget* wordItem(const WordItemLook& wordLook);
 
 // A pill button in the accent gradient (filled) or with a white outline.
 class PillTap : public QWidget {
