@@ -5,13 +5,13 @@
 #include "foundation/base/window_scope.h"
 
 namespace {
-struct LauncherSlot {
+struct UrlLauncherSlot {
   UrlLauncher launcher;
 };
 
 bool systemLauncher(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
-UrlLauncher& launcher() { return base::WindowScope::current().slot<LauncherSlot>().launcher; }
+UrlLauncher& launcher() { return base::WindowScope::current().slot<UrlLauncherSlot>().launcher; }
 
 // The addresses come from the server and from settings; only web pages may go to the system
 // handler, which would otherwise run local files and other schemes' programs.

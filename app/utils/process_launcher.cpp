@@ -10,16 +10,16 @@
 #include "foundation/log_wrapper/log_x.h"
 
 namespace {
-struct LauncherSlot {
+struct ProcessLauncherSlot {
   std::shared_ptr<ProcessLauncher> custom;
   SystemProcessLauncher system;
 };
 
-LauncherSlot& launcherSlot() { return base::WindowScope::current().slot<LauncherSlot>(); }
+ProcessLauncherSlot& launcherSlot() { return base::WindowScope::current().slot<ProcessLauncherSlot>(); }
 }  // namespace
 
 ProcessLauncher& ProcessLauncher::current() {
-  LauncherSlot& slot = launcherSlot();
+  ProcessLauncherSlot& slot = launcherSlot();
   if (slot.custom) return *slot.custom;
   return slot.system;
 }

@@ -13,11 +13,14 @@
 #include "app/l10n/lang.h"
 
 // The picture book of the shared views. A section is one function that builds views and hands each
-// to shot(); sections add themselves with UI_GALLERY_SECTION in a file of their own under sections/:
+// to shot(); sections add themselves with UI_GALLERY_SECTION in a file of their own under sections/,
+// inside a namespace named for the file (the section files are compiled together in unity batches):
 //
+//   namespace gallery_dialogs {
 //   UI_GALLERY_SECTION(dialogs) {
 //     gallery.shot("confirm", new MyDialog(...));
 //   }
+//   }  // namespace gallery_dialogs
 //
 // Every section runs once per language; each picture is written to
 // <output>/<lang>/<section>_<name>.png.

@@ -11,6 +11,9 @@
 #include "app/multi_window/ai_base/base_ai_bloc.h"
 #include "testing/ui_gallery/gallery.h"
 
+// Each section keeps its helpers to itself, so the sections can share one compile unit.
+namespace gallery_ai_controls {
+
 namespace {
 
 class GalleryAIState : public bramble::CloneableState<GalleryAIState, ai_base::BaseAIState> {};
@@ -115,3 +118,5 @@ UI_GALLERY_SECTION(ai_controls) {
   gallery.shot("render_contain", ai_base::RenderImage(sample, {200, 120}), QSize(200, 120));
   gallery.shot("render_empty", ai_base::RenderImage("", {80, 80}), QSize(80, 80));
 }
+
+}  // namespace gallery_ai_controls

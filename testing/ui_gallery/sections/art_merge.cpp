@@ -22,6 +22,9 @@
 #include "foundation/services_wrapper/services_factory.h"
 #include "testing/ui_gallery/gallery.h"
 
+// Each section keeps its helpers to itself, so the sections can share one compile unit.
+namespace gallery_art_merge {
+
 namespace {
 
 using art_merge::ArtMergeBloc;
@@ -131,3 +134,5 @@ UI_GALLERY_SECTION(art_merge) {
     bloc->close();
   }
 }
+
+}  // namespace gallery_art_merge

@@ -22,6 +22,9 @@
 #include "testing/fake_http/fake_http_server.h"
 #include "testing/ui_gallery/gallery.h"
 
+// Each section keeps its helpers to itself, so the sections can share one compile unit.
+namespace gallery_art_merge_panel {
+
 using ui_gallery::Gallery;
 
 namespace {
@@ -219,3 +222,5 @@ UI_GALLERY_SECTION(art_merge_panel) {
   manager.model = ArtFusionModel::Canny;
   BuildConfig::mutableForTests() = saved;
 }
+
+}  // namespace gallery_art_merge_panel

@@ -12,6 +12,9 @@
 #include "app/widgets/fonts/font_style.h"
 #include "testing/ui_gallery/gallery.h"
 
+// Each section keeps its helpers to itself, so the sections can share one compile unit.
+namespace gallery_controls {
+
 using namespace widgets;
 using l10n::LangKey;
 
@@ -136,3 +139,5 @@ UI_GALLERY_SECTION(dropdown_btn) {
     delete holder;
   }
 }
+
+}  // namespace gallery_controls

@@ -8,6 +8,9 @@
 #include "app/plateform_adapter/screen_adapter2.h"
 #include "testing/ui_gallery/gallery.h"
 
+// Each section keeps its helpers to itself, so the sections can share one compile unit.
+namespace gallery_crop_editor {
+
 using ui_gallery::Gallery;
 
 namespace {
@@ -91,3 +94,5 @@ UI_GALLERY_SECTION(crop_editor) {
                  capture.size() + QSize(24, 24));
   }
 }
+
+}  // namespace gallery_crop_editor

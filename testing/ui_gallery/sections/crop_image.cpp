@@ -22,6 +22,9 @@
 #include "foundation/services_wrapper/services_factory.h"
 #include "testing/ui_gallery/gallery.h"
 
+// Each section keeps its helpers to itself, so the sections can share one compile unit.
+namespace gallery_crop_image {
+
 namespace {
 
 using crop_image::CropImageBloc;
@@ -171,3 +174,5 @@ UI_GALLERY_SECTION(crop_image) {
   shoot(QStringLiteral("no_selection"), startedBloc(Json{{"params", Json::object()}}));
   history.prompt.clear();
 }
+
+}  // namespace gallery_crop_image

@@ -28,6 +28,9 @@
 #include "testing/fake_http/fake_http_server.h"
 #include "testing/ui_gallery/gallery.h"
 
+// Each section keeps its helpers to itself, so the sections can share one compile unit.
+namespace gallery_dialogs {
+
 using namespace dialogs;
 using ui_gallery::Gallery;
 
@@ -196,3 +199,5 @@ UI_GALLERY_SECTION(share_lang_dialogs) {
   shotDialog(gallery, "lang_zh", kMainWindow, [] { showView(new SwitchLangDialog(Lang::zh_CN)); });
   shotDialog(gallery, "lang_en", kMainWindow, [] { showView(new SwitchLangDialog(Lang::en_US)); });
 }
+
+}  // namespace gallery_dialogs

@@ -24,6 +24,9 @@
 #include "foundation/services_wrapper/services_factory.h"
 #include "testing/ui_gallery/gallery.h"
 
+// Each section keeps its helpers to itself, so the sections can share one compile unit.
+namespace gallery_engine_list {
+
 using ai_engine::AIEngineItemEntity;
 using ui_gallery::Gallery;
 
@@ -180,3 +183,5 @@ UI_GALLERY_SECTION(engine_list) {
   // The built-in engine's form (no opener passes it, but it exists for the server entry).
   shotEngineWindow(gallery, QStringLiteral("dialog_server"), [trial](QWidget*) { openConnDialog(trial, false); });
 }
+
+}  // namespace gallery_engine_list

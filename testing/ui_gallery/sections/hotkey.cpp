@@ -12,6 +12,9 @@
 #include "foundation/services_wrapper/services_factory.h"
 #include "testing/ui_gallery/gallery.h"
 
+// Each section keeps its helpers to itself, so the sections can share one compile unit.
+namespace gallery_hotkey {
+
 using ui_gallery::Gallery;
 
 namespace {
@@ -58,3 +61,5 @@ UI_GALLERY_SECTION(hotkey) {
   shotHotkeys(gallery, QStringLiteral("empty"), -1);
   QFile::remove(manager.path());
 }
+
+}  // namespace gallery_hotkey

@@ -13,6 +13,9 @@
 #include "testing/fake_http/fake_http_server.h"
 #include "testing/ui_gallery/gallery.h"
 
+// Each section keeps its helpers to itself, so the sections can share one compile unit.
+namespace gallery_images {
+
 using namespace widgets;
 
 namespace {
@@ -109,3 +112,5 @@ UI_GALLERY_SECTION(tip_title) {
   row->icon()->hideTip();
   delete holder;
 }
+
+}  // namespace gallery_images

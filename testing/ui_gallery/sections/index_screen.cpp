@@ -22,6 +22,9 @@
 #include "foundation/storage_wrapper/sp.h"
 #include "testing/ui_gallery/gallery.h"
 
+// Each section keeps its helpers to itself, so the sections can share one compile unit.
+namespace gallery_index_screen {
+
 using ui_gallery::Gallery;
 
 namespace {
@@ -204,3 +207,5 @@ UI_GALLERY_SECTION(index_screen) {
     screen.setUiFactor(savedFactor);
   }
 }
+
+}  // namespace gallery_index_screen

@@ -12,6 +12,9 @@
 #include "app/utils/overlay_host.h"
 #include "testing/ui_gallery/gallery.h"
 
+// Each section keeps its helpers to itself, so the sections can share one compile unit.
+namespace gallery_login {
+
 using ui_gallery::Gallery;
 
 namespace {
@@ -71,3 +74,5 @@ UI_GALLERY_SECTION(login) {
   shotLogin(gallery, QStringLiteral("test_service"));
   BuildConfig::mutableForTests().testService = savedTestService;
 }
+
+}  // namespace gallery_login

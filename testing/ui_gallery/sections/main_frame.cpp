@@ -17,6 +17,9 @@
 #include "foundation/storage_wrapper/sp.h"
 #include "testing/ui_gallery/gallery.h"
 
+// Each section keeps its helpers to itself, so the sections can share one compile unit.
+namespace gallery_main_frame {
+
 using ui_gallery::Gallery;
 
 namespace {
@@ -86,3 +89,5 @@ UI_GALLERY_SECTION(main_frame) {
   screen.setUiFactor(factor);
   BuildConfig::mutableForTests() = saved;
 }
+
+}  // namespace gallery_main_frame

@@ -12,6 +12,9 @@
 #include "foundation/services_wrapper/services_factory.h"
 #include "testing/ui_gallery/gallery.h"
 
+// Each section keeps its helpers to itself, so the sections can share one compile unit.
+namespace gallery_prompt_word {
+
 namespace {
 
 using prompt_word::PromptWordEditBloc;
@@ -126,3 +129,5 @@ UI_GALLERY_SECTION(prompt_word) {
     bloc->close();
   }
 }
+
+}  // namespace gallery_prompt_word

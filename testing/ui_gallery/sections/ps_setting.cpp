@@ -16,6 +16,9 @@
 #include "foundation/services_wrapper/services_factory.h"
 #include "testing/ui_gallery/gallery.h"
 
+// Each section keeps its helpers to itself, so the sections can share one compile unit.
+namespace gallery_ps_setting {
+
 using photoshop::PhotoshopItem;
 using photoshop::PhotoshopSettingConfig;
 using photoshop::PhotoshopSettingManager;
@@ -139,3 +142,5 @@ UI_GALLERY_SECTION(ps_setting) {
   manager.setOs(savedOs);
   manager.setEnvAssetsPath(savedAssets);
 }
+
+}  // namespace gallery_ps_setting

@@ -12,6 +12,9 @@
 #include "foundation/services_wrapper/services_factory.h"
 #include "testing/ui_gallery/gallery.h"
 
+// Each section keeps its helpers to itself, so the sections can share one compile unit.
+namespace gallery_sd_advance {
+
 namespace {
 
 using sd_advance::SdAdvanceBloc;
@@ -59,3 +62,5 @@ UI_GALLERY_SECTION(sd_advance) {
     bloc->close();
   }
 }
+
+}  // namespace gallery_sd_advance

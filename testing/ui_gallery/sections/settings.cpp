@@ -17,6 +17,9 @@
 #include "foundation/storage_wrapper/sp.h"
 #include "testing/ui_gallery/gallery.h"
 
+// Each section keeps its helpers to itself, so the sections can share one compile unit.
+namespace gallery_settings {
+
 using ui_gallery::Gallery;
 
 UI_GALLERY_SECTION(settings) {
@@ -78,3 +81,5 @@ UI_GALLERY_SECTION(settings) {
   delete frame;
   screen.setUiFactor(factor);
 }
+
+}  // namespace gallery_settings

@@ -5,6 +5,9 @@
 #include "app/ui/splash/splash_view.h"
 #include "testing/ui_gallery/gallery.h"
 
+// Each section keeps its helpers to itself, so the sections can share one compile unit.
+namespace gallery_splash {
+
 using ui_gallery::Gallery;
 
 // The start-up screen in the main window, part-way through and at its end.
@@ -28,3 +31,5 @@ UI_GALLERY_SECTION(splash) {
   }
   screen.setUiFactor(savedFactor);
 }
+
+}  // namespace gallery_splash

@@ -9,6 +9,9 @@
 #include "app/widgets/state_views/state_views.h"
 #include "testing/ui_gallery/gallery.h"
 
+// Each section keeps its helpers to itself, so the sections can share one compile unit.
+namespace gallery_state_views {
+
 using namespace widgets;
 using widget_collections::LoadStatus;
 using widget_collections::SuperListState;
@@ -98,3 +101,5 @@ UI_GALLERY_SECTION(grids) {
                  QColor(0x53, 0x53, 0x53), 400);
   }
 }
+
+}  // namespace gallery_state_views

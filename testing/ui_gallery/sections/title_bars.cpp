@@ -9,6 +9,9 @@
 #include "app/widgets/title_bar/tool_bar.h"
 #include "testing/ui_gallery/gallery.h"
 
+// Each section keeps its helpers to itself, so the sections can share one compile unit.
+namespace gallery_title_bars {
+
 using namespace widgets;
 
 namespace {
@@ -72,3 +75,5 @@ UI_GALLERY_SECTION(floating_ball) {
   gallery.shot("exchanging", FloatingBallWrapper::wrapPage(page()), QSize(100, 100), Qt::transparent);
   GlobalConst::windowMode() = mode;
 }
+
+}  // namespace gallery_title_bars
