@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QHostAddress>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -10,6 +12,13 @@
 #include "tests/e2e/designer_session.h"
 
 namespace {
+
+// A loopback port nobody listens on now, so this test's main window keeps off the product's fixed ports
+// and runs beside the other tests.
+quint16 freePort() {
+  QTcpServer probe;
+  return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
 using e2e::kWaitMs;
 
 QByteArray fileBytes(const QString& path) {
@@ -92,6 +101,15 @@ TEST(ToolWindowsFromTheMainWindow, AFreshInstallListsTheDefaultHotkeysInTheHotke
   env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("home")));
   env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("home")));
   const QString hotkeys = dir.filePath(QStringLiteral("home/Lumetra/lumetra/Usr/hotkey_cfg.json"));
+  const quint16 jsxPort = freePort();
+  const quint16 eventPort = freePort();
+  ASSERT_TRUE(jsxPort != 0 && eventPort != 0 && jsxPort != eventPort);
+  const Json ports{{"jsxPort", jsxPort}, {"psEventPort", eventPort}};
+  QFile overrides(dir.filePath(QStringLiteral("overrides.json")));
+  ASSERT_TRUE(overrides.open(QIODevice::WriteOnly));
+  overrides.write(QByteArray::fromStdString(ports.dump()));
+  overrides.close();
+  env.insert(QStringLiteral("LUMETRA_CONFIG_OVERRIDES"), overrides.fileName());
   ASSERT_FALSE(QFile::exists(hotkeys));
   {
     e2e::LumetraProcess main({}, env);
@@ -106,11 +124,11 @@ TEST(ToolWindowsFromTheMainWindow, AFreshInstallListsTheDefaultHotkeysInTheHotke
     })) << main.out().toStdString();
   }
 
-  QFile overrides(dir.filePath(QStringLiteral("overrides.json")));
-  ASSERT_TRUE(overrides.open(QIODevice::WriteOnly));
-  overrides.write(R"({"debugWindowName": "HOTKEY"})");
+  Json withWindow = ports;
+  withWindow["debugWindowName"] = "HOTKEY";
+  ASSERT_TRUE(overrides.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  overrides.write(QByteArray::fromStdString(withWindow.dump()));
   overrides.close();
-  env.insert(QStringLiteral("LUMETRA_CONFIG_OVERRIDES"), overrides.fileName());
   e2e::LumetraProcess program({}, env);
   ui_driver::UiDriverClient window;
   ASSERT_TRUE(window.connectTo(driverName + QStringLiteral("-w70"), kWaitMs)) << program.out().toStdString();

@@ -120,7 +120,9 @@ TEST_F(PromptWordBlocTest, NoMainWindowAnswerLeavesNoCategoriesAndAsksForNoPage)
 
 TEST_F(PromptWordBlocTest, ATabWithoutASubCategoryAsksForNothing) {
   auto bloc = openBloc();
-  ASSERT_TRUE(waitUntil([&] { return requestCount(ApiPath::promptList) == 1; }));
+  // The first tab's page has arrived, not only been asked for: a loaded machine may answer it late.
+  ASSERT_TRUE(waitUntil([&] { return bloc->state()->promptListMap.count(11) == 1; }));
+  ASSERT_EQ(requestCount(ApiPath::promptList), 1);
   // B has no sub categories.
   bloc->selectMainTab(1);
   for (int i = 0; i < 20; ++i) settle();
