@@ -3,22 +3,15 @@
 #include <gtest/gtest.h>
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QHostAddress>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "foundation/base/json.h"
+#include "tests/app/grpc/grpc_test_support.h"
 #include "tests/e2e/designer_session.h"
 
 namespace {
 
-// A loopback port nobody listens on now, so this test's main window keeps off the product's fixed ports
-// and runs beside the other tests.
-quint16 freePort() {
-  QTcpServer probe;
-  return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
-}
 using e2e::kWaitMs;
 
 QByteArray fileBytes(const QString& path) {
@@ -101,8 +94,9 @@ TEST(ToolWindowsFromTheMainWindow, AFreshInstallListsTheDefaultHotkeysInTheHotke
   env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("home")));
   env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("home")));
   const QString hotkeys = dir.filePath(QStringLiteral("home/Lumetra/lumetra/Usr/hotkey_cfg.json"));
-  const quint16 jsxPort = freePort();
-  const quint16 eventPort = freePort();
+  // Free ports keep this main window off the product's fixed ones, so it runs beside the other tests.
+  const int jsxPort = grpc_test::freePort();
+  const int eventPort = grpc_test::freePort();
   ASSERT_TRUE(jsxPort != 0 && eventPort != 0 && jsxPort != eventPort);
   const Json ports{{"jsxPort", jsxPort}, {"psEventPort", eventPort}};
   QFile overrides(dir.filePath(QStringLiteral("overrides.json")));
