@@ -49,4 +49,8 @@ std::shared_ptr<grpc::Channel> NewGrpcChannel(const QString& host, int port) {
   return grpc::CreateCustomChannel(target, grpc::InsecureChannelCredentials(), grpcChannelArguments());
 }
 
+ChannelOpener grpcChannelOpener(const QString& host, int port) {
+  return [host, port] { return NewGrpcChannel(host, port); };
+}
+
 }  // namespace ps_link

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <grpcpp/channel.h>
@@ -30,5 +31,10 @@ void keepCallbackQueueForProcess();
 
 // A lazy channel to host:port: it connects at its first call.
 std::shared_ptr<grpc::Channel> NewGrpcChannel(const QString& host, int port);
+
+// Makes a channel when a client is first built. Making the first channel starts gRPC itself, which a
+// window that never calls a peer need not pay for.
+using ChannelOpener = std::function<std::shared_ptr<grpc::Channel>()>;
+ChannelOpener grpcChannelOpener(const QString& host, int port);
 
 }  // namespace ps_link

@@ -41,8 +41,12 @@ QCoro::Task<bool> JsxClient::docommand(QString script) {
 }
 
 void RegisterJsxClient(std::shared_ptr<grpc::Channel> channel) {
+  RegisterJsxClient([channel] { return channel; });
+}
+
+void RegisterJsxClient(ChannelOpener openChannel) {
   services_factory::register_<JsxClient>(
-      [channel] { return std::make_shared<JsxClient>(::JsxCommand::NewStub(channel)); });
+      [open = std::move(openChannel)] { return std::make_shared<JsxClient>(::JsxCommand::NewStub(open())); });
 }
 
 }  // namespace ps_link

@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QString>
 
+#include "app/grpc/grpc_channel.h"
 #include "app/grpc/lumetra_link.grpc.pb.h"
 
 namespace ps_link {
@@ -28,5 +29,7 @@ class JsxClient {
 };
 
 void RegisterJsxClient(std::shared_ptr<grpc::Channel> channel);
+// The same over a channel made when the client is first asked for.
+void RegisterJsxClient(ChannelOpener openChannel);
 
 }  // namespace ps_link

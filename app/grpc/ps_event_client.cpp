@@ -42,7 +42,12 @@ QCoro::Task<std::optional<OnEventResponse>> PsEvent::onEvent(QString name, QStri
 }
 
 void RegisterPsEventClient(std::shared_ptr<grpc::Channel> channel) {
-  services_factory::register_<PsEvent>([channel] { return std::make_shared<PsEvent>(::PsEvent::NewStub(channel)); });
+  RegisterPsEventClient([channel] { return channel; });
+}
+
+void RegisterPsEventClient(ChannelOpener openChannel) {
+  services_factory::register_<PsEvent>(
+      [open = std::move(openChannel)] { return std::make_shared<PsEvent>(::PsEvent::NewStub(open())); });
 }
 
 }  // namespace ps_link

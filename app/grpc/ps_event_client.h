@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QString>
 
+#include "app/grpc/grpc_channel.h"
 #include "app/grpc/lumetra_link.grpc.pb.h"
 
 namespace ps_link {
@@ -30,5 +31,7 @@ class PsEvent {
 
 // Tool windows only: registers a builder of the one PsEvent of this window over `channel`.
 void RegisterPsEventClient(std::shared_ptr<grpc::Channel> channel);
+// The same over a channel made when the client is first asked for.
+void RegisterPsEventClient(ChannelOpener openChannel);
 
 }  // namespace ps_link

@@ -19,8 +19,9 @@ QCoro::Task<void> startMainWindowPsLink(QString jsxHost, int jsxPort, QString ev
 }
 
 void startToolWindowPsLink(const QString& jsxHost, int jsxPort, const QString& eventHost, int eventPort) {
-  RegisterPsEventClient(NewGrpcChannel(eventHost, eventPort));
-  RegisterJsxClient(NewGrpcChannel(jsxHost, jsxPort));
+  // Many tool windows never call a peer, or only once the user acts: their channels wait for that.
+  RegisterPsEventClient(grpcChannelOpener(eventHost, eventPort));
+  RegisterJsxClient(grpcChannelOpener(jsxHost, jsxPort));
 }
 
 }  // namespace ps_link

@@ -11,7 +11,8 @@ namespace ps_link {
 QCoro::Task<void> startMainWindowPsLink(QString jsxHost, int jsxPort, QString eventHost, int eventPort);
 
 // Tool window start-up: registers PsEvent over a channel to the main window's event server, then
-// JsxClient over a channel to the plug-in. Starts no server.
+// JsxClient over a channel to the plug-in; each channel is made when its client is first used. Starts
+// no server.
 void startToolWindowPsLink(const QString& jsxHost, int jsxPort, const QString& eventHost, int eventPort);
 
 }  // namespace ps_link
