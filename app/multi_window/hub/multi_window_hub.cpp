@@ -6,12 +6,12 @@
 #include <QDir>
 #include <QLocalSocket>
 #include <QPointer>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QTimer>
 
 #include "app/grpc/window_secret.h"
+#include "app/multi_window/hub/detached_process.h"
 #include "app/multi_window/hub/enum_window.h"
 #include "app/multi_window/hub/hub_protocol.h"
 #include "app/multi_window/hub/multi_window_entry.h"
@@ -316,20 +316,16 @@ OpenResult MultiWindowHub::open(int fromWindowId, int windowId, const QString& a
   }
 
   const QString token = newToken();
-  QProcess process;
-  process.setProgram(options_.executable);
-  process.setArguments({QStringLiteral("multi_window"), QString::number(windowId), argumentText});
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QString::fromLatin1(kHubNameEnvironmentVariable),
                      server_->isListening() ? server_->fullServerName() : options_.serverName);
   environment.insert(QString::fromLatin1(ps_link::kWindowSecretEnvironmentVariable), ps_link::mainWindowSecret());
   environment.insert(QString::fromLatin1(kRegistrationTokenEnvironmentVariable), token);
-  process.setProcessEnvironment(environment);
-  qint64 pid = 0;
-  if (!process.startDetached(&pid)) {
-    LogX::e(QStringLiteral("multi-window: cannot start window %1 (%2): %3")
-                .arg(windowId)
-                .arg(options_.executable, process.errorString()));
+  QString error;
+  const qint64 pid = startDetachedProcess(
+      options_.executable, {QStringLiteral("multi_window"), QString::number(windowId), argumentText}, environment, &error);
+  if (pid < 0) {
+    LogX::e(QStringLiteral("multi-window: cannot start window %1 (%2): %3").arg(windowId).arg(options_.executable, error));
     return OpenResult::failed;
   }
 

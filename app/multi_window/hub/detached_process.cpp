@@ -1,0 +1,92 @@
+#include "app/multi_window/hub/detached_process.h"
+
+#include <QtGlobal>
+
+#ifdef Q_OS_UNIX
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include <QFile>
+#else
+#include <QProcess>
+#endif
+
+namespace multi_window {
+
+#ifdef Q_OS_UNIX
+namespace {
+
+// posix_spawn takes NUL-terminated arrays of C strings; the byte arrays keep them alive.
+class CStringArray {
+ public:
+  explicit CStringArray(const QStringList& strings) {
+    for (const QString& s : strings) bytes_.push_back(QFile::encodeName(s));
+    for (QByteArray& b : bytes_) pointers_.push_back(b.data());
+    pointers_.push_back(nullptr);
+  }
+  char* const* data() { return pointers_.data(); }
+
+ private:
+  std::vector<QByteArray> bytes_;
+  std::vector<char*> pointers_;
+};
+
+}  // namespace
+
+qint64 startDetachedProcess(const QString& program, const QStringList& arguments,
+                            const QProcessEnvironment& environment, QString* error) {
+  CStringArray argv(QStringList{program} + arguments);
+  CStringArray envp(environment.toStringList());
+
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  // Its own session, an empty signal mask, and the default action for the signals a parent of ours
+  // may ignore (gRPC ignores SIGPIPE): the window starts as it would from a shell.
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (int signal : {SIGPIPE, SIGCHLD, SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2}) sigaddset(&defaults, signal);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  pid_t pid = -1;
+  const int result = posix_spawnp(&pid, argv.data()[0], nullptr, &attributes, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attributes);
+  if (result != 0) {
+    if (error) *error = QString::fromLocal8Bit(std::strerror(result));
+    return -1;
+  }
+  std::thread([pid] {
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return pid;
+}
+
+#else
+
+qint64 startDetachedProcess(const QString& program, const QStringList& arguments,
+                            const QProcessEnvironment& environment, QString* error) {
+  QProcess process;
+  process.setProgram(program);
+  process.setArguments(arguments);
+  process.setProcessEnvironment(environment);
+  qint64 pid = 0;
+  if (!process.startDetached(&pid)) {
+    if (error) *error = process.errorString();
+    return -1;
+  }
+  return pid;
+}
+
+#endif
+
+}  // namespace multi_window
