@@ -16,9 +16,14 @@ QStringList cjkFallbackFamilies() {
 
 QStringList registerAppFonts() {
   QStringList families;
-  QDirIterator it(QStringLiteral(":/assets/fonts"), {QStringLiteral("*.otf"), QStringLiteral("*.ttf")}, QDir::Files);
+  // Filtered by hand: name filters compile regular expressions, which every window would pay for here.
+  QDirIterator it(QStringLiteral(":/assets/fonts"), QDir::Files);
   while (it.hasNext()) {
     const QString path = it.next();
+    if (!path.endsWith(QLatin1String(".otf"), Qt::CaseInsensitive) &&
+        !path.endsWith(QLatin1String(".ttf"), Qt::CaseInsensitive)) {
+      continue;
+    }
     const int id = QFontDatabase::addApplicationFont(path);
     if (id < 0) {
       LogX::e(QStringLiteral("font %1 could not be registered").arg(path));
