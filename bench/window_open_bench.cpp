@@ -7,9 +7,14 @@
 // once the window has settled. A bare Qt Widgets window process of the same size is measured in the same
 // way in the same run, as the floor that Qt and the system set.
 //
-//   window_open_bench [runs]     (default 5 runs per window)
+//   window_open_bench [runs]     (default 5 runs per window, after one uncounted round)
 //
-// The tool windows run in a temporary home, so the user's settings are not touched.
+// The tool windows run in a temporary home, so the user's settings are not touched. They are started
+// exactly as the main window starts them and write into this program's standard output, which is
+// pointed at a file for the run; the report goes to the standard output the program was given.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <optional>
@@ -19,6 +24,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -68,41 +74,53 @@ qint64 peakKbOf(qint64 pid) {
 
 bool processGone(qint64 pid) { return !QFile::exists(QStringLiteral("/proc/%1").arg(pid)); }
 
+// Where the figures and the failures go: the standard output this program was started with.
+FILE* gReport = stdout;
+
+// The windows' output file, and from where in it the current window's lines start.
+struct WindowOutput {
+  QString path;
+  qint64 from = 0;
+
+  QByteArray sinceLaunch() const {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(from)) return QByteArray();
+    return file.readAll();
+  }
+};
+
 class Bench {
  public:
-  explicit Bench(const QTemporaryDir& dir) : dir_(dir) {
-    // Each tool window prints into its own file; the wrapper keeps the command line the hub builds.
-    const QString wrapper = dir_.filePath(QStringLiteral("tool_window.sh"));
-    QFile script(wrapper);
-    script.open(QIODevice::WriteOnly);
-    script.write(QStringLiteral("#!/bin/sh\nexec '%1' \"$@\" >>'%2/tool-'\"$2\"'.out' 2>&1\n")
-                     .arg(QStringLiteral(LUMETRA_EXECUTABLE), dir_.path())
-                     .toUtf8());
-    script.close();
-    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+  Bench(const QTemporaryDir& dir, QString outputPath) : dir_(dir), output_{std::move(outputPath), 0} {
     multi_window::HubOptions options;
     options.serverName = dir_.path() + QStringLiteral("/hub");
-    options.executable = wrapper;
+    options.executable = QStringLiteral(LUMETRA_EXECUTABLE);
     hub_ = std::make_shared<multi_window::MultiWindowHub>(options);
     if (!hub_->listen()) throw std::runtime_error(hub_->errorString().toStdString());
     services_factory::registerInstance<multi_window::MultiWindowService>(hub_);
     multi_window::installWindowMessageHandler();
   }
 
-  std::optional<Sample> openToolWindow(const multi_window::EnumWindow& window) {
-    const QString out = dir_.filePath(QStringLiteral("tool-%1.out").arg(window.id()));
-    QFile::remove(out);
+  std::optional<Sample> openToolWindow(const multi_window::EnumWindow& window, bool counted) {
+    output_.from = QFileInfo(output_.path).size();
     const qint64 start = QDateTime::currentMSecsSinceEpoch();
     base::runToCompletion(multi_window::launchMultiWindow(window), kWaitMs);
     const QString who = QStringLiteral("multi-window: window %1").arg(window.id());
     std::optional<FirstPaint> paint;
-    base::processEventsUntil([&] { return (paint = firstPaintIn(readAllOf(out), who)).has_value(); }, kWaitMs);
+    base::processEventsUntil([&] { return (paint = firstPaintIn(output_.sinceLaunch(), who)).has_value(); }, kWaitMs);
     std::optional<Sample> sample;
     if (paint) {
       base::processEventsUntil([] { return false; }, kSettleMs);
-      sample = Sample{paint->atMs - start, peakKbOf(paint->pid)};
+      const qint64 peak = peakKbOf(paint->pid);
+      if (peak >= 0) {
+        sample = Sample{paint->atMs - start, peak};
+      } else if (counted) {
+        std::fprintf(gReport, "window %d ended before its memory was read:\n%s\n", window.id(),
+                     output_.sinceLaunch().constData());
+      }
     } else {
-      std::fprintf(stderr, "window %d did not report a first paint:\n%s\n", window.id(), readAllOf(out).constData());
+      std::fprintf(gReport, "window %d did not report a first paint:\n%s\n", window.id(),
+                   output_.sinceLaunch().constData());
     }
     hub_->closeAllWindows();
     base::processEventsUntil([&] { return hub_->subWindowIds().isEmpty(); }, kWaitMs);
@@ -135,12 +153,13 @@ class Bench {
 
  private:
   const QTemporaryDir& dir_;
+  WindowOutput output_;
   std::shared_ptr<multi_window::MultiWindowHub> hub_;
 };
 
 void report(const char* name, std::vector<Sample> samples) {
   if (samples.empty()) {
-    std::printf("%-32s no run reported a first paint\n", name);
+    std::fprintf(gReport, "%-32s no run reported a first paint\n", name);
     return;
   }
   std::vector<qint64> open, peak;
@@ -150,7 +169,7 @@ void report(const char* name, std::vector<Sample> samples) {
   }
   std::sort(open.begin(), open.end());
   std::sort(peak.begin(), peak.end());
-  std::printf("%-32s runs %2zu  open ms: median %5lld  min %5lld  max %5lld   peak memory (VmHWM) median %7lld kB\n",
+  std::fprintf(gReport, "%-32s runs %2zu  open ms: median %5lld  min %5lld  max %5lld   peak memory (VmHWM) median %7lld kB\n",
               name, samples.size(), static_cast<long long>(open[open.size() / 2]), static_cast<long long>(open.front()),
               static_cast<long long>(open.back()), static_cast<long long>(peak[peak.size() / 2]));
 }
@@ -164,9 +183,21 @@ int main(int argc, char** argv) {
   for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
     qputenv(name, dir.path().toUtf8());
   }
+  // The windows inherit this program's standard output and error; they append to one file.
+  const QString outputPath = dir.filePath(QStringLiteral("windows.out"));
+  std::fflush(nullptr);
+  const int reportFd = dup(STDOUT_FILENO);
+  const int outputFd = open(QFile::encodeName(outputPath).constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+  if (reportFd < 0 || outputFd < 0 || dup2(outputFd, STDOUT_FILENO) < 0 || dup2(outputFd, STDERR_FILENO) < 0) {
+    std::perror("window_open_bench: cannot redirect the output");
+    return 1;
+  }
+  close(outputFd);
+  gReport = fdopen(reportFd, "w");
+
   QApplication app(argc, argv);
   base::WindowScope scope;
-  Bench bench(dir);
+  Bench bench(dir, outputPath);
 
   struct Target {
     const char* name;
@@ -176,13 +207,16 @@ int main(int argc, char** argv) {
   std::vector<Target> targets = {{"bare Qt Widgets window", std::nullopt, {}},
                                  {"engine list window (10)", multi_window::EnumWindow::AI_ENGINE_LIST, {}},
                                  {"SD advanced settings window (20)", multi_window::EnumWindow::AI_SD_ADVANCE, {}}};
-  // Interleaved, so a slow stretch of the machine hits every target alike.
-  for (int run = 0; run < runs; ++run) {
+  // Interleaved, so a slow stretch of the machine hits every target alike. A first round is not
+  // counted: on a designer's machine the programs are in the page cache and the windows have written
+  // what they write at their first start (the engine list, finding no engine in a new home, closes).
+  for (int run = -1; run < runs; ++run) {
     for (Target& t : targets) {
-      const auto sample = t.window ? bench.openToolWindow(*t.window) : Bench::openBareWindow();
-      if (sample) t.samples.push_back(*sample);
+      const auto sample = t.window ? bench.openToolWindow(*t.window, run >= 0) : Bench::openBareWindow();
+      if (sample && run >= 0) t.samples.push_back(*sample);
     }
   }
   for (const Target& t : targets) report(t.name, t.samples);
+  std::fflush(gReport);
   return 0;
 }
