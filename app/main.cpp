@@ -5,12 +5,14 @@
 
 #include "app/assets/app_fonts.h"
 #include "app/entry_page/app_startup.h"
+#include "app/multi_window/hub/spare_window.h"
 #include "foundation/base/window_scope.h"
 #include "foundation/log_wrapper/log_x.h"
 #include "native_plugin/host/plugin_host.h"
 
 namespace {
 bool gStartupFailed = false;
+constexpr char kWindowArgumentsProperty[] = "windowArguments";
 
 // A window whose start-up fails shows nothing useful; end the process with the error instead.
 QCoro::Task<void> start(QStringList args) {
@@ -32,10 +34,20 @@ int run(QApplication& app) {
   base::WindowScope scope(0);
   LogX::installAsErrorSink();
   app_assets::registerAppFonts();
-  native_plugin::loadNativePlugins(QCoreApplication::applicationDirPath());
 
   QStringList args = QCoreApplication::arguments();
   args.removeFirst();
+  // A spare has done what every window does alike; it waits here to learn which window it is to be.
+  if (!args.isEmpty() && args.first() == QLatin1String(multi_window::kSpareWindowArgument)) {
+    std::optional<multi_window::SpareAssignment> assignment = multi_window::waitForSpareAssignment();
+    if (!assignment) return 0;
+    multi_window::adoptEnvironment(assignment->environment);
+    args = assignment->arguments;
+  }
+  // What the window was started for, to whoever looks from inside the process: a spare's own command
+  // line names no window.
+  app.setProperty(kWindowArgumentsProperty, QStringList(QStringList{QCoreApplication::arguments().first()} + args));
+  native_plugin::loadNativePlugins(QCoreApplication::applicationDirPath());
   start(args);
   if (gStartupFailed) return 1;
   return app.exec();

@@ -2,7 +2,8 @@
 //
 // This program plays the main window: it serves the window hub and opens the engine list (10) and the
 // Stable Diffusion settings (20) windows with launchMultiWindow, as real `lumetra` processes, one at a
-// time, several times each. A run is timed from the call of launchMultiWindow to the first paint the
+// time, several times each. Like the main window, it keeps a spare window process, and each opening
+// waits until the spare is ready. A run is timed from the call of launchMultiWindow to the first paint the
 // tool window reports on its standard output; its peak memory is the process's VmHWM from /proc, read
 // once the window has settled. A bare Qt Widgets window process of the same size is measured in the same
 // way in the same run, as the floor that Qt and the system set.
@@ -32,6 +33,7 @@
 #include "app/multi_window/hub/enum_window.h"
 #include "app/multi_window/hub/launch_multi_window.h"
 #include "app/multi_window/hub/multi_window_hub.h"
+#include "app/multi_window/hub/spare_window.h"
 #include "app/multi_window/hub/window_message_handler.h"
 #include "foundation/base/async.h"
 #include "foundation/base/window_scope.h"
@@ -95,6 +97,7 @@ class Bench {
     multi_window::HubOptions options;
     options.serverName = dir_.path() + QStringLiteral("/hub");
     options.executable = QStringLiteral(LUMETRA_EXECUTABLE);
+    options.spareWindowDelayMs = multi_window::kSpareWindowDelayMs;
     hub_ = std::make_shared<multi_window::MultiWindowHub>(options);
     if (!hub_->listen()) throw std::runtime_error(hub_->errorString().toStdString());
     services_factory::registerInstance<multi_window::MultiWindowService>(hub_);
@@ -102,6 +105,11 @@ class Bench {
   }
 
   std::optional<Sample> openToolWindow(const multi_window::EnumWindow& window, bool counted) {
+    // As for a designer who opens a window a moment after the main window came up or the last window
+    // opened: the main window's spare process is waiting.
+    if (!base::processEventsUntil([&] { return hub_->spareWaiting(); }, kWaitMs)) {
+      std::fprintf(gReport, "no spare window was waiting\n");
+    }
     output_.from = QFileInfo(output_.path).size();
     const qint64 start = QDateTime::currentMSecsSinceEpoch();
     base::runToCompletion(multi_window::launchMultiWindow(window), kWaitMs);

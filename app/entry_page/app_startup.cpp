@@ -157,9 +157,12 @@ QCoro::Task<QSizeF> scaledWindowSize(QSizeF designSize, bool withPixelRatio) {
 
 // The main window's process serves the window hub; a second main window cannot take it over. Calls
 // from tool windows reach this window's bus once a handler is in force: the main frame's view
-// installs it for as long as it shows.
-std::shared_ptr<multi_window::MultiWindowHub> startHub() {
-  auto hub = std::make_shared<multi_window::MultiWindowHub>();
+// installs it for as long as it shows. The main window keeps a spare tool-window process; the debug
+// path, which opens one window only, does not.
+std::shared_ptr<multi_window::MultiWindowHub> startHub(bool withSpare) {
+  multi_window::HubOptions options;
+  if (withSpare) options.spareWindowDelayMs = multi_window::kSpareWindowDelayMs;
+  auto hub = std::make_shared<multi_window::MultiWindowHub>(options);
   if (!hub->listen()) throw std::runtime_error("cannot serve the window hub: " + hub->errorString().toStdString());
   services_factory::registerInstance<multi_window::MultiWindowService>(hub);
   multi_window::launchSettings().sizing = &scaledWindowSize;
@@ -269,7 +272,7 @@ QCoro::Task<bool> debugRunSubApp() {
     if (window.windowName() != name) continue;
     // This process then only serves the hub for that one tool window; it shows no main window.
     auto& holder = base::WindowScope::current().slot<std::shared_ptr<multi_window::MultiWindowHub>>();
-    holder = startHub();
+    holder = startHub(false);
     // No main frame here: the tool window's calls reach the bus through this process's own handler.
     multi_window::installWindowMessageHandler();
     QApplication::setQuitOnLastWindowClosed(false);
@@ -305,7 +308,7 @@ QCoro::Task<void> runMainApp() {
   const QPointer<QWidget> guard(window);
   plateform_adapter::WindowManager::instance().attach(window);
   auto& hub = base::WindowScope::current().slot<std::shared_ptr<multi_window::MultiWindowHub>>();
-  hub = startHub();
+  hub = startHub(true);
   hub->attachWindow(window);
   // However the main window closes, its tool windows are told to close first.
   services_factory::registerInstance<plateform_adapter::WindowCloseService>(

@@ -1,4 +1,5 @@
-// Runs as `lumetra_fake_tool_window multi_window <id> <start text>` under a test's hub. It starts like
+// Runs as `lumetra_fake_tool_window multi_window <id> <start text>` under a test's hub, or as a spare
+// (`multi_window_spare`) that is handed that command line. It starts like
 // a real tool window (client, message handler, entry) and answers through the hub:
 //   on start                 -> "fake_started" {"argv": [...]} to the main window
 //   "fake_report_state"      -> "fake_state" {the top-level widget's geometry, limits, title, flags}
@@ -17,6 +18,7 @@
 #include "app/multi_window/hub/multi_window_entry.h"
 #include "app/multi_window/hub/multi_window_tools.h"
 #include "app/multi_window/hub/on_multi_window_event.h"
+#include "app/multi_window/hub/spare_window.h"
 #include "app/multi_window/hub/tool_window_client.h"
 #include "app/multi_window/hub/window_message_handler.h"
 #include "foundation/base/window_scope.h"
@@ -61,7 +63,14 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QCoreApplication::setOrganizationName(QStringLiteral("Lumetra"));
   QCoreApplication::setApplicationName(QStringLiteral("lumetra"));
-  const QStringList args = app.arguments().mid(1);
+  QStringList args = app.arguments().mid(1);
+  // Started as a spare, it waits for its window as the real program does.
+  if (!args.isEmpty() && args.first() == QLatin1String(kSpareWindowArgument)) {
+    std::optional<SpareAssignment> assignment = waitForSpareAssignment();
+    if (!assignment) return 4;
+    adoptEnvironment(assignment->environment);
+    args = assignment->arguments;
+  }
   if (args.size() < 2 || args.at(0) != QLatin1String("multi_window")) return 2;
 
   const int id = args.at(1).toInt();

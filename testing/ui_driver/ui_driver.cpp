@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
 
@@ -174,7 +175,10 @@ void startDriver() {
   if (base.isEmpty()) return;
   // The server starts once the event loop runs; the application object is still being built here.
   QTimer::singleShot(0, qApp, [base] {
-    const QStringList args = QCoreApplication::arguments();
+    // A window that began as a spare was handed its command line; the program records it on the
+    // application object.
+    const QVariant handed = qApp->property("windowArguments");
+    const QStringList args = handed.isValid() ? handed.toStringList() : QCoreApplication::arguments();
     const qsizetype at = args.indexOf(QStringLiteral("multi_window"));
     const QString name =
         base + (at >= 0 && at + 1 < args.size() ? QStringLiteral("-w") + args.at(at + 1) : QStringLiteral("-main"));

@@ -3,9 +3,11 @@
 #include <QtGlobal>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -40,7 +42,15 @@ class CStringArray {
 }  // namespace
 
 qint64 startDetachedProcess(const QString& program, const QStringList& arguments,
-                            const QProcessEnvironment& environment, QString* error) {
+                            const QProcessEnvironment& environment, QString* error, int passedFd) {
+  constexpr int kPassedAs = 3;
+  // dup2 onto itself would keep the close-on-exec flag; a copy elsewhere is handed over instead.
+  int ownCopy = -1;
+  if (passedFd == kPassedAs) passedFd = ownCopy = fcntl(passedFd, F_DUPFD_CLOEXEC, kPassedAs + 1);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  if (passedFd >= 0) posix_spawn_file_actions_adddup2(&files, passedFd, kPassedAs);
+
   CStringArray argv(QStringList{program} + arguments);
   CStringArray envp(environment.toStringList());
 
@@ -58,8 +68,10 @@ qint64 startDetachedProcess(const QString& program, const QStringList& arguments
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
   pid_t pid = -1;
-  const int result = posix_spawnp(&pid, argv.data()[0], nullptr, &attributes, argv.data(), envp.data());
+  const int result = posix_spawnp(&pid, argv.data()[0], &files, &attributes, argv.data(), envp.data());
   posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&files);
+  if (ownCopy >= 0) close(ownCopy);
   if (result != 0) {
     if (error) *error = QString::fromLocal8Bit(std::strerror(result));
     return -1;
@@ -74,7 +86,7 @@ qint64 startDetachedProcess(const QString& program, const QStringList& arguments
 #else
 
 qint64 startDetachedProcess(const QString& program, const QStringList& arguments,
-                            const QProcessEnvironment& environment, QString* error) {
+                            const QProcessEnvironment& environment, QString* error, int) {
   QProcess process;
   process.setProgram(program);
   process.setArguments(arguments);

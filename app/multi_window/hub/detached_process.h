@@ -13,7 +13,9 @@ namespace multi_window {
 // On Unix this spawns without copying the caller: QProcess::startDetached forks the whole main window
 // twice, which cost every tool window some 10 ms before its program even ran. The started process is
 // reaped when it ends, so none lingers as a zombie.
+//
+// `passedFd`, when not -1, is handed to the process as its descriptor 3 (Unix only).
 qint64 startDetachedProcess(const QString& program, const QStringList& arguments,
-                            const QProcessEnvironment& environment, QString* error);
+                            const QProcessEnvironment& environment, QString* error, int passedFd = -1);
 
 }  // namespace multi_window

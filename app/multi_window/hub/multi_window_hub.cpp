@@ -112,7 +112,10 @@ bool MultiWindowHub::listen() {
   }
   // Nobody answers, so a socket file there is what a crashed main window left behind.
   QLocalServer::removeServer(options_.serverName);
-  if (server_->listen(options_.serverName)) return true;
+  if (server_->listen(options_.serverName)) {
+    scheduleSpare();
+    return true;
+  }
   return fail(QStringLiteral("cannot serve %1: %2").arg(options_.serverName, server_->errorString()));
 }
 
@@ -321,9 +324,11 @@ OpenResult MultiWindowHub::open(int fromWindowId, int windowId, const QString& a
                      server_->isListening() ? server_->fullServerName() : options_.serverName);
   environment.insert(QString::fromLatin1(ps_link::kWindowSecretEnvironmentVariable), ps_link::mainWindowSecret());
   environment.insert(QString::fromLatin1(kRegistrationTokenEnvironmentVariable), token);
+  const QStringList arguments{QStringLiteral("multi_window"), QString::number(windowId), argumentText};
   QString error;
-  const qint64 pid = startDetachedProcess(
-      options_.executable, {QStringLiteral("multi_window"), QString::number(windowId), argumentText}, environment, &error);
+  qint64 pid = spare_.hand(arguments, environment);
+  if (pid < 0) pid = startDetachedProcess(options_.executable, arguments, environment, &error);
+  scheduleSpare();
   if (pid < 0) {
     LogX::e(QStringLiteral("multi-window: cannot start window %1 (%2): %3").arg(windowId).arg(options_.executable, error));
     return OpenResult::failed;
@@ -336,6 +341,20 @@ OpenResult MultiWindowHub::open(int fromWindowId, int windowId, const QString& a
   emit windowStarted(windowId, pid);
   broadcastWindows();
   return OpenResult::started;
+}
+
+void MultiWindowHub::scheduleSpare() {
+  if (options_.spareWindowDelayMs < 0 || spareScheduled_ || spare_.started()) return;
+  spareScheduled_ = true;
+  // Later, not now: the window just opened (or the main window) is still building its page.
+  QTimer::singleShot(options_.spareWindowDelayMs, this, [this] {
+    spareScheduled_ = false;
+    if (spare_.started() || !server_->isListening()) return;
+    QString error;
+    if (!spare_.start(options_.executable, QProcessEnvironment::systemEnvironment(), &error)) {
+      LogX::w(QStringLiteral("multi-window: no spare window (%1): %2").arg(options_.executable, error));
+    }
+  });
 }
 
 MultiWindowHub::Window& MultiWindowHub::beginStarting(int windowId) {

@@ -14,6 +14,7 @@
 #include "app/multi_window/hub/frame_connection.h"
 #include "app/multi_window/hub/local_window.h"
 #include "app/multi_window/hub/multi_window_service.h"
+#include "app/multi_window/hub/spare_window.h"
 
 namespace multi_window {
 
@@ -28,6 +29,9 @@ struct HubOptions {
   int registrationGraceMs = 5000;
   // Connections that have not registered yet, at most; more are closed as they arrive.
   int maxUnregisteredConnections = 16;
+  // A spare tool-window process (see SpareWindow) is started this long after the hub starts listening
+  // and after each spare is handed a window. Negative: no spare; every window starts a new process.
+  int spareWindowDelayMs = -1;
 };
 
 // The multi-window service of the main window: a local server that the tool window processes connect
@@ -46,6 +50,9 @@ class MultiWindowHub : public QObject, public MultiWindowService {
   bool listen();
   QString serverName() const { return options_.serverName; }
   QString errorString() const { return errorString_; }
+  // The spare process kept for the next window (-1: none), and whether it is ready.
+  qint64 spareProcessId() const { return spare_.pid(); }
+  bool spareWaiting() { return spare_.waiting(); }
 
   int windowId() const override { return 0; }
   bool isShowing(int windowId) const override;
@@ -96,6 +103,7 @@ class MultiWindowHub : public QObject, public MultiWindowService {
   OpenResult open(int fromWindowId, int windowId, const QString& argumentText,
                   const std::vector<WindowOperation>& setup);
   void markOverdue(int windowId, quint64 generation);
+  void scheduleSpare();
   void routeCall(int toWindowId, int fromWindowId, const MethodCall& call);
   void routeOperation(int toWindowId, const WindowOperation& op);
   void deliverFrame(int toWindowId, const Json& frame, const QString& what);
@@ -111,6 +119,8 @@ class MultiWindowHub : public QObject, public MultiWindowService {
   std::map<FrameConnection*, int> peers_;  // every connection, with its registered id or a marker
   std::map<int, Window> windows_;
   quint64 nextGeneration_ = 1;
+  SpareWindow spare_;
+  bool spareScheduled_ = false;
 };
 
 }  // namespace multi_window

@@ -5,7 +5,10 @@
 #include <QFile>
 #include <QProcess>
 
+#include <signal.h>
+
 #include "app/multi_window/hub/launch_multi_window.h"
+#include "app/multi_window/hub/spare_window.h"
 #include "foundation/base/async.h"
 #include "tests/app/multi_window/test_support.h"
 
@@ -26,13 +29,19 @@ class ToolWindowProcessTest : public HubTest {
     HubTest::SetUp();
     ASSERT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("record")));
     qputenv("LUMETRA_FAKE_TOOL_WINDOW_RECORD", recordDir().toUtf8());
-    makeHub(hubOptions(QStringLiteral(LUMETRA_FAKE_TOOL_WINDOW)));
-    QObject::connect(hub_.get(), &multi_window::MultiWindowHub::windowStarted,
-                     [this](int id) { started_.push_back(id); });
+    multi_window::HubOptions options = hubOptions(QStringLiteral(LUMETRA_FAKE_TOOL_WINDOW));
+    options.spareWindowDelayMs = spareWindowDelayMs();
+    makeHub(options);
+    QObject::connect(hub_.get(), &multi_window::MultiWindowHub::windowStarted, [this](int id, qint64 pid) {
+      started_.push_back(id);
+      startedPids_.push_back(pid);
+    });
     QObject::connect(hub_.get(), &multi_window::MultiWindowHub::windowRegistered,
                      [this](int id) { registered_.push_back(id); });
     main_ = std::make_unique<BusRecorder>();
   }
+
+  virtual int spareWindowDelayMs() const { return -1; }
 
   void TearDown() override {
     // Every started window must end with its test; waiting for it keeps processes from piling up.
@@ -65,8 +74,21 @@ class ToolWindowProcessTest : public HubTest {
   }
 
   std::vector<int> started_;
+  std::vector<qint64> startedPids_;
   std::vector<int> registered_;
   std::unique_ptr<BusRecorder> main_;
+};
+
+// The same windows from a hub that keeps a spare process, started as soon as it is wanted.
+class SpareToolWindowTest : public ToolWindowProcessTest {
+ protected:
+  int spareWindowDelayMs() const override { return 0; }
+
+  static bool running(qint64 pid) { return QFile::exists(QStringLiteral("/proc/%1").arg(pid)); }
+  static QByteArray commandLineOf(qint64 pid) {
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
 };
 
 }  // namespace
@@ -203,4 +225,51 @@ TEST(HubRaceTest, TwoMainWindowsStartingTogetherLeaveExactlyOneServingHub) {
       p->waitForFinished();
     }
   }
+}
+
+TEST_F(SpareToolWindowTest, TheWaitingSpareBecomesTheWindowWithItsCommandLineAndAnotherSpareFollows) {
+  ASSERT_TRUE(base::processEventsUntil([&] { return hub_->spareWaiting(); }, kWaitMs));
+  const qint64 spare = hub_->spareProcessId();
+  base::runToCompletion(multi_window::launchMultiWindow(EnumWindow::HOTKEY));
+  ASSERT_TRUE(waitReports(70, QStringLiteral("fake_started"), 1));
+  EXPECT_EQ(reports(70, QStringLiteral("fake_started"))[0].at("argv"),
+            (Json{"multi_window", "70", R"({"windowName":"HOTKEY","args":null})"}));
+  ASSERT_TRUE(waitRegistered(70));
+  EXPECT_EQ(startedPids_, std::vector<qint64>{spare});
+  EXPECT_TRUE(commandLineOf(spare).contains(multi_window::kSpareWindowArgument));
+
+  ASSERT_TRUE(base::processEventsUntil(
+      [&] { return hub_->spareWaiting() && hub_->spareProcessId() != spare; }, kWaitMs));
+  base::runToCompletion(multi_window::launchMultiWindow(EnumWindow::PS_SETTING));
+  ASSERT_TRUE(waitRegistered(30));
+  EXPECT_NE(startedPids_.back(), spare);
+}
+
+TEST_F(SpareToolWindowTest, ASpareHandedAWindowWhileStillStartingBecomesIt) {
+  ASSERT_TRUE(base::processEventsUntil([&] { return hub_->spareProcessId() > 0; }, kWaitMs));
+  base::runToCompletion(multi_window::launchMultiWindow(EnumWindow::AI_ENGINE_LIST, Json{{"n", 1}}));
+  ASSERT_TRUE(waitRegistered(10));
+  ASSERT_TRUE(waitReports(10, QStringLiteral("fake_started"), 1));
+  EXPECT_EQ(reports(10, QStringLiteral("fake_started"))[0].at("argv")[2],
+            R"({"windowName":"AI_ENGINE_LIST","args":{"n":1}})");
+}
+
+TEST_F(SpareToolWindowTest, ADeadSpareIsPassedOverForANewProcess) {
+  ASSERT_TRUE(base::processEventsUntil([&] { return hub_->spareWaiting(); }, kWaitMs));
+  const qint64 spare = hub_->spareProcessId();
+  ::kill(static_cast<pid_t>(spare), SIGKILL);
+  ASSERT_TRUE(base::processEventsUntil([&] { return !running(spare); }, kWaitMs));
+  base::runToCompletion(multi_window::launchMultiWindow(EnumWindow::PS_SETTING));
+  ASSERT_TRUE(waitRegistered(30));
+  ASSERT_EQ(startedPids_.size(), 1u);
+  EXPECT_NE(startedPids_[0], spare);
+}
+
+TEST_F(SpareToolWindowTest, TheSpareEndsWithItsHub) {
+  ASSERT_TRUE(base::processEventsUntil([&] { return hub_->spareWaiting(); }, kWaitMs));
+  const qint64 spare = hub_->spareProcessId();
+  main_.reset();
+  hub_.reset();
+  scope_.reset();
+  EXPECT_TRUE(base::processEventsUntil([&] { return !running(spare); }, kWaitMs));
 }

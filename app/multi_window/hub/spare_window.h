@@ -1,0 +1,66 @@
+#pragma once
+
+#include <optional>
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+namespace multi_window {
+
+// The first argument of a spare tool-window process.
+inline constexpr char kSpareWindowArgument[] = "multi_window_spare";
+// The descriptor on which a spare hears which window it is to be.
+inline constexpr int kSpareAssignmentFd = 3;
+// How long after the main window's start, or a window's opening, the main window starts its spare:
+// long enough that the spare's own start does not slow them down.
+inline constexpr int kSpareWindowDelayMs = 1500;
+
+// A tool-window process the main window starts ahead of need. It loads the program and its libraries,
+// connects to the display and registers the fonts, then waits; when a window is opened it is handed
+// the command line and environment a fresh window process would have had and carries on as that
+// window. Nothing it has done by then depends on the user's settings or on which window it becomes.
+// Without the spare, a tool window spends about twice a bare Qt window's start-up before its page.
+//
+// The hub end: one spare at a time. Gone with this object, the spare's socket closes and the spare ends.
+class SpareWindow {
+ public:
+  SpareWindow() = default;
+  SpareWindow(const SpareWindow&) = delete;
+  SpareWindow& operator=(const SpareWindow&) = delete;
+  ~SpareWindow();
+
+  // Starts `program multi_window_spare` with `environment`; false (see `error`) when it cannot start.
+  bool start(const QString& program, const QProcessEnvironment& environment, QString* error);
+  bool started() const { return fd_ >= 0; }
+  qint64 pid() const { return pid_; }
+  // Whether the started spare has finished its preparations and is waiting.
+  bool waiting();
+
+  // Hands the spare its window and lets it go: from then on it is that window's process and no longer
+  // the hub's spare. Answers its process id, or -1 when there is no spare or it has gone away (a
+  // fresh process must then be started).
+  qint64 hand(const QStringList& arguments, const QProcessEnvironment& environment);
+
+ private:
+  void release();
+
+  int fd_ = -1;
+  qint64 pid_ = -1;
+  bool waiting_ = false;
+};
+
+// What a spare is handed.
+struct SpareAssignment {
+  QStringList arguments;
+  QProcessEnvironment environment;
+};
+
+// The spare's end: tells the hub it is ready, then waits for its window. Nothing when the hub went
+// away without handing one, or handed something that does not read.
+std::optional<SpareAssignment> waitForSpareAssignment(int fd = kSpareAssignmentFd);
+
+// Makes this process's environment exactly `environment`.
+void adoptEnvironment(const QProcessEnvironment& environment);
+
+}  // namespace multi_window
