@@ -2,10 +2,12 @@
 // own controls, hears them start and masks itself, and follows what is changed in them.
 #include <gtest/gtest.h>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/multi_window/hub/spare_window.h"
 #include "foundation/base/json.h"
 #include "tests/app/grpc/grpc_test_support.h"
 #include "tests/e2e/designer_session.h"
@@ -28,6 +30,24 @@ bool pollUntil(const std::function<bool()>& done, int timeoutMs = kWaitMs) {
   }
   return true;
 }
+
+// The spare window processes of this session's main window: their own command line names them, and
+// their environment carries the session's driver name.
+QList<qint64> sparesOf(const e2e::DesignerSession& session) {
+  const QByteArray driver = "LUMETRA_UI_DRIVER=" + session.driverName().toUtf8();
+  QList<qint64> pids;
+  for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    bool isPid = false;
+    const qint64 pid = name.toLongLong(&isPid);
+    if (!isPid) continue;
+    const QList<QByteArray> arguments = fileBytes(QStringLiteral("/proc/%1/cmdline").arg(pid)).split('\0');
+    if (!arguments.contains(multi_window::kSpareWindowArgument)) continue;
+    if (fileBytes(QStringLiteral("/proc/%1/environ").arg(pid)).split('\0').contains(driver)) pids << pid;
+  }
+  return pids;
+}
+
+bool running(qint64 pid) { return QFile::exists(QStringLiteral("/proc/%1").arg(pid)); }
 
 // Taps `control` of the main window until the main window hears tool window `id` say it is open. A tap
 // the page did not take yet is repeated; a second tap of a taken one only brings the window forward.
@@ -74,6 +94,10 @@ TEST(ToolWindowsFromTheMainWindow, TheAdvancedRowOpensTheStableDiffusionSettings
   e2e::DesignerSession session;
   ASSERT_TRUE(session.start()) << session.why().toStdString();
   ui_driver::UiDriverClient& ui = session.ui();
+  // The main window keeps a spare process for the next window.
+  QList<qint64> spares;
+  ASSERT_TRUE(pollUntil([&] { return (spares = sparesOf(session)).size() == 1; })) << session.why().toStdString();
+  const qint64 spare = spares.first();
   // The row needs a connected engine, the WebUI stand-in's: a tap before the check has answered is repeated.
   ASSERT_TRUE(openFromMainWindow(session, QStringLiteral("advancedButton"), 20)) << session.why().toStdString();
   EXPECT_TRUE(ui.waitFor(QStringLiteral("mainMask"), kWaitMs).ok) << ui.list().value.toStdString();
@@ -82,6 +106,13 @@ TEST(ToolWindowsFromTheMainWindow, TheAdvancedRowOpensTheStableDiffusionSettings
   ASSERT_TRUE(session.connectToolWindow(20, window)) << session.why().toStdString();
   ASSERT_TRUE(window.waitFor(QStringLiteral("samplingStepField"), kWaitMs).ok) << session.why().toStdString();
   EXPECT_EQ(window.read(QStringLiteral("samplingStepField")).value, "30");
+
+  // The spare became the window: the main window keeps a new one, and the old one lives on as window 20.
+  EXPECT_TRUE(pollUntil([&] {
+    spares = sparesOf(session);
+    return spares.size() == 2 && spares.contains(spare);
+  })) << "spares " << spares.size();
+  EXPECT_TRUE(running(spare));
 }
 
 // The hotkey window has no control in the main window: the build setting that names a tool window opens
