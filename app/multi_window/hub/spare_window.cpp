@@ -4,8 +4,12 @@
 #include "foundation/base/json_limits.h"
 #include "foundation/log_wrapper/log_x.h"
 
+#include <QDeadlineTimer>
+
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,6 +24,9 @@ namespace {
 constexpr qsizetype kMaxAssignmentBytes = 4 * 1024 * 1024;
 // What a spare sends when it is ready.
 constexpr char kWaitingByte = 'W';
+// How long the main window waits for a spare to take a message too long for the socket's buffer. A
+// spare that hangs must not hang the main window: the window then starts as a new process.
+constexpr int kHandTimeoutMs = 2000;
 
 }  // namespace
 
@@ -50,6 +57,8 @@ bool SpareWindow::start(const QString& program, const QProcessEnvironment& envir
     ::close(ends[0]);
     return false;
   }
+  // Never blocks the main window; hand() waits on its own terms.
+  ::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | O_NONBLOCK);
   fd_ = ends[0];
   pid_ = pid;
   return true;
@@ -75,14 +84,25 @@ qint64 SpareWindow::hand(const QStringList& arguments, const QProcessEnvironment
 
   // A spare that has died has closed its end: the send fails, and nothing was promised to anyone.
   bool sent = true;
+  const QDeadlineTimer deadline(kHandTimeoutMs);
   for (std::size_t done = 0; sent && done < text.size();) {
     const ssize_t n = ::send(fd_, text.data() + done, text.size() - done, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    sent = n > 0;
-    if (sent) done += static_cast<std::size_t>(n);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !deadline.hasExpired()) {
+      pollfd writable{fd_, POLLOUT, 0};
+      ::poll(&writable, 1, static_cast<int>(deadline.remainingTime()));
+    } else {
+      sent = false;
+    }
   }
   const qint64 pid = pid_;
-  // Closing is the end of the message; a spare that got only part of it ends on the bad text.
+  // A spare given up on is ended, or a hung one would stay; it is still our unreaped child, so the
+  // id cannot belong to another process yet.
+  if (!sent && pid > 0) ::kill(static_cast<pid_t>(pid), SIGKILL);
+  // Closing is the end of the message.
   release();
   return sent ? pid : -1;
 }

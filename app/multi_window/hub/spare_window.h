@@ -38,8 +38,9 @@ class SpareWindow {
   bool waiting();
 
   // Hands the spare its window and lets it go: from then on it is that window's process and no longer
-  // the hub's spare. Answers its process id, or -1 when there is no spare or it has gone away (a
-  // fresh process must then be started).
+  // the hub's spare. Answers its process id, or -1 when there is no spare, it has gone away, or it
+  // does not take the message within two seconds (it is then ended); a fresh process must then be
+  // started.
   qint64 hand(const QStringList& arguments, const QProcessEnvironment& environment);
 
  private:

@@ -1,4 +1,5 @@
 #include "app/multi_window/hub/detached_process.h"
+#include "app/multi_window/hub/spare_window.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,27 @@ TEST(DetachedProcess, AProgramThatCannotStartAnswersMinusOneAndWhy) {
                                                         QProcessEnvironment(), &error);
   EXPECT_EQ(pid, -1);
   EXPECT_FALSE(error.isEmpty());
+}
+
+// A spare that never reads must not hold the main window: a message too long for the socket's buffer
+// is given up on, and the spare is ended.
+TEST(SpareWindow, ASpareThatDoesNotTakeItsWindowIsEndedAndAnswersMinusOne) {
+  QTemporaryDir dir;
+  const QString program = dir.filePath(QStringLiteral("hung"));
+  QFile script(program);
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write("#!/bin/sh\nexec sleep 60\n");
+  script.close();
+  script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+
+  multi_window::SpareWindow spare;
+  QString error;
+  ASSERT_TRUE(spare.start(program, QProcessEnvironment::systemEnvironment(), &error)) << error.toStdString();
+  const qint64 pid = spare.pid();
+  const QString huge(4 * 1024 * 1024, QLatin1Char('x'));
+  EXPECT_EQ(spare.hand({QStringLiteral("multi_window"), QStringLiteral("10"), huge}, QProcessEnvironment()), -1);
+  EXPECT_FALSE(spare.started());
+  EXPECT_TRUE(base::processEventsUntil([&] { return stateOf(pid).isEmpty(); }, 10000)) << "the spare was ended";
 }
 
 }  // namespace
