@@ -98,6 +98,8 @@ TEST(ToolWindowsFromTheMainWindow, TheAdvancedRowOpensTheStableDiffusionSettings
   QList<qint64> spares;
   ASSERT_TRUE(pollUntil([&] { return (spares = sparesOf(session)).size() == 1; })) << session.why().toStdString();
   const qint64 spare = spares.first();
+  // OpenSSL is loaded by the first call that needs it, which a window that has not started has not made.
+  EXPECT_FALSE(fileBytes(QStringLiteral("/proc/%1/maps").arg(spare)).contains("libcrypto.so"));
   // The row needs a connected engine, the WebUI stand-in's: a tap before the check has answered is repeated.
   ASSERT_TRUE(openFromMainWindow(session, QStringLiteral("advancedButton"), 20)) << session.why().toStdString();
   EXPECT_TRUE(ui.waitFor(QStringLiteral("mainMask"), kWaitMs).ok) << ui.list().value.toStdString();
