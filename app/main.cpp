@@ -46,7 +46,7 @@ int run(QApplication& app) {
   }
   // What the window was started for, to whoever looks from inside the process: a spare's own command
   // line names no window.
-  app.setProperty(kWindowArgumentsProperty, QStringList(QStringList{QCoreApplication::arguments().first()} + args));
+  app.setProperty(kWindowArgumentsProperty, QStringList{QCoreApplication::arguments().first()} + args);
   native_plugin::loadNativePlugins(QCoreApplication::applicationDirPath());
   start(args);
   if (gStartupFailed) return 1;

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -13,6 +16,30 @@ namespace e2e {
 
 // A sanitised process needs a while to start on a busy machine; tests wait for events, not for time.
 inline constexpr int kWaitMs = 60000;
+
+inline QByteArray readAllOf(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The processes of this user whose environment holds `entry` and whose command line holds `argument`.
+inline QList<qint64> processesWith(const QByteArray& entry, const QByteArray& argument) {
+  QList<qint64> pids;
+  for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    bool isPid = false;
+    const qint64 pid = name.toLongLong(&isPid);
+    if (!isPid || pid == QCoreApplication::applicationPid()) continue;
+    const QList<QByteArray> environment = readAllOf(QStringLiteral("/proc/%1/environ").arg(pid)).split('\0');
+    const QList<QByteArray> arguments = readAllOf(QStringLiteral("/proc/%1/cmdline").arg(pid)).split('\0');
+    if (environment.contains(entry) && arguments.contains(argument)) pids << pid;
+  }
+  return pids;
+}
+
+// What a process has loaded, from its own memory map: the fact every build shows, whatever it logs.
+inline bool hasLoaded(qint64 pid, const QByteArray& library) {
+  return readAllOf(QStringLiteral("/proc/%1/maps").arg(pid)).contains(library);
+}
 
 // A real lumetra process whose output is collected while the test waits on it. It is killed when the
 // test leaves it running.

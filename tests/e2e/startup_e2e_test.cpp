@@ -26,12 +26,10 @@
 
 namespace {
 using e2e::kWaitMs;
+using e2e::hasLoaded;
 using e2e::LumetraProcess;
-
-QByteArray readAllOf(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using e2e::processesWith;
+using e2e::readAllOf;
 
 bool writeFile(const QString& path, const QByteArray& bytes, bool executable = false) {
   QFile file(path);
@@ -50,20 +48,6 @@ class ConfigOverrides {
   }
   ~ConfigOverrides() { qunsetenv("LUMETRA_CONFIG_OVERRIDES"); }
 };
-
-// The processes of this user whose environment holds `entry` and whose command line holds `argument`.
-QList<qint64> processesWith(const QByteArray& entry, const QByteArray& argument) {
-  QList<qint64> pids;
-  for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-    bool isPid = false;
-    const qint64 pid = name.toLongLong(&isPid);
-    if (!isPid || pid == QCoreApplication::applicationPid()) continue;
-    const QList<QByteArray> environment = readAllOf(QStringLiteral("/proc/%1/environ").arg(pid)).split('\0');
-    const QList<QByteArray> arguments = readAllOf(QStringLiteral("/proc/%1/cmdline").arg(pid)).split('\0');
-    if (environment.contains(entry) && arguments.contains(argument)) pids << pid;
-  }
-  return pids;
-}
 
 // The test plays the main window; its tool windows run in this process's environment.
 using MainWindowHubTest = e2e::ToolWindowHubTest;
@@ -168,11 +152,6 @@ TEST(Startup, ToolWindowWithABadStartTextEndsWithAnError) {
     EXPECT_EQ(run.exitCode, 1) << "an error, not a crash";
     EXPECT_TRUE(run.out.contains("start-up failed")) << run.out.left(2000).toStdString();
   }
-}
-
-// What a process has loaded, from its own memory map: the fact every build shows, whatever it logs.
-bool hasLoaded(qint64 pid, const QByteArray& library) {
-  return readAllOf(QStringLiteral("/proc/%1/maps").arg(pid)).contains(library);
 }
 
 TEST(Startup, NativePluginIsLoadedWhenBesideTheProgramAndOptionalOtherwise) {

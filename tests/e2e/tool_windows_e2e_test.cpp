@@ -2,7 +2,6 @@
 // own controls, hears them start and masks itself, and follows what is changed in them.
 #include <gtest/gtest.h>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,11 +14,6 @@
 namespace {
 
 using e2e::kWaitMs;
-
-QByteArray fileBytes(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Polls the driven program until `done`; each poll is a round trip to the program, not a sleep.
 bool pollUntil(const std::function<bool()>& done, int timeoutMs = kWaitMs) {
@@ -34,17 +28,7 @@ bool pollUntil(const std::function<bool()>& done, int timeoutMs = kWaitMs) {
 // The spare window processes of this session's main window: their own command line names them, and
 // their environment carries the session's driver name.
 QList<qint64> sparesOf(const e2e::DesignerSession& session) {
-  const QByteArray driver = "LUMETRA_UI_DRIVER=" + session.driverName().toUtf8();
-  QList<qint64> pids;
-  for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-    bool isPid = false;
-    const qint64 pid = name.toLongLong(&isPid);
-    if (!isPid) continue;
-    const QList<QByteArray> arguments = fileBytes(QStringLiteral("/proc/%1/cmdline").arg(pid)).split('\0');
-    if (!arguments.contains(multi_window::kSpareWindowArgument)) continue;
-    if (fileBytes(QStringLiteral("/proc/%1/environ").arg(pid)).split('\0').contains(driver)) pids << pid;
-  }
-  return pids;
+  return e2e::processesWith("LUMETRA_UI_DRIVER=" + session.driverName().toUtf8(), multi_window::kSpareWindowArgument);
 }
 
 bool running(qint64 pid) { return QFile::exists(QStringLiteral("/proc/%1").arg(pid)); }
@@ -83,7 +67,7 @@ TEST(ToolWindowsFromTheMainWindow, AnEngineSwitchedInTheEngineListBecomesTheMain
     return name.ok && !name.value.isEmpty() && name.value != before;
   })) << session.why().toStdString();
   const Json stored =
-      Json::parse(fileBytes(session.usrPath() + QStringLiteral("/ai_cfg.json")).toStdString(), nullptr, false);
+      Json::parse(e2e::readAllOf(session.usrPath() + QStringLiteral("/ai_cfg.json")).toStdString(), nullptr, false);
   ASSERT_TRUE(stored.is_object() && stored["list"].is_array() && stored["list"].size() == 2) << stored.dump();
   EXPECT_EQ(stored["list"][0]["id"], "-9") << stored.dump();
   EXPECT_EQ(stored["list"][0]["curUse"], true) << stored.dump();
@@ -99,7 +83,7 @@ TEST(ToolWindowsFromTheMainWindow, TheAdvancedRowOpensTheStableDiffusionSettings
   ASSERT_TRUE(pollUntil([&] { return (spares = sparesOf(session)).size() == 1; })) << session.why().toStdString();
   const qint64 spare = spares.first();
   // OpenSSL is loaded by the first call that needs it, which a window that has not started has not made.
-  EXPECT_FALSE(fileBytes(QStringLiteral("/proc/%1/maps").arg(spare)).contains("libcrypto.so"));
+  EXPECT_FALSE(e2e::hasLoaded(spare, "libcrypto.so"));
   // The row needs a connected engine, the WebUI stand-in's: a tap before the check has answered is repeated.
   ASSERT_TRUE(openFromMainWindow(session, QStringLiteral("advancedButton"), 20)) << session.why().toStdString();
   EXPECT_TRUE(ui.waitFor(QStringLiteral("mainMask"), kWaitMs).ok) << ui.list().value.toStdString();
@@ -146,7 +130,7 @@ TEST(ToolWindowsFromTheMainWindow, AFreshInstallListsTheDefaultHotkeysInTheHotke
     ASSERT_TRUE(ui.waitFor(QStringLiteral("loginEmail"), kWaitMs).ok) << main.out().toStdString();
     // The splash's hotkey start runs beside the login screen.
     EXPECT_TRUE(pollUntil([&] {
-      const Json table = Json::parse(fileBytes(hotkeys).toStdString(), nullptr, false);
+      const Json table = Json::parse(e2e::readAllOf(hotkeys).toStdString(), nullptr, false);
       return table.is_object() && table["list"].is_array() && table["list"].size() == 12;
     })) << main.out().toStdString();
   }

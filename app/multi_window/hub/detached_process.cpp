@@ -43,13 +43,14 @@ class CStringArray {
 
 qint64 startDetachedProcess(const QString& program, const QStringList& arguments,
                             const QProcessEnvironment& environment, QString* error, int passedFd) {
-  constexpr int kPassedAs = 3;
   // dup2 onto itself would keep the close-on-exec flag; a copy elsewhere is handed over instead.
   int ownCopy = -1;
-  if (passedFd == kPassedAs) passedFd = ownCopy = fcntl(passedFd, F_DUPFD_CLOEXEC, kPassedAs + 1);
+  if (passedFd == kPassedDescriptor) {
+    passedFd = ownCopy = fcntl(passedFd, F_DUPFD_CLOEXEC, kPassedDescriptor + 1);
+  }
   posix_spawn_file_actions_t files;
   posix_spawn_file_actions_init(&files);
-  if (passedFd >= 0) posix_spawn_file_actions_adddup2(&files, passedFd, kPassedAs);
+  if (passedFd >= 0) posix_spawn_file_actions_adddup2(&files, passedFd, kPassedDescriptor);
 
   CStringArray argv(QStringList{program} + arguments);
   CStringArray envp(environment.toStringList());

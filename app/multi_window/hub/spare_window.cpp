@@ -1,6 +1,5 @@
 #include "app/multi_window/hub/spare_window.h"
 
-#include "app/multi_window/hub/detached_process.h"
 #include "foundation/base/json_limits.h"
 #include "foundation/log_wrapper/log_x.h"
 
@@ -153,15 +152,6 @@ std::optional<SpareAssignment> waitForSpareAssignment(int fd) {
   return assignment;
 }
 
-void adoptEnvironment(const QProcessEnvironment& environment) {
-  for (const QString& name : QProcessEnvironment::systemEnvironment().keys()) {
-    if (!environment.contains(name)) qunsetenv(name.toLocal8Bit().constData());
-  }
-  for (const QString& name : environment.keys()) {
-    qputenv(name.toLocal8Bit().constData(), environment.value(name).toLocal8Bit());
-  }
-}
-
 #else
 
 bool SpareWindow::start(const QString&, const QProcessEnvironment&, QString* error) {
@@ -175,12 +165,15 @@ qint64 SpareWindow::hand(const QStringList&, const QProcessEnvironment&) { retur
 
 std::optional<SpareAssignment> waitForSpareAssignment(int) { return std::nullopt; }
 
+#endif
+
 void adoptEnvironment(const QProcessEnvironment& environment) {
+  for (const QString& name : QProcessEnvironment::systemEnvironment().keys()) {
+    if (!environment.contains(name)) qunsetenv(name.toLocal8Bit().constData());
+  }
   for (const QString& name : environment.keys()) {
     qputenv(name.toLocal8Bit().constData(), environment.value(name).toLocal8Bit());
   }
 }
-
-#endif
 
 }  // namespace multi_window

@@ -6,12 +6,14 @@
 #include <QString>
 #include <QStringList>
 
+#include "app/multi_window/hub/detached_process.h"
+
 namespace multi_window {
 
 // The first argument of a spare tool-window process.
 inline constexpr char kSpareWindowArgument[] = "multi_window_spare";
 // The descriptor on which a spare hears which window it is to be.
-inline constexpr int kSpareAssignmentFd = 3;
+inline constexpr int kSpareAssignmentFd = kPassedDescriptor;
 // How long after the main window's start, or a window's opening, the main window starts its spare:
 // long enough that the spare's own start does not slow them down.
 inline constexpr int kSpareWindowDelayMs = 1500;
