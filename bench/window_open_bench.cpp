@@ -8,7 +8,10 @@
 // once the window has settled. A bare Qt Widgets window process of the same size is measured in the same
 // way in the same run, as the floor that Qt and the system set.
 //
-//   window_open_bench [runs]     (default 5 runs per window, after one uncounted round)
+//   window_open_bench [runs] [window id ...]
+//
+// 5 runs per window by default, after one uncounted round. Window ids in place of the two windows open
+// those windows instead (scripts/start_order.sh opens every tool window this way).
 //
 // The tool windows run in a temporary home, so the user's settings are not touched. They are started
 // exactly as the main window starts them and write into this program's standard output, which is
@@ -212,9 +215,22 @@ int main(int argc, char** argv) {
     std::optional<multi_window::EnumWindow> window;
     std::vector<Sample> samples;
   };
-  std::vector<Target> targets = {{"bare Qt Widgets window", std::nullopt, {}},
-                                 {"engine list window (10)", multi_window::EnumWindow::AI_ENGINE_LIST, {}},
-                                 {"SD advanced settings window (20)", multi_window::EnumWindow::AI_SD_ADVANCE, {}}};
+  std::vector<Target> targets = {{"bare Qt Widgets window", std::nullopt, {}}};
+  std::vector<QByteArray> names;  // the targets point into these
+  names.reserve(argc);
+  for (int i = 2; i < argc; ++i) {
+    const auto window = multi_window::EnumWindow::getEnumById(QString::fromLocal8Bit(argv[i]).toInt());
+    if (!window.isToolWindow()) {
+      std::fprintf(gReport, "window_open_bench: %s is no tool window\n", argv[i]);
+      return 2;
+    }
+    names.push_back(QStringLiteral("window %1 (%2)").arg(window.windowName()).arg(window.id()).toUtf8());
+    targets.push_back({names.back().constData(), window, {}});
+  }
+  if (targets.size() == 1) {
+    targets.push_back({"engine list window (10)", multi_window::EnumWindow::AI_ENGINE_LIST, {}});
+    targets.push_back({"SD advanced settings window (20)", multi_window::EnumWindow::AI_SD_ADVANCE, {}});
+  }
   // Interleaved, so a slow stretch of the machine hits every target alike. A first round is not
   // counted: on a designer's machine the programs are in the page cache and the windows have written
   // what they write at their first start (the engine list, finding no engine in a new home, closes).

@@ -19,6 +19,12 @@ if(LUMETRA_HAS_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
 
+# Each function in a section of its own, so the linker can gather the code a window runs at start-up
+# (see app/CMakeLists.txt); the sanitised build is not measured, and its objects stay as they are.
+if(NOT LUMETRA_SANITIZE)
+  add_compile_options(-ffunction-sections)
+endif()
+
 if(LUMETRA_SANITIZE)
   # The undefined-behaviour checks on every pointer use (null, alignment, pointer arithmetic, dynamic
   # type) doubled the size of each object and made a clean build twice as slow; a null pointer still

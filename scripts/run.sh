@@ -5,7 +5,7 @@
 # Other arguments are handed to lumetra.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/setup.sh
+./scripts/setup.sh --release
 # ccache hashes paths below the checkout relative to it and leaves the build folder out of the hash, so
 # another clone of the same commit reuses its objects (their debug info then names the first clone's
 # folder); the precompiled header is only cacheable with this sloppiness.

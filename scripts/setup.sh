@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, testing and running Lumetra needs.
 # Quick no-op when everything is already there.
+#   ./scripts/setup.sh             what the test build needs
+#   ./scripts/setup.sh --release   also the linker that orders the optimised program (app/CMakeLists.txt)
 set -euo pipefail
 
 PACKAGES=(
@@ -12,6 +14,9 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-noto-cjk fonts-comic-neue
 )
+if [ "${1:-}" = "--release" ]; then
+  PACKAGES+=(lld-16)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
