@@ -187,9 +187,11 @@ bool ArtMergeFixture::waitFor(const std::function<bool()>& condition, int waitMs
 }
 
 bool ArtMergeFixture::generate(RecordingArtMergeBloc& bloc) {
+  // Against loopback stand-ins in this thread a whole generation can run within one wait's turn of the
+  // event loop, so the generating state is not waited for: the request it builds marks that it ran.
+  bloc.lastRequest.reset();
   bloc.onDoTaskAgain(false);
-  if (!waitFor([&] { return panel().isStateGenerating(); })) return false;
-  if (!waitFor([&] { return !panel().isStateGenerating(); })) return false;
+  if (!waitFor([&] { return bloc.lastRequest.has_value() && !panel().isStateGenerating(); })) return false;
   return panel().genState == EnumAIState::PushImage;
 }
 
