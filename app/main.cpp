@@ -39,10 +39,9 @@ int run(QApplication& app) {
   args.removeFirst();
   // A spare has done what every window does alike; it waits here to learn which window it is to be.
   if (!args.isEmpty() && args.first() == QLatin1String(multi_window::kSpareWindowArgument)) {
-    std::optional<multi_window::SpareAssignment> assignment = multi_window::waitForSpareAssignment();
-    if (!assignment) return 0;
-    multi_window::adoptEnvironment(assignment->environment);
-    args = assignment->arguments;
+    std::optional<QStringList> handed = multi_window::becomeHandedWindow();
+    if (!handed) return 0;
+    args = *std::move(handed);
   }
   // What the window was started for, to whoever looks from inside the process: a spare's own command
   // line names no window.

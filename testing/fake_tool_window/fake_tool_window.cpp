@@ -66,10 +66,9 @@ int main(int argc, char** argv) {
   QStringList args = app.arguments().mid(1);
   // Started as a spare, it waits for its window as the real program does.
   if (!args.isEmpty() && args.first() == QLatin1String(kSpareWindowArgument)) {
-    std::optional<SpareAssignment> assignment = waitForSpareAssignment();
-    if (!assignment) return 4;
-    adoptEnvironment(assignment->environment);
-    args = assignment->arguments;
+    std::optional<QStringList> handed = becomeHandedWindow();
+    if (!handed) return 4;
+    args = *std::move(handed);
   }
   if (args.size() < 2 || args.at(0) != QLatin1String("multi_window")) return 2;
 

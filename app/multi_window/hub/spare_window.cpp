@@ -167,13 +167,17 @@ std::optional<SpareAssignment> waitForSpareAssignment(int) { return std::nullopt
 
 #endif
 
-void adoptEnvironment(const QProcessEnvironment& environment) {
+std::optional<QStringList> becomeHandedWindow() {
+  std::optional<SpareAssignment> assignment = waitForSpareAssignment();
+  if (!assignment) return std::nullopt;
+  // Exactly the handed environment: what the spare inherited must not leak into the window.
   for (const QString& name : QProcessEnvironment::systemEnvironment().keys()) {
-    if (!environment.contains(name)) qunsetenv(name.toLocal8Bit().constData());
+    if (!assignment->environment.contains(name)) qunsetenv(name.toLocal8Bit().constData());
   }
-  for (const QString& name : environment.keys()) {
-    qputenv(name.toLocal8Bit().constData(), environment.value(name).toLocal8Bit());
+  for (const QString& name : assignment->environment.keys()) {
+    qputenv(name.toLocal8Bit().constData(), assignment->environment.value(name).toLocal8Bit());
   }
+  return std::move(assignment->arguments);
 }
 
 }  // namespace multi_window

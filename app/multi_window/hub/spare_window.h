@@ -63,7 +63,8 @@ struct SpareAssignment {
 // away without handing one, or handed something that does not read.
 std::optional<SpareAssignment> waitForSpareAssignment(int fd = kSpareAssignmentFd);
 
-// Makes this process's environment exactly `environment`.
-void adoptEnvironment(const QProcessEnvironment& environment);
+// A process started as a spare: waits for its window, takes on the environment it was handed (before
+// anything reads it) and answers the window's command line. Nothing when no window came.
+std::optional<QStringList> becomeHandedWindow();
 
 }  // namespace multi_window
