@@ -29,7 +29,8 @@ TEST_F(IndexStateTest, ThePageRunsOnTheProductWaits) {
     return screen.state()->viewStat == bramble::ViewStat::INITED && screen.state()->connState == AIConnState::connected;
   }));
 
-  // The poll's answer comes 300 ms after its request, so the request is seen before the answer acts.
+  // Only lower bounds, which a slow run can only lengthen. The poll's answer comes 300 ms after its
+  // request, so the request is seen before the answer starts the wait for the download.
   service_.setDelayMs(QString::fromLatin1(ApiPath::aiTaskInfo), 300);
   QElapsedTimer clock;
   clock.start();
