@@ -42,6 +42,14 @@ void FakeFileHost::setFail(const QString& path, int status) { faults_[path] = Fa
 
 void FakeFileHost::clearFault(const QString& path) { faults_.erase(path); }
 
+void FakeFileHost::setDelayMs(const QString& path, int delayMs) {
+  if (delayMs > 0) {
+    delays_[path] = delayMs;
+  } else {
+    delays_.erase(path);
+  }
+}
+
 QStringList FakeFileHost::requestedPaths() const {
   QStringList out;
   for (const auto& request : server_.requests()) out << request.path;
@@ -49,6 +57,12 @@ QStringList FakeFileHost::requestedPaths() const {
 }
 
 fake_http::FakeReply FakeFileHost::replyFor(const fake_http::RecordedRequest& request) const {
+  fake_http::FakeReply reply = plainReplyFor(request);
+  if (const auto delay = delays_.find(request.path); delay != delays_.end()) reply.after(delay->second);
+  return reply;
+}
+
+fake_http::FakeReply FakeFileHost::plainReplyFor(const fake_http::RecordedRequest& request) const {
   const auto fault = faults_.find(request.path);
   if (fault != faults_.end() && !fault->second.stall) {
     return fake_http::FakeReply::text("server error", fault->second.status);

@@ -10,8 +10,8 @@
 #include "testing/fake_http/fake_http_server.h"
 
 // A plain static file host on loopback. Files are served by GET at their path (any query string
-// is ignored); a missing file answers 404. A path can be made to stall partway through its body
-// or to fail with a server error, and every request is recorded.
+// is ignored); a missing file answers 404. A path can be made to answer late, to stall partway
+// through its body or to fail with a server error, and every request is recorded.
 namespace fake_file_host {
 
 class FakeFileHost {
@@ -36,6 +36,9 @@ class FakeFileHost {
   void setFail(const QString& path, int status = 500);
   // Serves the path normally again.
   void clearFault(const QString& path);
+  // Every answer of the path, whatever its fault, waits this long first (0: none). The request is
+  // recorded when it arrives.
+  void setDelayMs(const QString& path, int delayMs);
 
   QList<fake_http::RecordedRequest> requests() const { return server_.requests(); }
   // The decoded paths requested, oldest first.
@@ -52,10 +55,13 @@ class FakeFileHost {
   };
 
   fake_http::FakeReply replyFor(const fake_http::RecordedRequest& request) const;
+  // The answer before any delay.
+  fake_http::FakeReply plainReplyFor(const fake_http::RecordedRequest& request) const;
 
   fake_http::FakeHttpServer server_;
   std::map<QString, QByteArray> files_;
   std::map<QString, Fault> faults_;
+  std::map<QString, int> delays_;
 };
 
 }  // namespace fake_file_host

@@ -21,6 +21,7 @@
 #include "testing/fake_file_host/fake_file_host.h"
 #include "tests/app/sd_engine/sd_engine_fixture.h"
 #include "tests/app/server_engine/server_engine_fixture.h"
+#include "tests/app/utils/qt_printers.h"
 
 namespace ai_base_test {
 namespace {
@@ -279,6 +280,24 @@ TEST_F(BaseAIBlocTest, AnAnswerArrivingAfterTheCancelDoesNotReviveTheGeneration)
   EXPECT_EQ(bloc->successes, 0);
   EXPECT_EQ(bloc->failDialogs, 0);
   EXPECT_EQ(deletedTasks(), QStringList{"t-9"});
+}
+
+TEST_F(BaseAIBlocTest, ACancelWhileTheResultDownloadsKeepsTheFinishedTask) {
+  // The task has given its final answer and its picture is on its way when the user cancels.
+  answers_ = {Answer{Json{{"progress", 100}}}};
+  files_.setDelayMs("/out-9.png", 1500);
+  auto bloc = makeBloc();
+  bloc->onDoTaskAgain(false);
+  ASSERT_TRUE(waitFor([&] { return files_.requestedPaths() == QStringList{"/out-9.png"}; }));
+  ASSERT_TRUE(panel().isStateGenerating());
+  bloc->onCancelTask();
+  ASSERT_TRUE(waitFor([&] { return panel().genState == EnumAIState::Normal; }));
+  settle();
+  // The task has ended on the service: a deletion would only throw away its finished picture.
+  EXPECT_EQ(deletedTasks(), QStringList());
+  EXPECT_EQ(bloc->successes, 0);
+  EXPECT_EQ(bloc->failDialogs, 0);
+  EXPECT_EQ(panel().genState, EnumAIState::Normal);
 }
 
 TEST_F(BaseAIBlocTest, ASubmitThatReturnsAfterTheCancelDeletesItsTaskAndNeverPolls) {

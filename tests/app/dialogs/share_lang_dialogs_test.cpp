@@ -129,15 +129,27 @@ TEST_F(ShareLangDialogsTest, TheShareTextCannotBeEditedAndEachCopyIsReportedOnce
   QTest::keyClick(dialog->linkController(), Qt::Key_Backspace);
   EXPECT_EQ(dialog->linkController()->toPlainText(), expected);
 
+  // The events as "e|ev", once a probe sent after the copy has arrived: whatever the copy sent was
+  // on its way before the probe.
+  const auto eventsUpTo = [&](const QString& probe) {
+    log->Send(probe);
+    const auto eventNames = [&] {
+      QStringList names;
+      for (const auto& event : logService.events()) names << event.value("e") + "|" + event.value("ev");
+      return names;
+    };
+    EXPECT_TRUE(base::processEventsUntil([&] { return eventNames().contains(probe + "|"); }, 10000));
+    return eventNames();
+  };
+
   click(dialog->copyButton());
   EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
   EXPECT_EQ(visibleToast(), I18N::text(l10n::LangKey::copy_succ));
+  EXPECT_EQ(eventsUpTo("probe1"), (QStringList{"share_code|K7Q2", "probe1|"}));
+  QGuiApplication::clipboard()->clear();
   QTest::mouseDClick(dialog->linkController()->viewport(), Qt::LeftButton);
-  ASSERT_TRUE(logService.waitForEvents(2, 10000));
-  for (const auto& event : logService.events()) {
-    EXPECT_EQ(event.value("e"), "share_code");
-    EXPECT_EQ(event.value("ev"), "K7Q2");
-  }
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
+  EXPECT_EQ(eventsUpTo("probe2"), (QStringList{"share_code|K7Q2", "probe1|", "share_code|K7Q2", "probe2|"}));
   EXPECT_EQ(overlay->dialogCount(), 1);
   BuildConfig::mutableForTests() = saved;
 }

@@ -61,6 +61,10 @@ class UpgradeDialogTest : public DialogsTest {
   }
 
   QString inDownloads(const QString& name) const { return downloads.path() + "/" + name; }
+  // The download's part files of `name`: each download writes "<name>.part-<pid>-<n>" of its own.
+  QStringList partFilesOf(const QString& name) const {
+    return QDir(downloads.path()).entryList({name + ".part*"}, QDir::Files | QDir::Hidden | QDir::System);
+  }
 
   static bool waitFor(AppUpgradeDialog* dialog, Phase phase) {
     return base::processEventsUntil([&] { return dialog->flow()->phase() == phase; }, 10000);
@@ -125,7 +129,7 @@ TEST_F(UpgradeDialogTest, ACompletedDownloadWithTheRightDigestIsReadyAndInstalls
   // Named after the path alone, while the request carries the whole address and a "?v=" stamp.
   const QString query = host.requests().first().url.query();
   EXPECT_TRUE(query.startsWith("channel=beta?v=")) << query.toStdString();
-  EXPECT_FALSE(QFile::exists(inDownloads("Lumetra.dmg.part")));
+  EXPECT_EQ(partFilesOf("Lumetra.dmg"), QStringList());
   EXPECT_EQ(md5Hex([&] {
               QFile f(inDownloads("Lumetra.dmg"));
               f.open(QIODevice::ReadOnly);
@@ -152,7 +156,7 @@ TEST_F(UpgradeDialogTest, AFailedDownloadReturnsToTheOfferWithAToastEvenWhenForc
   EXPECT_TRUE(shows(dialog->info()));
   EXPECT_FALSE(shows(dialog->progressBar()));
   EXPECT_FALSE(QFile::exists(inDownloads("setup.exe")));
-  EXPECT_FALSE(QFile::exists(inDownloads("setup.exe.part")));
+  EXPECT_EQ(partFilesOf("setup.exe"), QStringList());
 
   // The offer can be taken again, and this time the file comes.
   host.clearFault("/pkg/setup.exe");
@@ -187,9 +191,12 @@ TEST_F(UpgradeDialogTest, CancelClosesAndStopsTheDownloadLeavingNoFile) {
   auto* dialog = show(version("/pkg/setup.exe", installer));
   click(dialog->confirmButton());
   ASSERT_TRUE(base::processEventsUntil([&] { return dialog->flow()->progress() > 0; }, 10000));
+  // The bytes so far are in a part file of this download.
+  ASSERT_EQ(partFilesOf("setup.exe").size(), 1) << partFilesOf("setup.exe").join(' ').toStdString();
   click(dialog->cancelButton());
   EXPECT_EQ(overlay->dialogCount(), 0);
-  ASSERT_TRUE(base::processEventsUntil([&] { return !QFile::exists(inDownloads("setup.exe.part")); }));
+  ASSERT_TRUE(base::processEventsUntil([&] { return partFilesOf("setup.exe").isEmpty(); }))
+      << partFilesOf("setup.exe").join(' ').toStdString();
   EXPECT_FALSE(QFile::exists(inDownloads("setup.exe")));
   EXPECT_TRUE(visibleToast().isEmpty());
 }

@@ -189,15 +189,21 @@ TEST_F(IndexGenerationEdgeTest, AGenerationRunsOnTheParametersItStartedWith) {
 
 TEST_F(IndexGenerationEdgeTest, OnlyTheFirstFinalPollAnswerActs) {
   useServerEngine();
-  // Polls every 30 ms, each answered after 200 ms: several are in flight when the result is reported.
+  // Polls every 30 ms, each answered after 200 ms: several are in flight when the result is reported,
+  // and they all answer "done" while the result's download, held 1.5 s by the file host, still runs.
   IndexTimings timings = fastTimings();
   timings.pollPeriodMs = 30;
   timings.pollFirstDelayMs = 5;
   startBloc(timings);
   service_.setDelayMs(kTaskInfo, 200);
-  generate();
-  settle(600);
+  files_.setDelayMs(QLatin1Char('/') + kServerOutput + QStringLiteral(".png"), 1500);
+  bloc().add(AICreateEvent{});
+  ASSERT_TRUE(waitUntil([&] { return !files_.requestedPaths().isEmpty(); }));
+  // Every poll sent so far but the first to answer is still to answer when the download starts.
   EXPECT_GE(requestCount(ApiPath::aiTaskInfo), 3);
+  ASSERT_TRUE(waitIdle());
+  ASSERT_TRUE(waitUntil([&] { return !plugin_.placements().empty(); }));
+  settle();
   EXPECT_EQ(files_.requestedPaths().size(), 1);
   EXPECT_EQ(panel().imgList.size(), 1u);
   EXPECT_EQ(plugin_.placements().size(), 1u);

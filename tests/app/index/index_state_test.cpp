@@ -1,8 +1,11 @@
 // The screen's state and how the bloc is put together: clones, the stored prompt-edit flag, the
-// bus events it listens to, and the real waits.
+// bus events it listens to, and the waits the page gives it.
+#include <QElapsedTimer>
 #include <QTest>
 
 #include "app/event/global_events.h"
+#include "app/global/constants.h"
+#include "app/ui/index/index_page.h"
 #include "foundation/event_wrapper/event_wrapper.h"
 #include "foundation/services_wrapper/services_factory.h"
 #include "foundation/storage_wrapper/sp.h"
@@ -14,12 +17,46 @@ namespace {
 
 class IndexStateTest : public IndexFixture {};
 
-TEST_F(IndexStateTest, TheRealWaitsAreTheProductValues) {
-  const IndexTimings timings;
-  EXPECT_EQ(timings.progressTickMs, 1000);
-  EXPECT_EQ(timings.pollPeriodMs, 5000);
-  EXPECT_EQ(timings.pollFirstDelayMs, 1000);
-  EXPECT_EQ(timings.downloadDelayMs, 1000);
+// The page makes its bloc with no waits of its own, so the screen the main frame shows runs on the
+// product's: a simulated-progress tick every second, the first poll a second after the task is
+// taken and one every five seconds after, and a second between the final poll and the download.
+TEST_F(IndexStateTest, ThePageRunsOnTheProductWaits) {
+  if (skipWithoutStandIn()) GTEST_SKIP() << "needs the stand-in WebUI's delayed answer";
+  useServerEngine();
+  IndexPage page(root_.get());
+  IndexBloc& screen = page.bloc();
+  ASSERT_TRUE(waitUntil([&] {
+    return screen.state()->viewStat == bramble::ViewStat::INITED && screen.state()->connState == AIConnState::connected;
+  }));
+
+  // Only lower bounds, which a slow run can only lengthen. The poll's answer comes 300 ms after its
+  // request, so the request is seen before the answer starts the wait for the download.
+  service_.setDelayMs(QString::fromLatin1(ApiPath::aiTaskInfo), 300);
+  QElapsedTimer clock;
+  clock.start();
+  screen.add(AICreateEvent{});
+  ASSERT_TRUE(waitUntil([&] { return panel().aiTaskInfo() && panel().schedulerX.isRunning(); }));
+  EXPECT_EQ(panel().schedulerX.periodMs(), 5000);
+  ASSERT_TRUE(waitUntil([&] { return requestCount(ApiPath::aiTaskInfo) > 0; }));
+  const qint64 firstPoll = clock.elapsed();
+  EXPECT_GE(firstPoll, 1000);
+  ASSERT_TRUE(waitUntil([&] { return !files_.requestedPaths().isEmpty(); }));
+  EXPECT_GE(clock.elapsed() - firstPoll, 1000);
+  ASSERT_TRUE(waitUntil([&] { return !screen.lastGeneration()->isActive(); }));
+  EXPECT_EQ(panel().imgList.size(), 1u);
+
+  useWebUiEngine();
+  event_wrapper::sendEvent(OnFocusEvent(true));
+  ASSERT_TRUE(waitUntil([&] {
+    return screen.state()->aiEngine != screen.lastGeneration()->engine &&
+           screen.state()->connState == AIConnState::connected;
+  }));
+  webui_.setFault(QStringLiteral("/sdapi/v1/txt2img"), fake_sd_webui::Fault::Delay, 1500);
+  ASSERT_FALSE(panel().schedulerX.isRunning());
+  screen.add(AICreateEvent{});
+  ASSERT_TRUE(waitUntil([&] { return panel().genState == EnumAIState::Generating; }));
+  EXPECT_EQ(panel().schedulerX.periodMs(), 1000);
+  ASSERT_TRUE(waitUntil([&] { return panel().imgList.size() == 2; }));
 }
 
 TEST_F(IndexStateTest, ACloneSharesItsControllersAndEngine) {
