@@ -6,7 +6,11 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
+#include "app/global/build_config.h"
+#include "app/multi_window/hub/window_map.h"
+#include "app/plateform_adapter/screen_adapter2.h"
 #include "app/utils/loading_view.h"
+#include "foundation/base/async.h"
 
 namespace ui_gallery {
 namespace {
@@ -19,15 +23,66 @@ void freezeDots(QWidget* root) {
   if (auto* dots = qobject_cast<LoadingView*>(root)) dots->setPhase(kDotsPhase);
 }
 
+// What the program's start-up (app/entry_page/app_startup.cpp) hands the scaler: the main window's
+// factor and design size, and the tool windows' factor.
+constexpr double kMainWindowUiFactor = 0.7;
+constexpr double kToolWindowUiFactor = 0.8;
+
+QSizeF mainWindowDesignSize() {
+  const double k = BuildConfig::get().mainDesignFactor;
+  return {500 * k, 960 * k};
+}
+
+// A display whose width and height are both the design screen's times the scale: the scaler's rule
+// then answers exactly that scale, whatever the window's design size.
+class DisplayOfScale : public plateform_adapter::ScreenInfo {
+ public:
+  explicit DisplayOfScale(double scale) : scale_(scale) {}
+  std::optional<QSizeF> primaryDisplaySize() const override {
+    const BuildConfig& config = BuildConfig::get();
+    return QSizeF(config.designScreenWidth * scale_, config.designScreenHeight * scale_);
+  }
+  double devicePixelRatio() const override { return 1.0; }
+
+ private:
+  double scale_;
+};
+
+QSizeF setScale(double uiFactor, QSizeF designSize) {
+  auto& screen = plateform_adapter::ScreenAdapter2::instance();
+  screen.setUiFactor(uiFactor);
+  base::runToCompletion(screen.initialize(designSize));
+  return base::runToCompletion(screen.calScaledWindowSize(designSize, false));
+}
+
+void setComponentScale() {
+  setScale(kToolWindowUiFactor, multi_window::windowParamsOf(multi_window::EnumWindow::AI_ENGINE_LIST).designSize);
+}
+
 }  // namespace
+
+void useScreenScale(double scale) {
+  plateform_adapter::ScreenAdapter2::instance().setScreenInfo(std::make_shared<DisplayOfScale>(scale));
+  setComponentScale();
+}
+
+WindowScale::WindowScale(double uiFactor, QSizeF designSize) : windowSize_(setScale(uiFactor, designSize).toSize()) {}
+
+WindowScale WindowScale::mainWindow() { return WindowScale(kMainWindowUiFactor, mainWindowDesignSize()); }
+
+WindowScale WindowScale::toolWindow(const multi_window::EnumWindow& window) {
+  return WindowScale(kToolWindowUiFactor, multi_window::windowParamsOf(window).designSize);
+}
+
+WindowScale::~WindowScale() { setComponentScale(); }
 
 std::vector<SectionEntry>& sections() {
   static std::vector<SectionEntry> all;
   return all;
 }
 
-Gallery::Gallery(QDir output, Lang lang, QString section)
-    : output_(std::move(output)), lang_(lang), section_(std::move(section)) {}
+Gallery::Gallery(QDir output, Lang lang, QString section, double screenScale)
+    : output_(std::move(output)), lang_(lang), section_(std::move(section)), screenScale_(screenScale) {}
 
 void Gallery::wait(int ms) {
   QElapsedTimer timer;

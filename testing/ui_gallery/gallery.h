@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "app/l10n/lang.h"
+#include "app/multi_window/hub/enum_window.h"
 
 // The picture book of the shared views. A section is one function that builds views and hands each
 // to shot(); sections add themselves with UI_GALLERY_SECTION in a file of their own under sections/,
@@ -22,16 +23,47 @@
 //   }
 //   }  // namespace gallery_dialogs
 //
-// Every section runs once per language; each picture is written to
-// <output>/<lang>/<section>_<name>.png.
+// Every section runs once per language and screen scale; each picture is written to
+// <output>/<lang>/<section>_<name>.png at scale 1 and to <output>/<lang>/<scale>/<section>_<name>.png
+// at the others.
+//
+// A whole window is drawn inside a WindowScale, which sets the window's UI factor and screen scale
+// as the program's start-up does and gives the window's size; components are drawn at the tool
+// windows' factor.
 namespace ui_gallery {
+
+// Makes the product's scaler see a display of the design screen's size times `scale`, from which
+// it works out that screen scale itself, and sets the components' factor at it.
+void useScreenScale(double scale);
+
+// One window's scale, set through the product's own scaler as start-up sets it: the main window's
+// UI factor and design size, or a tool window's. The components' scale comes back when it ends.
+class WindowScale {
+ public:
+  static WindowScale mainWindow();
+  static WindowScale toolWindow(const multi_window::EnumWindow& window);
+  ~WindowScale();
+  WindowScale(const WindowScale&) = delete;
+  WindowScale& operator=(const WindowScale&) = delete;
+
+  // The window's size, as start-up hands it to the window.
+  QSize windowSize() const { return windowSize_; }
+
+ private:
+  WindowScale(double uiFactor, QSizeF designSize);
+
+  QSize windowSize_;
+};
 
 class Gallery {
  public:
-  Gallery(QDir output, Lang lang, QString section);
+  Gallery(QDir output, Lang lang, QString section, double screenScale = 1.0);
 
   Lang lang() const { return lang_; }
   bool isChinese() const { return lang_ != Lang::en_US; }
+  double screenScale() const { return screenScale_; }
+  // A picture size chosen for screen scale 1, at this run's scale.
+  QSize scaled(int width, int height) const { return {qRound(width * screenScale_), qRound(height * screenScale_)}; }
 
   // Takes `view`, lays it out at `size` (its size hint when empty) on `background`, lets its
   // animations and loads run for `settleMs`, stops any loading dots mid-cycle so they show, and
@@ -54,6 +86,7 @@ class Gallery {
   QDir output_;
   Lang lang_;
   QString section_;
+  double screenScale_;
   QStringList written_;
 };
 

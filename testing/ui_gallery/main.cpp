@@ -1,3 +1,5 @@
+#include <optional>
+
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -5,7 +7,6 @@
 
 #include "app/assets/app_fonts.h"
 #include "app/l10n/i18n.h"
-#include "app/plateform_adapter/screen_adapter2.h"
 #include "app/utils/uix.h"
 #include "app/widgets/image_loader/image_loader_x.h"
 #include "foundation/base/async.h"
@@ -13,8 +14,26 @@
 #include "foundation/log_wrapper/log_x.h"
 #include "testing/ui_gallery/gallery.h"
 
-// ui_gallery [output folder] [section ...]
-// Writes the pictures of every section (or of the named ones) in Chinese and English.
+namespace {
+
+// "0.8,1.0,1.5" as scales; nothing when a part is not a positive number.
+std::optional<QList<double>> scalesOf(const QString& text) {
+  QList<double> scales;
+  for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    bool ok = false;
+    const double scale = part.trimmed().toDouble(&ok);
+    if (!ok || !(scale > 0)) return std::nullopt;
+    scales << scale;
+  }
+  if (scales.isEmpty()) return std::nullopt;
+  return scales;
+}
+
+}  // namespace
+
+// ui_gallery [--scales 0.8,1.0,1.5] [output folder] [section ...]
+// Writes the pictures of every section (or of the named ones) in Chinese and English, at screen
+// scale 1 or at each of the scales given.
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // Nothing the views store may land in the developer's own settings.
@@ -25,30 +44,44 @@ int main(int argc, char** argv) {
   QCoreApplication::setOrganizationName(QStringLiteral("Lumetra"));
   QCoreApplication::setApplicationName(QStringLiteral("lumetra"));
 
-  const QStringList args = app.arguments().mid(1);
+  QStringList args = app.arguments().mid(1);
+  QList<double> scales{1.0};
+  if (const auto at = args.indexOf(QStringLiteral("--scales")); at >= 0) {
+    const std::optional<QList<double>> given = scalesOf(args.value(at + 1));
+    if (!given) {
+      QTextStream(stderr) << "--scales takes numbers above 0 separated by commas, e.g. 0.8,1.0,1.5\n";
+      return 2;
+    }
+    scales = *given;
+    args.remove(at, 2);
+  }
   const QString output = args.value(0, QCoreApplication::applicationDirPath() + QStringLiteral("/ui_gallery_png"));
   const QStringList only = args.mid(1);
 
   base::WindowScope scope;
   LogX::setPlatformOutput(false);
   app_assets::registerAppFonts();
-  // A tool window's factor on a design-sized screen: sizes are 0.8 of the design values.
-  plateform_adapter::ScreenAdapter2::instance().setUiFactor(0.8);
   registerUIX();
   widgets::registerImageLoaderX();
 
   QTextStream out(stdout);
   int pictures = 0;
-  for (Lang lang : {Lang::zh_CN, Lang::en_US}) {
-    base::runToCompletion(I18N::reloadLang(l10n::LangExtension::code(lang)));
-    QDir folder(output + QLatin1Char('/') + l10n::LangExtension::code(lang));
-    folder.mkpath(QStringLiteral("."));
-    for (const auto& section : ui_gallery::sections()) {
-      if (!only.isEmpty() && !only.contains(section.name)) continue;
-      ui_gallery::Gallery gallery(folder, lang, section.name);
-      section.run(gallery);
-      for (const QString& file : gallery.written()) out << file << '\n';
-      pictures += static_cast<int>(gallery.written().size());
+  for (double scale : scales) {
+    ui_gallery::useScreenScale(scale);
+    for (Lang lang : {Lang::zh_CN, Lang::en_US}) {
+      base::runToCompletion(I18N::reloadLang(l10n::LangExtension::code(lang)));
+      QString path = output + QLatin1Char('/') + l10n::LangExtension::code(lang);
+      // Scale 1 keeps the folder it always had.
+      if (scale != 1.0) path += QLatin1Char('/') + QString::number(scale);
+      QDir folder(path);
+      folder.mkpath(QStringLiteral("."));
+      for (const auto& section : ui_gallery::sections()) {
+        if (!only.isEmpty() && !only.contains(section.name)) continue;
+        ui_gallery::Gallery gallery(folder, lang, section.name, scale);
+        section.run(gallery);
+        for (const QString& file : gallery.written()) out << file << '\n';
+        pictures += static_cast<int>(gallery.written().size());
+      }
     }
   }
   out << pictures << " pictures\n";

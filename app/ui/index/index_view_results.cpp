@@ -92,7 +92,9 @@ QWidget* IndexView::buildResultGrid() {
   gridPlaceholder_->setObjectName(QStringLiteral("resultPlaceholder"));
   gridPlaceholder_->setFixedSize(sdPx(tm::tile), sdPx(tm::tile));
   auto* centre = new QVBoxLayout(gridPlaceholder_);
-  auto* gallery = new widgets::AssetImage(I18N::img(LangImgKey::ic_gallery));
+  auto* gallery = new widgets::AssetImage(I18N::img(LangImgKey::ic_gallery),
+                                          QSizeF(sd(tm::placeholderIcon), sd(tm::placeholderIcon)));
+  gallery->setFixedSize(sdPx(tm::placeholderIcon), sdPx(tm::placeholderIcon));
   centre->addWidget(gallery, 0, Qt::AlignCenter);
   block->add(gridPlaceholder_);
 

@@ -214,6 +214,8 @@ constexpr double sizeFieldHeight = 36;
 constexpr double arrowIcon = 16;
 constexpr double againIcon = 18;
 constexpr double tile = 203;
+// The picture in the empty result placeholder.
+constexpr double placeholderIcon = 34;
 constexpr double tileRadius = 10;
 constexpr double tileInsertIcon = 32;
 constexpr double tileInsertGap = 15;

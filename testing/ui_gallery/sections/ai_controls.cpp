@@ -91,7 +91,7 @@ UI_GALLERY_SECTION(ai_controls) {
                QSize(), Qt::black, 150);
   state.longTimeTip = false;
   setPanel(EnumAIState::Generating, 0.6);
-  gallery.shot("loading_server", ai_base::AILoadingUI(&bloc, std::nullopt, "", {0, 0}, state), QSize(300, 300),
+  gallery.shot("loading_server", ai_base::AILoadingUI(&bloc, std::nullopt, "", {0, 0}, state), gallery.scaled(300, 300),
                Qt::black, 150);
 
   setPanel(EnumAIState::Normal, 0);
@@ -105,9 +105,9 @@ UI_GALLERY_SECTION(ai_controls) {
   setPanel(EnumAIState::Normal, 0);
 
   gallery.shot("tab_bar", ai_base::getAIWinTapBar(0, {LangKey::art_merge, LangKey::expand_pic}, [](int) {}),
-               QSize(330, 41));
-  gallery.shot("insert_enabled", centred(ai_base::InsertBtn(true, [] {})), QSize(240, 90));
-  gallery.shot("insert_grey", centred(ai_base::InsertBtn(false, [] {})), QSize(240, 90));
+               gallery.scaled(330, 41));
+  gallery.shot("insert_enabled", centred(ai_base::InsertBtn(true, [] {})), gallery.scaled(240, 90));
+  gallery.shot("insert_grey", centred(ai_base::InsertBtn(false, [] {})), gallery.scaled(240, 90));
   auto* arrows = new QWidget();
   auto* row = new QHBoxLayout(arrows);
   row->addWidget(ai_base::Arrow(true, [] {}));

@@ -89,7 +89,8 @@ UI_GALLERY_SECTION(art_merge) {
       {"img", (folder + "ori.png").toStdString()}, {"params", params.toJson()}, {"psConfig", config.toJson()}};
 
   auto controller = std::make_shared<multi_window::WindowController>(40, [](const multi_window::WindowOperation&) {});
-  const QSize size(widgets::sdPx(1271), widgets::sdPx(900));
+  const auto scale = ui_gallery::WindowScale::toolWindow(multi_window::EnumWindow::ART_MERGE);
+  const QSize size = scale.windowSize();
   const std::vector<Screen> screens = {
       {"empty", EnumAIState::Normal, false, 0, 0, 0, false},
       {"choosing", EnumAIState::Normal, false, 1, 0, 0, false},

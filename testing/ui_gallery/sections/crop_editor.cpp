@@ -15,8 +15,11 @@ using ui_gallery::Gallery;
 
 namespace {
 
-// The editor area of the canvas-extension window at the tool windows' factor.
-constexpr QSize kCropEditorArea{867, 567};
+// The editor area of the canvas-extension window at the tool windows' factor, on a design-sized screen;
+// the screen scale grows it as it grows the window.
+QSize cropEditorArea() {
+  return (QSizeF(867, 567) * plateform_adapter::ScreenAdapter2::instance().screenScale()).toSize();
+}
 
 // A wide picture with a clear horizon and a sun, so the frame's cut and the stretch are easy to see.
 QImage cropScene() {
@@ -42,7 +45,7 @@ std::shared_ptr<crop_image::EditData> laidOutModel(QSize picture) {
   PSConfig config;
   config.size = {double(picture.width()), double(picture.height())};
   data->psConfig = config;
-  data->initSize(QSizeF(kCropEditorArea));
+  data->initSize(QSizeF(cropEditorArea()));
   return data;
 }
 
@@ -50,7 +53,7 @@ void shotEditor(Gallery& gallery, const QString& name, std::shared_ptr<crop_imag
                 const QString& picturePath) {
   auto* editor = new crop_image::CropFrameEditor(
       std::move(data), [] {}, nullptr, picturePath);
-  gallery.shot(name, editor, kCropEditorArea);
+  gallery.shot(name, editor, cropEditorArea());
 }
 
 QWidget* captureLabel(const QImage& capture) {

@@ -104,7 +104,8 @@ UI_GALLERY_SECTION(crop_image) {
         std::make_shared<multi_window::ToolWindowClient>(60, QStringLiteral("ui-gallery-no-hub"), QString()));
   }
   auto controller = std::make_shared<multi_window::WindowController>(60, [](const multi_window::WindowOperation&) {});
-  const QSize size(widgets::sdPx(1271), widgets::sdPx(900));
+  const auto scale = ui_gallery::WindowScale::toolWindow(multi_window::EnumWindow::CROP_IMG);
+  const QSize size = scale.windowSize();
   AIPanelManager& panel = AIPanelManager::instance();
   ExtendImageManager& history = ExtendImageManager::instance();
   GlobalDataManager& guide = GlobalDataManager::instance();

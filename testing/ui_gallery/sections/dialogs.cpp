@@ -36,21 +36,19 @@ using ui_gallery::Gallery;
 
 namespace {
 
-// The main window at its design size, and a tool window, each with its own UI factor.
-struct WindowKind {
-  QSize size;
-  double uiFactor;
-};
-constexpr WindowKind kMainWindow{{350, 672}, 0.7};
-constexpr WindowKind kToolWindow{{420, 560}, 0.8};
+using multi_window::EnumWindow;
 
-// Opens what `open` shows as a dialog over a window of `kind`, lets `act` drive it, and writes the
-// whole window: page, mask and dialog.
-void shotDialog(Gallery& gallery, const QString& name, const WindowKind& kind, const std::function<void()>& open,
+// The window a dialog shows in: the main window, or the tool window that opens it.
+constexpr EnumWindow kMainWindow = EnumWindow::Null;
+// The creative windows (style fusion, canvas extension) share the small dialogs of a generation.
+constexpr EnumWindow kCreativeWindow = EnumWindow::ART_MERGE;
+
+// Opens what `open` shows as a dialog over `kind` at its size and scale, lets `act` drive it, and
+// writes the whole window: page, mask and dialog.
+void shotDialog(Gallery& gallery, const QString& name, const EnumWindow& kind, const std::function<void()>& open,
                 const std::function<void(QWidget* dialog)>& act = {}) {
-  auto& screen = plateform_adapter::ScreenAdapter2::instance();
-  const double savedFactor = screen.uiFactor();
-  screen.setUiFactor(kind.uiFactor);
+  const auto scale =
+      kind.isToolWindow() ? ui_gallery::WindowScale::toolWindow(kind) : ui_gallery::WindowScale::mainWindow();
   auto* window = new QWidget();
   window->setAutoFillBackground(true);
   QPalette palette = window->palette();
@@ -60,7 +58,7 @@ void shotDialog(Gallery& gallery, const QString& name, const WindowKind& kind, c
   QFont font = window->font();
   font.setFamily(QStringLiteral("ComicNeue"));
   window->setFont(font);
-  window->resize(kind.size);
+  window->resize(scale.windowSize());
   installOverlay(window);
   window->show();
   open();
@@ -69,7 +67,6 @@ void shotDialog(Gallery& gallery, const QString& name, const WindowKind& kind, c
   Gallery::wait(120);
   gallery.shotWindow(name, window);
   delete window;
-  screen.setUiFactor(savedFactor);
 }
 
 void showView(QWidget* view) { UIX::of().showDialog(view); }
@@ -106,10 +103,11 @@ UI_GALLERY_SECTION(confirm_dialogs) {
   shotDialog(gallery, "quit_large", kMainWindow, [] { TipDialogWidgets::showQuitDialog({}); });
   shotDialog(gallery, "delete_pic_large", kMainWindow, [] { TipDialogWidgets::showDeletePicDialog({}); });
   shotDialog(gallery, "cancel_gen_large", kMainWindow, [] { TipDialogWidgets::showCancelGenDialog({}); });
-  shotDialog(gallery, "del_conn_small", kToolWindow, [] { TipDialogWidgets::showDelConnDialog({}); });
-  shotDialog(gallery, "delete_ps_small", kToolWindow, [] { TipDialogWidgets::showDeletePSDialog({}); });
-  shotDialog(gallery, "cancel_gen_small", kToolWindow, [] { TipDialogWidgets::showCancelGenDialog({}, true); });
-  shotDialog(gallery, "delete_history_small", kToolWindow, [] { TipDialogWidgets::showDeleteHistoryItemDialog({}); });
+  shotDialog(gallery, "del_conn_small", EnumWindow::AI_ENGINE_LIST, [] { TipDialogWidgets::showDelConnDialog({}); });
+  shotDialog(gallery, "delete_ps_small", EnumWindow::PS_SETTING, [] { TipDialogWidgets::showDeletePSDialog({}); });
+  shotDialog(gallery, "cancel_gen_small", kCreativeWindow, [] { TipDialogWidgets::showCancelGenDialog({}, true); });
+  shotDialog(gallery, "delete_history_small", kCreativeWindow,
+             [] { TipDialogWidgets::showDeleteHistoryItemDialog({}); });
 }
 
 UI_GALLERY_SECTION(ps_dialogs) {
@@ -139,7 +137,7 @@ UI_GALLERY_SECTION(ps_dialogs) {
 UI_GALLERY_SECTION(help_dialogs) {
   shotDialog(gallery, "ai_fail", kMainWindow, [] { showView(new AiFailDialog); });
   shotDialog(gallery, "help_large", kMainWindow, [] { showView(new HelpDialog(false)); });
-  shotDialog(gallery, "help_small", kToolWindow, [] { showView(new HelpDialog(true)); });
+  shotDialog(gallery, "help_small", kCreativeWindow, [] { showView(new HelpDialog(true)); });
 }
 
 UI_GALLERY_SECTION(upgrade_dialog) {

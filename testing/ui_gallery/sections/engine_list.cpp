@@ -16,7 +16,6 @@
 #include "app/multi_window/engine_list/ai_engine_list_page.h"
 #include "app/multi_window/hub/multi_window_hub.h"
 #include "app/multi_window/hub/multi_window_service.h"
-#include "app/plateform_adapter/screen_adapter2.h"
 #include "app/platform/platform_manager.h"
 #include "app/utils/overlay_host.h"
 #include "app/utils/uix.h"
@@ -31,9 +30,6 @@ using ai_engine::AIEngineItemEntity;
 using ui_gallery::Gallery;
 
 namespace {
-
-// The engine list window at its design size (one design unit per pixel).
-constexpr QSize kEngineWindow{726, 491};
 
 QString engineGalleryUsrFolder() {
   if (services_factory::isRegistered<cloud::AssetsManager>())
@@ -93,11 +89,9 @@ QString engineGalleryDownHost() { return QStringLiteral("http://127.0.0.1:9"); }
 void shotEngineWindow(Gallery& gallery, const QString& name, const std::function<void(QWidget*)>& act = {},
                       int settleMs = 1200) {
   engineGalleryWindowService();
-  auto& screen = plateform_adapter::ScreenAdapter2::instance();
-  const double savedFactor = screen.uiFactor();
-  screen.setUiFactor(1.0);
+  const auto scale = ui_gallery::WindowScale::toolWindow(multi_window::EnumWindow::AI_ENGINE_LIST);
   auto* window = new QWidget();
-  window->resize(kEngineWindow);
+  window->resize(scale.windowSize());
   auto controller = std::make_shared<multi_window::WindowController>(10, [](const multi_window::WindowOperation&) {});
   auto* page = new engine_list::AiEngineListPage(controller, router_wrapper::RouteSettings{}, window);
   page->setGeometry(window->rect());
@@ -110,7 +104,6 @@ void shotEngineWindow(Gallery& gallery, const QString& name, const std::function
   }
   gallery.shotWindow(name, window);
   delete window;
-  screen.setUiFactor(savedFactor);
 }
 
 AiConnSettingsPage* openConnDialog(const AIEngineItemEntity& entry, bool isNew) {

@@ -19,15 +19,14 @@ using ui_gallery::Gallery;
 
 namespace {
 
-constexpr QSize kWindowSize{581, 393};  // 726 x 491 at the tool windows' factor
-
 void shotHotkeys(Gallery& gallery, const QString& name, int selectRow) {
+  const auto scale = ui_gallery::WindowScale::toolWindow(multi_window::EnumWindow::HOTKEY);
   auto* window = new QWidget();
-  window->resize(kWindowSize);
+  window->resize(scale.windowSize());
   installOverlay(window);
   auto controller = std::make_shared<multi_window::WindowController>(70, [](const multi_window::WindowOperation&) {});
   auto* page = new hotkey::HotkeySettingPage(controller, router_wrapper::RouteSettings{}, window);
-  page->resize(kWindowSize);
+  page->resize(scale.windowSize());
   window->show();
   Gallery::wait(400);
   if (selectRow >= 0) {

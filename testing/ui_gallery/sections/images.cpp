@@ -98,13 +98,13 @@ UI_GALLERY_SECTION(tip_title) {
   const QString caption = gallery.isChinese() ? QStringLiteral("采样步数") : QStringLiteral("Sampling steps");
   const QString tip = gallery.isChinese() ? QStringLiteral("步数越多画面越精细，生成也越慢")
                                           : QStringLiteral("More steps give finer pictures but take longer");
-  gallery.shot("row", tipTitle(caption, tip), QSize(330, 40));
+  gallery.shot("row", tipTitle(caption, tip), gallery.scaled(330, 40));
 
   auto* holder = new QWidget();
   auto* row = tipTitle(caption, tip);
   row->setParent(holder);
   row->move(12, 12);
-  holder->resize(330, 40);
+  holder->resize(gallery.scaled(330, 40));
   holder->show();
   row->icon()->showTip();
   ui_gallery::Gallery::wait(30);

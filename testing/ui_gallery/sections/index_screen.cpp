@@ -11,15 +11,23 @@
 #include "app/ai_engine/ai_engine_item_entity.h"
 #include "app/ai_engine/ai_factory.h"
 #include "app/ai_engine/panel/ai_panel_manager.h"
-#include "app/plateform_adapter/screen_adapter2.h"
+#include "app/global/build_config.h"
+#include "app/grpc/grpc_channel.h"
+#include "app/grpc/jsx_client.h"
+#include "app/ps/ps_client.h"
+#include "app/ps/ps_code.h"
+#include "app/ui/index/generation_request.h"
 #include "app/ui/index/image_gen_item_page.h"
 #include "app/ui/index/index_bloc.h"
 #include "app/ui/index/index_view.h"
+#include "app/ui/theme/theme.h"
 #include "app/utils/overlay_host.h"
+#include "app/widgets/common/units.h"
 #include "app/widgets/reorderable_grid/reorderable_animated_opacity.h"
 #include "foundation/base/async.h"
 #include "foundation/services_wrapper/services_factory.h"
 #include "foundation/storage_wrapper/sp.h"
+#include "testing/fake_ps_plugin/fake_jsx_plugin.h"
 #include "testing/ui_gallery/gallery.h"
 
 // Each section keeps its helpers to itself, so the sections can share one compile unit.
@@ -29,9 +37,11 @@ using ui_gallery::Gallery;
 
 namespace {
 
-// The index page as the main frame shows it: the main window's width, below its title bar.
-constexpr QSize kIndexPageSize{350, 640};
-constexpr double kMainWindowFactor = 0.7;
+// The index page as the main frame shows it: right of the menu, below the title bar.
+QSize indexPageSize(const ui_gallery::WindowScale& scale) {
+  return scale.windowSize() -
+         QSize(widgets::sdPx(theme::frame::metrics::navWidth), widgets::sdPx(theme::frame::metrics::bodyTop));
+}
 
 // A generated picture: a colourful gradient with a light disc, so a tile shows what it crops.
 QString writeResult(const QDir& folder, const QString& name, QColor from, QColor to) {
@@ -51,17 +61,52 @@ QString writeResult(const QDir& folder, const QString& name, QColor from, QColor
   return path;
 }
 
-ImageListItem resultRecord(const QString& pid, const QString& path) {
-  ImageListItem item;
-  item.pid = pid;
-  item.params.pid = pid;
-  item.params.type = AIOperateKey::text_to_pic;
-  item.params.output_folder = QFileInfo(path).absolutePath() + QLatin1Char('/');
-  item.params.ai_file_name = QFileInfo(path).fileName();
-  item.psConfig.pos_ui = {0.0, 0.0};
-  item.psConfig.pos_ui_size = {512.0, 512.0};
-  return item;
-}
+// A result record as a text-to-picture generation of the index screen leaves it, made by the same
+// steps: the generation's export folder and request, the selection's configuration as Photoshop
+// answers the getConfig command through the window's runner (the plug-in stand-in on loopback, its
+// document 1024 x 768 with a 512 x 512 selection at 100, 50), and the engine's 512 x 512 picture
+// saved in the folder.
+class ResultMaker {
+ public:
+  ResultMaker() {
+    savedReleaseMode_ = BuildConfig::get().isReleaseMode;
+    // The runner takes its scripts from the program's own assets.
+    BuildConfig::mutableForTests().isReleaseMode = false;
+    ps_link::RegisterJsxClient(ps_link::NewGrpcChannel(QStringLiteral("127.0.0.1"), plugin().port()));
+    RegisterPSClient(PsLoginSource{[] { return BaseInfo(); }, [] { return QString(); }},
+                     PSClientTimings{.pollIntervalMs = 20, .callbackDeadlineMs = 5000});
+  }
+  ~ResultMaker() { BuildConfig::mutableForTests().isReleaseMode = savedReleaseMode_; }
+
+  ImageListItem make(const QString& pid, QColor from, QColor to) {
+    PSClient& ps = services_factory::of<PSClient>();
+    const QString folder = base::runToCompletion(ps.getOutputFolder(pid));
+    AIParamsEntity params;
+    params.operation = AIOperateKey::text_to_pic;
+    PSCmdEntity command(EnumPSCmd::getConfig, generation_request::makeParams(params, pid, folder));
+    const std::optional<PSCmdResponseEntity> answer = base::runToCompletion(ps.doCommand(command));
+    if (!answer || answer->code != PSCode::kSuccess)
+      qWarning("getConfig failed for the gallery's result %s", qPrintable(pid));
+    const std::optional<PSConfig> config =
+        base::runToCompletion(ps.getPSConfig(folder + QString::fromLatin1(generation_request::kConfigFile)));
+    writeResult(QDir(folder), QString::fromLatin1(generation_request::kAiFile), from, to);
+    ImageListItem item;
+    item.pid = pid;
+    item.params = command.params;
+    item.psConfig = config.value_or(PSConfig());
+    return item;
+  }
+
+ private:
+  // One stand-in for the whole run: the runner's channel keeps its port.
+  static fake_ps_plugin::FakeJsxPlugin& plugin() {
+    static fake_ps_plugin::FakeJsxPlugin instance;
+    static const bool listening = instance.start();
+    if (!listening) qWarning("the plug-in stand-in cannot listen");
+    return instance;
+  }
+  bool savedReleaseMode_ = true;
+};
 
 std::shared_ptr<ai_engine::AIEngineItemEntity> engineEntry(const char* engine, const QString& id) {
   return std::make_shared<ai_engine::AIEngineItemEntity>(
@@ -72,9 +117,7 @@ std::shared_ptr<ai_engine::AIEngineItemEntity> engineEntry(const char* engine, c
 // scene, and writes the window.
 void shotIndex(Gallery& gallery, const QString& name, const std::function<void(IndexBloc&, AIPanelManager&)>& setUp,
                const std::function<void(IndexView&)>& act = {}) {
-  auto& screen = plateform_adapter::ScreenAdapter2::instance();
-  const double savedFactor = screen.uiFactor();
-  screen.setUiFactor(kMainWindowFactor);
+  const auto scale = ui_gallery::WindowScale::mainWindow();
   AIPanelManager& panel = AIPanelManager::instance();
   panel.aiParams = AIParamsEntity();
   panel.imgList.clear();
@@ -95,7 +138,7 @@ void shotIndex(Gallery& gallery, const QString& name, const std::function<void(I
   QFont font = window->font();
   font.setFamily(QStringLiteral("ComicNeue"));
   window->setFont(font);
-  window->resize(kIndexPageSize);
+  window->resize(indexPageSize(scale));
   installOverlay(window);
   auto* layout = new QVBoxLayout(window);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -111,7 +154,6 @@ void shotIndex(Gallery& gallery, const QString& name, const std::function<void(I
   bloc.close();
   panel.setGenState(EnumAIState::Normal);
   panel.imgList.clear();
-  screen.setUiFactor(savedFactor);
 }
 
 void scrollToEnd(IndexView& view) {
@@ -126,14 +168,13 @@ UI_GALLERY_SECTION(index_screen) {
     base::runToCompletion(storage_wrapper::SP::init(QStringLiteral("gallery")));
     services_factory::register_<storage_wrapper::SP>([] { return std::make_shared<storage_wrapper::SP>(); });
   }
-  QTemporaryDir pictures;
-  const QDir folder(pictures.path());
-  const QString first =
-      writeResult(folder, QStringLiteral("a.png"), QColor(0x1E, 0x3C, 0x72), QColor(0xE9, 0x4E, 0x77));
-  const QString second =
-      writeResult(folder, QStringLiteral("b.png"), QColor(0x0F, 0x9B, 0x8E), QColor(0xF7, 0xD0, 0x8A));
-  const QString third =
-      writeResult(folder, QStringLiteral("c.png"), QColor(0x5A, 0x87, 0xFE), QColor(0x04, 0xF1, 0xF4));
+  ResultMaker results;
+  const ImageListItem first =
+      results.make(QStringLiteral("gallery-1"), QColor(0x1E, 0x3C, 0x72), QColor(0xE9, 0x4E, 0x77));
+  const ImageListItem second =
+      results.make(QStringLiteral("gallery-2"), QColor(0x0F, 0x9B, 0x8E), QColor(0xF7, 0xD0, 0x8A));
+  const ImageListItem third =
+      results.make(QStringLiteral("gallery-3"), QColor(0x5A, 0x87, 0xFE), QColor(0x04, 0xF1, 0xF4));
 
   const auto sdEngine = [](IndexBloc& bloc) {
     bloc.state()->curEngineCfg =
@@ -170,8 +211,7 @@ UI_GALLERY_SECTION(index_screen) {
       [&](IndexBloc& bloc, AIPanelManager& panel) {
         sdEngine(bloc);
         panel.showGenAgain = true;
-        panel.imgList = {resultRecord(QStringLiteral("3"), third), resultRecord(QStringLiteral("2"), second),
-                         resultRecord(QStringLiteral("1"), first)};
+        panel.imgList = {third, second, first};
       },
       [](IndexView& view) {
         scrollToEnd(view);
@@ -190,21 +230,19 @@ UI_GALLERY_SECTION(index_screen) {
     panel.setGenState(EnumAIState::PushImage);
   });
 
-  // One hovered tile large enough to judge its icons.
+  // One hovered tile, at the main window's scale as the grid shows it.
   {
-    auto& screen = plateform_adapter::ScreenAdapter2::instance();
-    const double savedFactor = screen.uiFactor();
-    screen.setUiFactor(1.0);
+    const auto scale = ui_gallery::WindowScale::mainWindow();
     AIPanelManager& panel = AIPanelManager::instance();
-    panel.imgList = {resultRecord(QStringLiteral("9"), first)};
+    panel.imgList = {first};
     IndexBloc bloc(router_wrapper::RouteSettings{QStringLiteral("index"), Json()});
     auto* tile = new ImageGenItemPage(bloc.state(), &bloc, panel.imgList.front());
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QCoreApplication::sendEvent(tile->view(), &enter);
-    gallery.shot(QStringLiteral("tile_hovered"), tile, QSize(203, 203));
+    gallery.shot(QStringLiteral("tile_hovered"), tile,
+                 QSize(widgets::sdPx(theme::index::metrics::tile), widgets::sdPx(theme::index::metrics::tile)));
     bloc.close();
     panel.imgList.clear();
-    screen.setUiFactor(savedFactor);
   }
 }
 

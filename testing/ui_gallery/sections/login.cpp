@@ -5,7 +5,6 @@
 #include <QVBoxLayout>
 
 #include "app/global/build_config.h"
-#include "app/plateform_adapter/screen_adapter2.h"
 #include "app/ui/login/account_login_bloc.h"
 #include "app/ui/login/account_login_view.h"
 #include "app/utils/loading_manager.h"
@@ -22,16 +21,14 @@ namespace {
 // The login screen in a main window of the design size; `act` types and taps before the picture.
 void shotLogin(Gallery& gallery, const QString& name,
                const std::function<void(AccountLoginBloc&, QWidget*)>& act = {}) {
-  auto& screen = plateform_adapter::ScreenAdapter2::instance();
-  const double savedFactor = screen.uiFactor();
-  screen.setUiFactor(0.7);
+  const auto scale = ui_gallery::WindowScale::mainWindow();
   AccountLoginBloc bloc(router_wrapper::RouteSettings{QStringLiteral("login"), Json()});
   bloc.add(AccountLoginInitEvent{});
   auto* window = new QWidget;
   QFont font = window->font();
   font.setFamily(QStringLiteral("ComicNeue"));
   window->setFont(font);
-  window->resize(350, 672);
+  window->resize(scale.windowSize());
   auto* layout = new QVBoxLayout(window);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(new AccountLoginView(&bloc));
@@ -44,7 +41,6 @@ void shotLogin(Gallery& gallery, const QString& name,
   LoadingManager::instance().hideLoading();
   delete window;
   bloc.close();
-  screen.setUiFactor(savedFactor);
 }
 
 void typeInto(QWidget* window, const char* field, const QString& text) {

@@ -7,7 +7,6 @@
 #include "app/multi_window/hub/multi_window_service.h"
 #include "app/multi_window/hub/on_multi_window_event.h"
 #include "app/multi_window/hub/window_methods.h"
-#include "app/plateform_adapter/screen_adapter2.h"
 #include "app/ui/main/main_bloc.h"
 #include "app/ui/main/main_page.h"
 #include "app/ui/main/main_view.h"
@@ -39,13 +38,13 @@ class OneToolWindowOpen : public multi_window::MultiWindowService {
   void attachWindow(QWidget*) override {}
 };
 
-// The main window at its design size and UI factor, with its overlay for toasts and dialogs.
-QWidget* mainWindow() {
+// The main window at the size start-up gives it.
+QWidget* mainWindow(QSize size) {
   auto* window = new QWidget();
   QFont font = window->font();
   font.setFamily(QStringLiteral("ComicNeue"));
   window->setFont(font);
-  window->resize(350, 672);
+  window->resize(size);
   return window;
 }
 
@@ -63,11 +62,9 @@ UI_GALLERY_SECTION(main_frame) {
   // The version check asks a port nobody serves on this machine: it fails at once, without a dialog.
   const BuildConfig saved = BuildConfig::get();
   BuildConfig::mutableForTests().applyOverrides(Json{{"domainDebug", "127.0.0.1:9"}, {"accountServiceScheme", "http"}});
-  auto& screen = plateform_adapter::ScreenAdapter2::instance();
-  const double factor = screen.uiFactor();
-  screen.setUiFactor(0.7);
+  const auto scale = ui_gallery::WindowScale::mainWindow();
 
-  QWidget* window = mainWindow();
+  QWidget* window = mainWindow(scale.windowSize());
   auto* page = new MainPage({QStringLiteral("index"), nullptr}, window);
   page->resize(window->size());
   installOverlay(window);
@@ -86,7 +83,6 @@ UI_GALLERY_SECTION(main_frame) {
   gallery.shotWindow(QStringLiteral("masked"), window);
   delete window;
 
-  screen.setUiFactor(factor);
   BuildConfig::mutableForTests() = saved;
 }
 

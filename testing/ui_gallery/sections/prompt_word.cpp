@@ -114,7 +114,8 @@ UI_GALLERY_SECTION(prompt_word) {
         std::make_shared<multi_window::ToolWindowClient>(50, QStringLiteral("ui-gallery-no-hub"), QString()));
   }
   auto controller = std::make_shared<multi_window::WindowController>(50, [](const multi_window::WindowOperation&) {});
-  const QSize size(widgets::sdPx(1271), widgets::sdPx(900));
+  const auto scale = ui_gallery::WindowScale::toolWindow(multi_window::EnumWindow::PROMPT_WORD);
+  const QSize size = scale.windowSize();
   const std::vector<std::pair<const char*, Screen>> screens = {
       {"categories", Screen{}},
       {"search_results", Screen{.search = true}},

@@ -26,8 +26,6 @@ using ui_gallery::Gallery;
 
 namespace {
 
-constexpr QSize kWindowSize{581, 393};  // 726 x 491 at the tool windows' factor
-
 PhotoshopItem installation(const QString& folder, const QString& name) {
   PhotoshopItem item;
   item.dir = QStringLiteral("C:\\Program Files\\Adobe\\") + folder;
@@ -66,12 +64,13 @@ PhotoshopSettingConfig sampleList(bool chinese) {
 // The window with its page, then `act` on it, written as one picture with its dialogs and toasts.
 void shotWindow(Gallery& gallery, const QString& name,
                 const std::function<void(ps_setting::PhotoShopSettingPage*)>& act = {}) {
+  const auto scale = ui_gallery::WindowScale::toolWindow(multi_window::EnumWindow::PS_SETTING);
   auto* window = new QWidget();
-  window->resize(kWindowSize);
+  window->resize(scale.windowSize());
   installOverlay(window);
   auto controller = std::make_shared<multi_window::WindowController>(30, [](const multi_window::WindowOperation&) {});
   auto* page = new ps_setting::PhotoShopSettingPage(controller, router_wrapper::RouteSettings{}, window);
-  page->resize(kWindowSize);
+  page->resize(scale.windowSize());
   window->show();
   Gallery::wait(400);
   if (act) {

@@ -52,7 +52,8 @@ UI_GALLERY_SECTION(sd_advance) {
         std::make_shared<multi_window::ToolWindowClient>(20, QStringLiteral("ui-gallery-no-hub"), QString()));
   }
   auto controller = std::make_shared<multi_window::WindowController>(20, [](const multi_window::WindowOperation&) {});
-  const QSize size(widgets::sdPx(726), widgets::sdPx(491));
+  const auto scale = ui_gallery::WindowScale::toolWindow(multi_window::EnumWindow::AI_SD_ADVANCE);
+  const QSize size = scale.windowSize();
   const std::vector<std::pair<const char*, bool>> screens = {
       {"repaint", true}, {"text_to_pic", true}, {"art_fusion", true}, {"repaint", false}};
   for (const auto& [operation, loaded] : screens) {

@@ -4,7 +4,6 @@
 
 #include "app/l10n/i18n.h"
 #include "app/manager/account_manager.h"
-#include "app/plateform_adapter/screen_adapter2.h"
 #include "app/ui/main/nav_menu_view.h"
 #include "app/ui/settings/settings_page.h"
 #include "app/ui/settings/settings_view.h"
@@ -35,15 +34,15 @@ UI_GALLERY_SECTION(settings) {
   login.baseInfo.web_url = QStringLiteral("https://www.lumetra.app");
   account->setLoginData(login);
 
-  auto& screen = plateform_adapter::ScreenAdapter2::instance();
-  const double factor = screen.uiFactor();
-  screen.setUiFactor(0.7);
-  // The settings page as the main frame shows it: right of the 48-unit menu, under the title bar.
+  const auto scale = ui_gallery::WindowScale::mainWindow();
+  const QSize windowSize = scale.windowSize();
+  // The settings page as the main frame shows it: right of the menu, under the title bar.
   auto* window = new QWidget();
   QFont font = window->font();
   font.setFamily(QStringLiteral("ComicNeue"));
   window->setFont(font);
-  window->resize(350 - 34, 672 - 15);
+  window->resize(windowSize -
+                 QSize(widgets::sdPx(theme::frame::metrics::navWidth), widgets::sdPx(theme::frame::metrics::bodyTop)));
   auto* page = new SettingsPage({QStringLiteral("index"), nullptr}, window);
   page->resize(window->size());
   installOverlay(window);
@@ -63,7 +62,7 @@ UI_GALLERY_SECTION(settings) {
   QPalette palette = frame->palette();
   palette.setColor(QPalette::Window, QColor::fromRgba(theme::frame::colors::background));
   frame->setPalette(palette);
-  frame->resize(350, 672);
+  frame->resize(windowSize);
   auto* column = new QVBoxLayout(frame);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -79,7 +78,6 @@ UI_GALLERY_SECTION(settings) {
   Gallery::wait(200);
   gallery.shotWindow(QStringLiteral("in_frame"), frame);
   delete frame;
-  screen.setUiFactor(factor);
 }
 
 }  // namespace gallery_settings

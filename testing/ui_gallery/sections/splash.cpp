@@ -1,6 +1,5 @@
 #include <QVBoxLayout>
 
-#include "app/plateform_adapter/screen_adapter2.h"
 #include "app/ui/splash/splash_bloc.h"
 #include "app/ui/splash/splash_view.h"
 #include "testing/ui_gallery/gallery.h"
@@ -12,14 +11,12 @@ using ui_gallery::Gallery;
 
 // The start-up screen in the main window, part-way through and at its end.
 UI_GALLERY_SECTION(splash) {
-  auto& screen = plateform_adapter::ScreenAdapter2::instance();
-  const double savedFactor = screen.uiFactor();
-  screen.setUiFactor(0.7);
+  const auto scale = ui_gallery::WindowScale::mainWindow();
   for (int progress : {60, 99}) {
     SplashBloc bloc(router_wrapper::RouteSettings{QStringLiteral("splash"), Json()});
     bloc.updateProgress(progress);
     auto* window = new QWidget;
-    window->resize(350, 672);
+    window->resize(scale.windowSize());
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new SplashView(&bloc));
@@ -29,7 +26,6 @@ UI_GALLERY_SECTION(splash) {
     delete window;
     bloc.close();
   }
-  screen.setUiFactor(savedFactor);
 }
 
 }  // namespace gallery_splash

@@ -71,7 +71,7 @@ UI_GALLERY_SECTION(page_states) {
 }
 
 UI_GALLERY_SECTION(list_parts) {
-  gallery.shot("pull_header", buildPullRefreshHeader(), QSize(330, 60));
+  gallery.shot("pull_header", buildPullRefreshHeader(), gallery.scaled(330, 60));
   const std::vector<std::pair<QString, std::optional<LoadStatus>>> footers = {
       {"can_load", LoadStatus::canLoading},
       {"loading", LoadStatus::loading},
@@ -80,7 +80,7 @@ UI_GALLERY_SECTION(list_parts) {
   };
   for (const auto& [name, status] : footers) {
     gallery.shot(QStringLiteral("footer_") + name, buildLoadMoreFooter(status, {}),
-                 QSize(330, static_cast<int>(sd(110) + 0.5)));
+                 QSize(gallery.scaled(330, 0).width(), static_cast<int>(sd(110) + 0.5)));
   }
 }
 
@@ -97,7 +97,7 @@ UI_GALLERY_SECTION(grids) {
     header->setAlignment(Qt::AlignCenter);
     header->setFixedHeight(30);
     header->setStyleSheet(QStringLiteral("background: #39b0fa; color: white;"));
-    gallery.shot(g.name, new StaggeredGridView(g.columns, header, g.columns, cells, 10), QSize(330, 300),
+    gallery.shot(g.name, new StaggeredGridView(g.columns, header, g.columns, cells, 10), gallery.scaled(330, 300),
                  QColor(0x53, 0x53, 0x53), 400);
   }
 }

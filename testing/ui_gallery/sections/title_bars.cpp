@@ -40,25 +40,25 @@ UI_GALLERY_SECTION(title_bars) {
   gallery.shot(
       "main_windows",
       onPage(ToolBar::mainToolbar(nullptr, true, {QColor::fromRgba(0xFF424242), {}, {}, OsKind::windows}), page),
-      QSize(330, 40));
-  gallery.shot("main_login", onPage(ToolBar::mainToolbar(nullptr, false), page), QSize(330, 40));
+      gallery.scaled(330, 40));
+  gallery.shot("main_login", onPage(ToolBar::mainToolbar(nullptr, false), page), gallery.scaled(330, 40));
   BuildConfig::mutableForTests().consoleSwitch = true;
   gallery.shot("main_mac_console",
                onPage(ToolBar::mainToolbar(nullptr, true, {QColor::fromRgba(0xFF424242), {}, {}, OsKind::mac}), page),
-               QSize(330, 40));
+               gallery.scaled(330, 40));
   auto controller = std::make_shared<multi_window::WindowController>(10, [](const multi_window::WindowOperation&) {});
   gallery.shot("tool_window_console",
                onPage(ToolBar::subWindowToolbar(nullptr, controller, I18N::text(l10n::LangKey::engine_list)), page),
-               QSize(330, 60));
+               gallery.scaled(330, 60));
   BuildConfig::mutableForTests().consoleSwitch = false;
   gallery.shot(
       "tool_window",
       onPage(ToolBar::subWindowToolbar(nullptr, controller, I18N::text(l10n::LangKey::photoshop_connection_list)),
              page),
-      QSize(330, 60));
+      gallery.scaled(330, 60));
   gallery.shot("tool_window_no_title", onPage(ToolBar::subWindowToolbar(nullptr, controller, std::nullopt), page),
-               QSize(330, 60));
-  gallery.shot("dialog", onPage(ToolBar::subDialogToolbar(), QColor(0x35, 0x35, 0x35)), QSize(300, 40));
+               gallery.scaled(330, 60));
+  gallery.shot("dialog", onPage(ToolBar::subDialogToolbar(), QColor(0x35, 0x35, 0x35)), gallery.scaled(300, 40));
   BuildConfig::mutableForTests().consoleSwitch = console;
 }
 
@@ -70,9 +70,9 @@ UI_GALLERY_SECTION(floating_ball) {
     return label;
   };
   GlobalConst::windowMode() = WindowMode::floating;
-  gallery.shot("floating", FloatingBallWrapper::wrapPage(page()), QSize(100, 100), Qt::transparent);
+  gallery.shot("floating", FloatingBallWrapper::wrapPage(page()), gallery.scaled(100, 100), Qt::transparent);
   GlobalConst::windowMode() = WindowMode::exchanging;
-  gallery.shot("exchanging", FloatingBallWrapper::wrapPage(page()), QSize(100, 100), Qt::transparent);
+  gallery.shot("exchanging", FloatingBallWrapper::wrapPage(page()), gallery.scaled(100, 100), Qt::transparent);
   GlobalConst::windowMode() = mode;
 }
 
