@@ -118,11 +118,12 @@ class DesignerSession {
   }
 
   // The generation requests the stand-ins have received: WebUI generations and the account service's
-  // task submissions. None when a real WebUI is used (it keeps no record the test can read).
+  // task submissions. None when the session's engine is a WebUI of LUMETRA_TEST_WEBUI_URL: this test
+  // cannot read what it was sent.
   std::optional<int> generationRequests() {
-    if (!webUi_) return std::nullopt;
+    if (!webUi_ && options_.webUiEngine) return std::nullopt;
     int count = 0;
-    for (const QByteArray& line : webUi_->out().split('\n')) {
+    for (const QByteArray& line : webUi_ ? webUi_->out().split('\n') : QList<QByteArray>()) {
       count += line.startsWith("request POST /sdapi/v1/txt2img ") || line.startsWith("request POST /sdapi/v1/img2img ");
     }
     for (const QByteArray& line : account_->out().split('\n')) {
