@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QSaveFile>
 #include <QTcpServer>
+#include <QTimer>
 
 #include "app/global/build_config.h"
 #include "app/global/constants.h"
@@ -126,5 +127,17 @@ int main(int argc, char** argv) {
   std::printf("account service on %s, any e-mail and password log in\n", qPrintable(service.hostAndPort()));
   std::printf("ready\n");
   std::fflush(stdout);
+
+  // A session (or an end-to-end test) reads from the output each generation the service was given.
+  QTimer submitWatch;
+  qsizetype reported = 0;
+  QObject::connect(&submitWatch, &QTimer::timeout, &app, [&] {
+    const QList<fake_http::RecordedRequest> submits = service.requestsTo(QString::fromLatin1(ApiPath::aiTaskSubmit));
+    for (; reported < submits.size(); ++reported) {
+      std::printf("request %s\n", qPrintable(submits[reported].path));
+      std::fflush(stdout);
+    }
+  });
+  submitWatch.start(100);
   return app.exec();
 }

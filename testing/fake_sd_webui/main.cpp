@@ -3,6 +3,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QTimer>
 
 #include "testing/fake_sd_webui/fake_sd_webui.h"
 
@@ -32,5 +33,18 @@ int main(int argc, char** argv) {
   }
   std::printf("%s\n", qPrintable(webUi.baseUrl()));
   std::fflush(stdout);
+
+  // A session (or an end-to-end test) reads from the output what it was asked, one line a request.
+  QTimer requestWatch;
+  std::size_t reported = 0;
+  QObject::connect(&requestWatch, &QTimer::timeout, &app, [&] {
+    const std::vector<fake_sd_webui::Recorded> requests = webUi.requests();
+    for (; reported < requests.size(); ++reported) {
+      const fake_sd_webui::Recorded& r = requests[reported];
+      std::printf("request %s %s -> %d\n", qPrintable(r.method), qPrintable(r.path), r.status);
+      std::fflush(stdout);
+    }
+  });
+  requestWatch.start(100);
   return app.exec();
 }

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,7 +35,57 @@ QString unescape(QString s) {
   return out;
 }
 
+// A window takes one tap in any 200 ms and drops the others (its tap debounce); a designer's taps are
+// further apart than that, and so are the driver's presses.
+constexpr qint64 kPressGapMs = 250;
+QElapsedTimer& lastPress() {
+  static QElapsedTimer timer;
+  return timer;
+}
+
 bool shown(const QWidget* w) { return w->isVisible() && w->window()->isVisible(); }
+
+bool parsePoint(const QString& text, QPointF& point) {
+  const QStringList xy = text.split(QLatin1Char(','));
+  bool okX = false, okY = false;
+  if (xy.size() == 2) point = QPointF(xy[0].toDouble(&okX), xy[1].toDouble(&okY));
+  return okX && okY;
+}
+
+// The native window that holds `w` and the point `at` of `w` in that window's coordinates; null when
+// the point falls outside the window (a widget scrolled or pushed out of view cannot be pressed).
+QWindow* windowAt(QWidget* w, QPointF at, QPoint& inWindow) {
+  QWidget* top = w->window();
+  QWindow* window = top->windowHandle();
+  if (!window) return nullptr;
+  inWindow = w->mapTo(top, at.toPoint());
+  // QTest takes the null point for "the window's centre"; one pixel off is still the same press.
+  if (inWindow.isNull()) inWindow = QPoint(1, 1);
+  return QRect(QPoint(0, 0), top->size()).contains(inWindow) ? window : nullptr;
+}
+
+// The widget a press at `at` of `top` reaches first, as Qt picks it: a widget holding the mouse, an
+// open popup (a press outside it only closes it), else the topmost child there that takes mouse events.
+QWidget* receiverAt(QWidget* top, QPoint at) {
+  if (QWidget* grabber = QWidget::mouseGrabber()) return grabber;
+  QWidget* popup = QApplication::activePopupWidget();
+  if (popup && popup != top) {
+    QWidget* under = popup->childAt(popup->mapFromGlobal(top->mapToGlobal(at)));
+    return under ? under : popup;
+  }
+  QWidget* under = top->childAt(at);
+  return under ? under : top;
+}
+
+// How an answer names the widget a press reached: the aimed-at widget when the press landed on it or
+// on a part of it; else its object name, or that of the nearest named widget holding it, or its class.
+QString nameOf(QWidget* reached, QWidget* aimed) {
+  if (reached == aimed || aimed->isAncestorOf(reached)) return aimed->objectName();
+  for (QWidget* named = reached; named; named = named->parentWidget()) {
+    if (!named->objectName().isEmpty()) return named->objectName();
+  }
+  return QString::fromLatin1(reached->metaObject()->className());
+}
 
 // The first shown widget of that name; a name may carry "#k" to take the k-th (0-based) of several,
 // and a name ending in "*" matches every name that starts with the rest.
@@ -84,7 +135,11 @@ class Connection : public QObject {
  private:
   void answer(bool ok, QString value = {}) {
     value.replace(QLatin1Char('\n'), QLatin1String("\\n"));
-    if (socket_) socket_->write((QString::fromLatin1(ok ? "ok\t" : "err\t") + value).toUtf8() + '\n');
+    if (socket_) {
+      socket_->write((QString::fromLatin1(ok ? "ok\t" : "err\t") + value).toUtf8() + '\n');
+      // Out at once: a tap on a window's close button may end the process before its loop runs again.
+      socket_->flush();
+    }
     busy_ = false;
     QTimer::singleShot(0, this, [this] { next(); });
   }
@@ -118,28 +173,52 @@ class Connection : public QObject {
       names.sort();
       return answer(true, names.join(QLatin1Char('\n')));
     }
+    const bool press = cmd == QLatin1String("click") || cmd == QLatin1String("drag");
+    if (press && lastPress().isValid() && lastPress().elapsed() < kPressGapMs) {
+      QTimer::singleShot(kPressGapMs - lastPress().elapsed(), this, [this, p] { run(p); });
+      return;
+    }
     QWidget* w = findWidget(p.value(1));
     if (!w) return answer(false, QStringLiteral("no shown widget named %1").arg(p.value(1)));
     if (cmd == QLatin1String("click")) {
-      QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
-      return answer(true);
+      // A point in the widget may be given; the centre otherwise.
+      QPointF at = QRectF(w->rect()).center();
+      if (p.size() > 2 && !parsePoint(p.value(2), at)) return answer(false, QStringLiteral("click wants x,y"));
+      QPoint inWindow;
+      QWindow* window = windowAt(w, at, inWindow);
+      if (!window) return answer(false, QStringLiteral("%1 is not inside its window").arg(p.value(1)));
+      // Who the press lands on is up to Qt's hit-testing, as for a designer's click: a mask, an overlay or
+      // a popup above the widget takes it. The answer names the widget that took it.
+      const QString hit = nameOf(receiverAt(w->window(), inWindow), w);
+      // A press may close the window (a close button acts on release, a menu row may act on press).
+      const QPointer<QWindow> target(window);
+      QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, inWindow);
+      if (target) QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, inWindow);
+      lastPress().start();
+      return answer(true, hit);
     }
     if (cmd == QLatin1String("drag")) {
-      // Press at one point of the widget, move there in steps with the button held, release.
-      const QStringList from = p.value(2).split(QLatin1Char(','));
-      const QStringList to = p.value(3).split(QLatin1Char(','));
-      if (from.size() != 2 || to.size() != 2) return answer(false, QStringLiteral("drag wants x,y x,y"));
-      const QPointF a(from[0].toDouble(), from[1].toDouble());
-      const QPointF b(to[0].toDouble(), to[1].toDouble());
-      QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, a.toPoint());
-      constexpr int kSteps = 10;
-      for (int i = 1; i <= kSteps; ++i) {
-        const QPointF at = a + (b - a) * (double(i) / kSteps);
-        QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(w, &move);
+      // Press at one point of the widget, move there in steps with the button held, release; all at the
+      // window, so the press goes to whatever a real press there would reach.
+      QPointF a, b;
+      if (!parsePoint(p.value(2), a) || !parsePoint(p.value(3), b)) {
+        return answer(false, QStringLiteral("drag wants x,y x,y"));
       }
-      QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, b.toPoint());
-      return answer(true);
+      QPoint from, to;
+      QWindow* window = windowAt(w, a, from);
+      if (!window || !windowAt(w, b, to)) {
+        return answer(false, QStringLiteral("the drag leaves %1's window").arg(p.value(1)));
+      }
+      const QString hit = nameOf(receiverAt(w->window(), from), w);
+      const QPointer<QWindow> target(window);
+      QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
+      constexpr int kSteps = 10;
+      for (int i = 1; i <= kSteps && target; ++i) {
+        QTest::mouseMove(window, from + (to - from) * i / kSteps);
+      }
+      if (target) QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to);
+      lastPress().start();
+      return answer(true, hit);
     }
     if (cmd == QLatin1String("type")) {
       w->setFocus(Qt::OtherFocusReason);

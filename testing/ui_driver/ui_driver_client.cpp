@@ -55,11 +55,18 @@ Reply UiDriverClient::waitGone(const QString& objectName, int timeoutMs) {
   return call({QStringLiteral("gone"), objectName, QString::number(timeoutMs)}, timeoutMs + 5000);
 }
 
+namespace {
+QString pointText(QPointF p) { return QStringLiteral("%1,%2").arg(p.x()).arg(p.y()); }
+}  // namespace
+
 Reply UiDriverClient::click(const QString& objectName) { return call({QStringLiteral("click"), objectName}); }
 
+Reply UiDriverClient::click(const QString& objectName, QPointF at) {
+  return call({QStringLiteral("click"), objectName, pointText(at)});
+}
+
 Reply UiDriverClient::drag(const QString& objectName, QPointF from, QPointF to) {
-  const auto point = [](QPointF p) { return QStringLiteral("%1,%2").arg(p.x()).arg(p.y()); };
-  return call({QStringLiteral("drag"), objectName, point(from), point(to)});
+  return call({QStringLiteral("drag"), objectName, pointText(from), pointText(to)});
 }
 
 Reply UiDriverClient::type(const QString& objectName, const QString& text) {

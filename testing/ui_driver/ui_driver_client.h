@@ -29,8 +29,14 @@ class UiDriverClient {
   Reply waitFor(const QString& objectName, int timeoutMs = 15000);
   // Waits until no visible widget of that object name exists.
   Reply waitGone(const QString& objectName, int timeoutMs = 15000);
+  // Clicks at the widget's centre (or at `at`, in the widget's coordinates) the way a designer's click
+  // arrives: at the window, so whatever lies on top there (a mask, an overlay, a popup) takes the press.
+  // The value names the widget that took the press: the clicked widget's own name when the press landed
+  // on it or a part of it, else the name of what lay on top (its nearest named holder, or its class).
   Reply click(const QString& objectName);
-  // Presses the left button at `from` (the widget's coordinates), moves to `to` with it held, releases.
+  Reply click(const QString& objectName, QPointF at);
+  // Presses the left button at `from` (the widget's coordinates), moves to `to` with it held, releases;
+  // delivered at the window like click(). The value names the widget that took the press, as click().
   Reply drag(const QString& objectName, QPointF from, QPointF to);
   // Replaces the text of an edit by typing, so the edit's own filters run.
   Reply type(const QString& objectName, const QString& text);

@@ -25,25 +25,23 @@ TEST(ArtMergeE2e, FuseTheSelectionWithAStyleInsertItAndFindItInTheRecords) {
 
   // A style from the strip, then the panel's generate button.
   ASSERT_TRUE(window.waitFor(QStringLiteral("styleTile0"), kWaitMs).ok) << window.list().value.toStdString();
-  ASSERT_TRUE(window.click(QStringLiteral("styleTile0")).ok);
+  ASSERT_TRUE(session.tap(window, QStringLiteral("styleTile0"))) << session.why().toStdString();
   ASSERT_TRUE(window.waitFor(QStringLiteral("generateAIButton"), kWaitMs).ok) << window.list().value.toStdString();
-  // Taps close together count once: a tap the window did not take is repeated.
-  bool started = false;
-  for (int tap = 0; tap < 3 && !started; ++tap) {
-    ASSERT_TRUE(window.click(QStringLiteral("generateAIButton")).ok);
-    started = window.waitFor(QStringLiteral("aiLoadingUI"), kWaitMs / 3).ok ||
-              window.waitFor(QStringLiteral("artMergeResultLayer"), 100).ok;
-  }
-  ASSERT_TRUE(started) << window.list().value.toStdString();
+  ASSERT_TRUE(session.tap(window, QStringLiteral("generateAIButton"))) << session.why().toStdString();
 
   // The fused picture is shown; the pointer over it offers the insert.
   const bool shown = window.waitFor(QStringLiteral("artMergeResultLayer"), kWaitMs).ok;
   if (!shown) window.grab(QStringLiteral("artMergeBody"), session.path(QStringLiteral("window.png")));
   ASSERT_TRUE(shown) << window.list().value.toStdString() << session.why().toStdString();
-  ASSERT_TRUE(window.click(QStringLiteral("artMergeResultLayer")).ok);
+  ASSERT_TRUE(session.tap(window, QStringLiteral("artMergeResultLayer"))) << session.why().toStdString();
   ASSERT_TRUE(window.waitFor(QStringLiteral("artMergeInsert"), kWaitMs).ok) << window.list().value.toStdString();
-  ASSERT_TRUE(window.click(QStringLiteral("artMergeInsert")).ok);
+  ASSERT_TRUE(session.tap(window, QStringLiteral("artMergeInsert"))) << session.why().toStdString();
   EXPECT_TRUE(session.plugin().waitForLine("pushImage placed at")) << session.why().toStdString();
+  if (session.generationRequests()) {
+    // The index screen only handed the selection over: the window's fusion is the one request.
+    e2e::pollUntil([&] { return *session.generationRequests() >= 1; });
+    EXPECT_EQ(session.generationRequests(), 1) << session.why().toStdString();
+  }
 
   // The fusion is a record in the style-fusion history, listed in the panel's record tab.
   QFile history(session.usrPath() + QStringLiteral("/mix_history.json"));
@@ -52,12 +50,8 @@ TEST(ArtMergeE2e, FuseTheSelectionWithAStyleInsertItAndFindItInTheRecords) {
   ASSERT_TRUE(records.is_object() && records.contains("list")) << records.dump();
   ASSERT_EQ(records["list"].size(), 1u);
   EXPECT_EQ(records["list"][0]["params"]["type"], "art_fusion");
-  bool listed = false;
-  for (int tap = 0; tap < 3 && !listed; ++tap) {
-    ASSERT_TRUE(window.click(QStringLiteral("aiWinTab1")).ok) << window.list().value.toStdString();
-    listed = window.waitFor(QStringLiteral("recordTile0"), kWaitMs / 3).ok;
-  }
-  EXPECT_TRUE(listed) << window.list().value.toStdString();
+  ASSERT_TRUE(session.tap(window, QStringLiteral("aiWinTab1"))) << session.why().toStdString();
+  EXPECT_TRUE(window.waitFor(QStringLiteral("recordTile0"), kWaitMs).ok) << window.list().value.toStdString();
 }
 
 }  // namespace

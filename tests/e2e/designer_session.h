@@ -10,6 +10,7 @@
 //   ASSERT_TRUE(session.chooseOperation(label)) << session.why();
 //   ASSERT_TRUE(session.generate()) << session.why();
 #include <memory>
+#include <optional>
 
 #include <QDir>
 #include <QFile>
@@ -50,32 +51,85 @@ class DesignerSession {
     return logIn();
   }
 
-  // Picks the operation whose menu label is `label` in the index screen's operation menu.
-  bool chooseOperation(const QString& label) {
-    if (!ui_.click(QStringLiteral("operationDropdown")).ok) return fail("the operation menu");
-    if (!ui_.waitFor(QStringLiteral("dropdownItem"), kWaitMs).ok) return fail("the operation menu's rows");
+  // Taps `name` through `client` and checks that the press reached it (not a mask or a menu on top).
+  bool tap(ui_driver::UiDriverClient& client, const QString& name) {
+    const ui_driver::Reply hit = client.click(name);
+    if (!hit.ok) return fail(QStringLiteral("%1 to tap (%2)").arg(name, hit.value));
+    // "row#2" is the third widget named "row".
+    const QString bare = name.contains(QLatin1Char('#')) ? name.left(name.lastIndexOf(QLatin1Char('#'))) : name;
+    if (hit.value != bare) return fail(QStringLiteral("the press on %1, which reached %2").arg(name, hit.value));
+    return true;
+  }
+  bool tap(const QString& name) { return tap(ui_, name); }
+
+  // Picks the operation whose menu label is `label` (or one of `labels`, for either language) in the
+  // index screen's operation menu; answers the label picked, empty on failure.
+  QString chooseOperation(const QStringList& labels) {
+    const auto failed = [this](const QString& what) {
+      fail(what);
+      return QString();
+    };
+    if (!ui_.waitFor(QStringLiteral("operationDropdown"), kWaitMs).ok)
+      return failed(QStringLiteral("the operation menu"));
+    if (!tap(QStringLiteral("operationDropdown"))) return {};
+    if (!ui_.waitFor(QStringLiteral("dropdownItem"), kWaitMs).ok) return failed(QStringLiteral("the menu's rows"));
     for (int row = 0;; ++row) {
       const QString name = QStringLiteral("dropdownItem#%1").arg(row);
       const ui_driver::Reply text = ui_.read(name);
-      if (!text.ok) return fail(QStringLiteral("no operation labelled \"%1\"").arg(label));
-      if (text.value == label) {
-        if (!ui_.click(name).ok) return fail("the operation row");
-        return lumetra_->waitForLine(QStringLiteral("AI操作选中： %1\n").arg(label).toUtf8()) ||
-               fail("the operation choice");
+      if (!text.ok) return failed(QStringLiteral("an operation labelled %1").arg(labels.join(u'/')));
+      if (!labels.contains(text.value)) continue;
+      if (!tap(ui_, name)) return {};
+      // The menu closes and the button shows the pick.
+      if (!pollUntil([&] { return operation() == text.value; }) ||
+          !ui_.waitGone(QStringLiteral("dropdownItem"), kWaitMs).ok) {
+        return failed(QStringLiteral("the operation \"%1\" to be chosen").arg(text.value));
       }
+      return text.value;
     }
   }
+  bool chooseOperation(const QString& label) { return !chooseOperation(QStringList{label}).isEmpty(); }
+  // The operation the index screen's menu shows.
+  QString operation() { return ui_.property(QStringLiteral("operationDropdown"), QStringLiteral("value")).value; }
 
-  // Taps the index screen's generate button until the program takes the tap (a tap while a menu is
-  // still closing does not reach it) and waits for `heard` in the program's output.
-  bool generate(const QByteArray& heard = "setGenState new： EnumAIState.GetImage") {
+  // Taps the index screen's generate button and waits until the program has taken the tap: every
+  // generation, and every operation that hands the selection to a tool window, starts by making its
+  // own export folder. A tap is repeated only when it started nothing: no new folder, and the button
+  // still offers to generate (the program may decline a tap while it is checking Photoshop).
+  bool generate() {
+    const int before = exportFolders();
     for (int tap = 0; tap < 3; ++tap) {
-      // While the operation menu closes the button may be covered for a moment: wait, then tap.
-      if (!ui_.waitFor(QStringLiteral("generateButton"), kWaitMs).ok) return fail("the generate button");
-      ui_.click(QStringLiteral("generateButton"));
-      if (lumetra_->waitForLine(heard, kWaitMs / 3)) return true;
+      if (!pollUntil([&] { return generateOffered(); })) return fail("the generate button to offer a generation");
+      if (!this->tap(QStringLiteral("generateButton"))) return false;
+      if (pollUntil([&] { return exportFolders() > before; }, kTapTakenMs)) return true;
+      if (!generateOffered()) return fail("a generation that made no export folder");
     }
-    return fail(QStringLiteral("no \"%1\" after generate").arg(QString::fromUtf8(heard)));
+    return fail("the generate button to take a tap");
+  }
+  // Whether the index screen's generate button starts a generation when tapped (not one running).
+  bool generateOffered() {
+    return ui_.property(QStringLiteral("generateButton"), QStringLiteral("offersGenerate")).value ==
+           QLatin1String("true");
+  }
+
+  // The selections the program exported from Photoshop so far, one folder each.
+  int exportFolders() const {
+    return int(
+        QDir(home() + QStringLiteral("/Lumetra/lumetra/export")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+  }
+
+  // The generation requests the stand-ins have received: WebUI generations and the account service's
+  // task submissions. None when the session's engine is a WebUI of LUMETRA_TEST_WEBUI_URL: this test
+  // cannot read what it was sent.
+  std::optional<int> generationRequests() {
+    if (!webUi_ && options_.webUiEngine) return std::nullopt;
+    int count = 0;
+    for (const QByteArray& line : webUi_ ? webUi_->out().split('\n') : QList<QByteArray>()) {
+      count += line.startsWith("request POST /sdapi/v1/txt2img ") || line.startsWith("request POST /sdapi/v1/img2img ");
+    }
+    for (const QByteArray& line : account_->out().split('\n')) {
+      count += line.startsWith("request ") && line.endsWith("/api/aiTask/submit");
+    }
+    return count;
   }
 
   // Connects a driver client to the tool window `windowId` the main window opened.
@@ -179,20 +233,21 @@ class DesignerSession {
     // No stored token: the splash hands over to the login screen.
     if (!ui_.waitFor(QStringLiteral("loginEmail"), kWaitMs).ok) return fail("the login screen");
     if (!ui_.type(QStringLiteral("loginEmail"), QStringLiteral("designer@example.com")).ok ||
-        !ui_.type(QStringLiteral("loginPassword"), QStringLiteral("123456")).ok ||
-        !ui_.click(QStringLiteral("loginButton")).ok) {
+        !ui_.type(QStringLiteral("loginPassword"), QStringLiteral("123456")).ok) {
       return fail("the login form");
     }
+    if (!tap(QStringLiteral("loginButton"))) return false;
     if (!ui_.waitFor(QStringLiteral("indexView"), kWaitMs).ok) return fail("the index screen");
     // The stand-in offers a newer version; the designer puts the upgrade off.
     if (!ui_.waitFor(QStringLiteral("AppUpgradeDialog"), kWaitMs).ok) return fail("the upgrade offer");
-    // A tap right after the login tap falls inside the window's tap debounce and is not taken: tap again.
-    for (int tap = 0; tap < 5; ++tap) {
-      ui_.click(QStringLiteral("cancelButton"));
-      if (ui_.waitGone(QStringLiteral("AppUpgradeDialog"), kWaitMs / 5).ok) return true;
+    if (!ui_.waitFor(QStringLiteral("cancelButton"), kWaitMs).ok || !tap(QStringLiteral("cancelButton"))) {
+      return false;
     }
-    return fail("the upgrade offer to close");
+    return ui_.waitGone(QStringLiteral("AppUpgradeDialog"), kWaitMs).ok || fail("the upgrade offer to close");
   }
+
+  // A tap is taken within moments; a tap that has changed nothing after this long was not taken.
+  static constexpr int kTapTakenMs = 10000;
 
   DesignerSessionOptions options_;
   QTemporaryDir dir_;

@@ -90,6 +90,7 @@ TEST_F(EngineListE2eTest, TheMainWindowOpensTheEngineListAndFollowsASwitchMadeIn
 
   const ui_driver::Reply tapped = window.click(QStringLiteral("engineListItem#1"));
   ASSERT_TRUE(tapped.ok) << tapped.value.toStdString();
+  EXPECT_EQ(tapped.value, QStringLiteral("engineListItem")) << "the press went to what lay over the card";
   // What the main window does on each "refresh_engine_connect": it reads the shared engine list again.
   // Some of them (the window's focus) may come before the switch is stored.
   std::optional<AIEngineItemEntity> current;

@@ -1,14 +1,19 @@
 #pragma once
 
+#include <functional>
+
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <QTemporaryFile>
+#include <QTimer>
 
 #include "foundation/base/async.h"
 
@@ -39,6 +44,19 @@ inline QList<qint64> processesWith(const QByteArray& entry, const QByteArray& ar
 // What a process has loaded, from its own memory map: the fact every build shows, whatever it logs.
 inline bool hasLoaded(qint64 pid, const QByteArray& library) {
   return readAllOf(QStringLiteral("/proc/%1/maps").arg(pid)).contains(library);
+}
+
+// Polls until `done`; each poll reads the driven program or a file, so the test waits for a fact, not a time.
+// Between polls this process's own events run (a hub the test plays, a spy).
+inline bool pollUntil(const std::function<bool()>& done, int timeoutMs = kWaitMs) {
+  const QDeadlineTimer deadline(timeoutMs);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QEventLoop pause;
+    QTimer::singleShot(50, &pause, &QEventLoop::quit);
+    pause.exec();
+  }
+  return true;
 }
 
 // A real lumetra process whose output is collected while the test waits on it. It is killed when the

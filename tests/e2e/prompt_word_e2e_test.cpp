@@ -14,14 +14,8 @@ TEST(PromptWordE2e, TheIndexScreenOpensTheEditorAndGetsTheUsedPromptBack) {
   e2e::LumetraProcess& lumetra = session.lumetra();
 
   ASSERT_TRUE(ui.type(QStringLiteral("promptInput"), QStringLiteral("cat")).ok);
-  // A tap within the window's tap debounce is not taken, and a second tap only brings an open editor
-  // forward, so the tap is repeated until the editor reports.
-  bool opened = false;
-  for (int tap = 0; tap < 3 && !opened; ++tap) {
-    ASSERT_TRUE(ui.click(QStringLiteral("promptEditorButton")).ok);
-    opened = lumetra.waitForLine("received \"disable_main_control\" from window 50", kWaitMs / 3);
-  }
-  ASSERT_TRUE(opened) << session.why().toStdString();
+  ASSERT_TRUE(session.tap(QStringLiteral("promptEditorButton"))) << session.why().toStdString();
+  ASSERT_TRUE(lumetra.waitForLine("received \"disable_main_control\" from window 50")) << session.why().toStdString();
   ui_driver::UiDriverClient editor;
   ASSERT_TRUE(session.connectToolWindow(50, editor)) << session.why().toStdString();
   ASSERT_TRUE(editor.waitFor(QStringLiteral("promptEditInput"), kWaitMs).ok) << session.why().toStdString();
@@ -32,12 +26,12 @@ TEST(PromptWordE2e, TheIndexScreenOpensTheEditorAndGetsTheUsedPromptBack) {
   // The service's library word of the first sub category.
   ASSERT_TRUE(editor.waitFor(QStringLiteral("promptWordItem"), kWaitMs).ok) << editor.list().value.toStdString();
   EXPECT_EQ(editor.property(QStringLiteral("promptWordItem"), QStringLiteral("text")).value, QStringLiteral("smile"));
-  ASSERT_TRUE(editor.click(QStringLiteral("promptWordItem")).ok);
+  ASSERT_TRUE(session.tap(editor, QStringLiteral("promptWordItem"))) << session.why().toStdString();
   ASSERT_TRUE(editor.waitFor(QStringLiteral("promptChip#1"), kWaitMs).ok) << editor.list().value.toStdString();
   EXPECT_EQ(editor.property(QStringLiteral("promptEditInput"), QStringLiteral("plainText")).value,
             QStringLiteral("cat,smile,"));
 
-  ASSERT_TRUE(editor.click(QStringLiteral("promptUse")).ok);
+  ASSERT_TRUE(session.tap(editor, QStringLiteral("promptUse"))) << session.why().toStdString();
   ASSERT_TRUE(lumetra.waitForLine("received \"refresh_prompt\" from window 50")) << session.why().toStdString();
   EXPECT_EQ(ui.property(QStringLiteral("promptInput"), QStringLiteral("plainText")).value, QStringLiteral("cat,smile"));
 }

@@ -54,14 +54,11 @@ class SettingsWindowsE2eTest : public e2e::ToolWindowHubTest {
     ASSERT_TRUE(tool.connectTo(driverName() + QStringLiteral("-w%1").arg(id), kWaitMs)) << toolOutput(id).toStdString();
   }
 
-  // The window drops a tap that follows another within its tap debounce, as it would a user's; the
-  // driver types fast, so a button is tapped again until its tap has had its effect.
-  static bool tapUntil(ui_driver::UiDriverClient& tool, const QString& name, const std::function<bool()>& done) {
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      if (!tool.click(name).ok) return done();
-      if (done()) return true;
-    }
-    return false;
+  // One tap, as a designer's: it must reach the control (nothing lying over it), then its effect comes.
+  static bool tapAndWait(ui_driver::UiDriverClient& tool, const QString& name, const std::function<bool()>& done) {
+    const ui_driver::Reply hit = tool.click(name);
+    EXPECT_EQ(hit.value, name) << "the press went to what lay over " << name.toStdString();
+    return hit.ok && hit.value == name && base::processEventsUntil(done, kWaitMs);
   }
 
   static void expectOk(const ui_driver::Reply& reply, const char* what) {
@@ -78,11 +75,11 @@ TEST_F(SettingsWindowsE2eTest, ThePhotoshopWindowAddsAndRenamesAnInstallation) {
   open(multi_window::EnumWindow::PS_SETTING, tool);
 
   expectOk(tool.waitFor(QStringLiteral("addButton"), kWaitMs), "the add button");
-  expectOk(tool.click(QStringLiteral("addButton")), "add");
+  EXPECT_EQ(tool.click(QStringLiteral("addButton")).value, QStringLiteral("addButton"));
   expectOk(tool.waitFor(QStringLiteral("pathField")), "the form");
   expectOk(tool.type(QStringLiteral("pathField"), program), "typing the path");
-  EXPECT_TRUE(tapUntil(tool, QStringLiteral("saveButton"), [&] {
-    return tool.waitGone(QStringLiteral("psConfigDialog"), 3000).ok;
+  EXPECT_TRUE(tapAndWait(tool, QStringLiteral("saveButton"), [&] {
+    return tool.waitGone(QStringLiteral("psConfigDialog"), 0).ok;
   })) << "the form closes";
   expectOk(tool.waitFor(QStringLiteral("psTile0")), "the new tile");
   Json saved =
@@ -90,12 +87,12 @@ TEST_F(SettingsWindowsE2eTest, ThePhotoshopWindowAddsAndRenamesAnInstallation) {
   ASSERT_TRUE(saved.is_object()) << toolOutput(30).toStdString();
   EXPECT_EQ(saved["photoshops"][0]["path"], program.toStdString());
 
-  EXPECT_TRUE(tapUntil(tool, QStringLiteral("psTileEdit0"), [&] {
-    return tool.waitFor(QStringLiteral("notesField"), 3000).ok;
+  EXPECT_TRUE(tapAndWait(tool, QStringLiteral("psTileEdit0"), [&] {
+    return tool.waitFor(QStringLiteral("notesField"), 0).ok;
   })) << "the edit form";
   expectOk(tool.type(QStringLiteral("notesField"), QStringLiteral("Studio")), "typing the name");
-  EXPECT_TRUE(tapUntil(tool, QStringLiteral("saveButton"), [&] {
-    return tool.waitGone(QStringLiteral("psConfigDialog"), 3000).ok;
+  EXPECT_TRUE(tapAndWait(tool, QStringLiteral("saveButton"), [&] {
+    return tool.waitGone(QStringLiteral("psConfigDialog"), 0).ok;
   })) << "the edit form closes";
   ASSERT_TRUE(base::processEventsUntil(
       [&] {
@@ -117,15 +114,14 @@ TEST_F(SettingsWindowsE2eTest, TheHotkeyWindowShowsTheTableAndWritesNothing) {
   open(multi_window::EnumWindow::HOTKEY, tool);
 
   expectOk(tool.waitFor(QStringLiteral("hotkeyRow11"), kWaitMs), "twelve rows");
-  expectOk(tool.click(QStringLiteral("hotkeyCheck0")), "untick the first row");
-  EXPECT_TRUE(tapUntil(tool, QStringLiteral("hotkeyCell3"), [&] {
-    return tool.waitFor(QStringLiteral("hotkeyField3"), 3000).ok;
+  EXPECT_EQ(tool.click(QStringLiteral("hotkeyCheck0")).value, QStringLiteral("hotkeyCheck0")) << "untick the first row";
+  EXPECT_TRUE(tapAndWait(tool, QStringLiteral("hotkeyCell3"), [&] {
+    return tool.waitFor(QStringLiteral("hotkeyField3"), 0).ok;
   })) << "its key field";
   const ui_driver::Reply keys = tool.read(QStringLiteral("hotkeyField3"));
   EXPECT_EQ(keys.value, "Shift+2");
   expectOk(tool.type(QStringLiteral("hotkeyField3"), QStringLiteral("Ctrl+K")), "typing keys");
-  ASSERT_TRUE(tapUntil(tool, QStringLiteral("closeIcon"), [&] {
-    return base::processEventsUntil([&] { return hub->subWindowIds().isEmpty(); }, 3000);
-  })) << "the window closes";
+  ASSERT_TRUE(tapAndWait(tool, QStringLiteral("closeIcon"), [&] { return hub->subWindowIds().isEmpty(); }))
+      << "the window closes";
   EXPECT_EQ(fileBytes(usr(QStringLiteral("hotkey_cfg.json"))), stored);
 }

@@ -1,10 +1,8 @@
 // The engine and settings windows as a designer meets them: the real main window opens them from its
 // own controls, hears them start and masks itself, and follows what is changed in them.
 #include <gtest/gtest.h>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include "app/multi_window/hub/spare_window.h"
 #include "foundation/base/json.h"
@@ -15,16 +13,6 @@ namespace {
 
 using e2e::kWaitMs;
 
-// Polls the driven program until `done`; each poll is a round trip to the program, not a sleep.
-bool pollUntil(const std::function<bool()>& done, int timeoutMs = kWaitMs) {
-  const QDeadlineTimer deadline(timeoutMs);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QTest::qWait(50);
-  }
-  return true;
-}
-
 // The spare window processes of this session's main window: their own command line names them, and
 // their environment carries the session's driver name.
 QList<qint64> sparesOf(const e2e::DesignerSession& session) {
@@ -33,16 +21,10 @@ QList<qint64> sparesOf(const e2e::DesignerSession& session) {
 
 bool running(qint64 pid) { return QFile::exists(QStringLiteral("/proc/%1").arg(pid)); }
 
-// Taps `control` of the main window until the main window hears tool window `id` say it is open. A tap
-// the page did not take yet is repeated; a second tap of a taken one only brings the window forward.
+// Taps `control` of the main window and waits until the main window hears tool window `id` say it is open.
 bool openFromMainWindow(e2e::DesignerSession& session, const QString& control, int id) {
   const QByteArray heard = QStringLiteral("received \"disable_main_control\" from window %1").arg(id).toUtf8();
-  if (!session.ui().waitFor(control, kWaitMs).ok) return false;
-  for (int tap = 0; tap < 3; ++tap) {
-    if (!session.ui().click(control).ok) return false;
-    if (session.lumetra().waitForLine(heard, kWaitMs / 3)) return true;
-  }
-  return false;
+  return session.ui().waitFor(control, kWaitMs).ok && session.tap(control) && session.lumetra().waitForLine(heard);
 }
 
 TEST(ToolWindowsFromTheMainWindow, AnEngineSwitchedInTheEngineListBecomesTheMainWindowsEngine) {
@@ -59,10 +41,10 @@ TEST(ToolWindowsFromTheMainWindow, AnEngineSwitchedInTheEngineListBecomesTheMain
   ASSERT_TRUE(session.connectToolWindow(10, window)) << session.why().toStdString();
   // The built-in engine's card comes first; the WebUI entry is the current one.
   ASSERT_TRUE(window.waitFor(QStringLiteral("engineListItem#1"), kWaitMs).ok) << session.why().toStdString();
-  ASSERT_TRUE(window.click(QStringLiteral("engineListItem#0")).ok);
+  ASSERT_TRUE(session.tap(window, QStringLiteral("engineListItem#0"))) << session.why().toStdString();
 
   // The window tells the main window, which reads the engine list again and names the new engine.
-  EXPECT_TRUE(pollUntil([&] {
+  EXPECT_TRUE(e2e::pollUntil([&] {
     const ui_driver::Reply name = ui.read(QStringLiteral("engineName"));
     return name.ok && !name.value.isEmpty() && name.value != before;
   })) << session.why().toStdString();
@@ -80,11 +62,15 @@ TEST(ToolWindowsFromTheMainWindow, TheAdvancedRowOpensTheStableDiffusionSettings
   ui_driver::UiDriverClient& ui = session.ui();
   // The main window keeps a spare process for the next window.
   QList<qint64> spares;
-  ASSERT_TRUE(pollUntil([&] { return (spares = sparesOf(session)).size() == 1; })) << session.why().toStdString();
+  ASSERT_TRUE(e2e::pollUntil([&] { return (spares = sparesOf(session)).size() == 1; })) << session.why().toStdString();
   const qint64 spare = spares.first();
   // OpenSSL is loaded by the first call that needs it, which a window that has not started has not made.
   EXPECT_FALSE(e2e::hasLoaded(spare, "libcrypto.so"));
-  // The row needs a connected engine, the WebUI stand-in's: a tap before the check has answered is repeated.
+  // The row needs a connected engine, the WebUI stand-in's: the designer taps once the bar says so.
+  ASSERT_TRUE(e2e::pollUntil([&] {
+    return ui.property(QStringLiteral("engineConnState"), QStringLiteral("state")).value ==
+           QLatin1String("AIConnState.connected");
+  })) << session.why().toStdString();
   ASSERT_TRUE(openFromMainWindow(session, QStringLiteral("advancedButton"), 20)) << session.why().toStdString();
   EXPECT_TRUE(ui.waitFor(QStringLiteral("mainMask"), kWaitMs).ok) << ui.list().value.toStdString();
 
@@ -94,10 +80,11 @@ TEST(ToolWindowsFromTheMainWindow, TheAdvancedRowOpensTheStableDiffusionSettings
   EXPECT_EQ(window.read(QStringLiteral("samplingStepField")).value, "30");
 
   // The spare became the window: the main window keeps a new one, and the old one lives on as window 20.
-  EXPECT_TRUE(pollUntil([&] {
+  EXPECT_TRUE(e2e::pollUntil([&] {
     spares = sparesOf(session);
     return spares.size() == 2 && spares.contains(spare);
-  })) << "spares " << spares.size();
+  })) << "spares "
+      << spares.size();
   EXPECT_TRUE(running(spare));
 }
 
@@ -129,7 +116,7 @@ TEST(ToolWindowsFromTheMainWindow, AFreshInstallListsTheDefaultHotkeysInTheHotke
     // Past the splash: no stored token, so the login screen.
     ASSERT_TRUE(ui.waitFor(QStringLiteral("loginEmail"), kWaitMs).ok) << main.out().toStdString();
     // The splash's hotkey start runs beside the login screen.
-    EXPECT_TRUE(pollUntil([&] {
+    EXPECT_TRUE(e2e::pollUntil([&] {
       const Json table = Json::parse(e2e::readAllOf(hotkeys).toStdString(), nullptr, false);
       return table.is_object() && table["list"].is_array() && table["list"].size() == 12;
     })) << main.out().toStdString();
@@ -145,7 +132,7 @@ TEST(ToolWindowsFromTheMainWindow, AFreshInstallListsTheDefaultHotkeysInTheHotke
   ASSERT_TRUE(window.connectTo(driverName + QStringLiteral("-w70"), kWaitMs)) << program.out().toStdString();
   ASSERT_TRUE(window.waitFor(QStringLiteral("hotkeyRow11"), kWaitMs).ok) << program.out().toStdString();
   EXPECT_EQ(window.read(QStringLiteral("hotkeyName0")).value, "快捷键设置");
-  EXPECT_TRUE(window.click(QStringLiteral("hotkeyCell2")).ok);
+  EXPECT_EQ(window.click(QStringLiteral("hotkeyCell2")).value, QStringLiteral("hotkeyCell2"));
   EXPECT_TRUE(window.waitFor(QStringLiteral("hotkeyField2"), kWaitMs).ok);
   EXPECT_EQ(window.read(QStringLiteral("hotkeyField2")).value, "Shift+1");
   EXPECT_TRUE(program.waitForLine("received \"disable_main_control\" from window 70")) << program.out().toStdString();

@@ -399,12 +399,13 @@ void CropImageView::render() {
     result_->hide();
   }
   if (editor_) {
-    // The frame where the editor draws it, for tools that drive the window from outside.
+    // The frame and the picture where the editor draws them, for tools that drive the window from outside.
     if (const std::optional<CropGeometry> g = geometryOf(*s.editData)) {
-      const QRectF frame = g->cropRect.translated(g->margin, g->margin);
-      editor_->setProperty(
-          "frameRect",
-          QStringLiteral("%1,%2,%3,%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height()));
+      const auto text = [m = g->margin](const QRectF& r) {
+        return QStringLiteral("%1,%2,%3,%4").arg(r.x() + m).arg(r.y() + m).arg(r.width()).arg(r.height());
+      };
+      editor_->setProperty("frameRect", text(g->cropRect));
+      editor_->setProperty("pictureRect", text(g->imgRect));
     }
     editor_->setVisible(!showResult);
     editor_->update();

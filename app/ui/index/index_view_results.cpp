@@ -275,6 +275,8 @@ void IndexView::updateBottomArea(const IndexState& state) {
       break;
   }
   generateButton_->setObjectName(QStringLiteral("generateButton"));
+  // Read by tools that drive the window from outside: whether a tap starts a generation.
+  generateButton_->setProperty("offersGenerate", form == Form::active);
   static_cast<QHBoxLayout*>(buttonHolder_->layout())->addWidget(generateButton_, 0, Qt::AlignHCenter);
 }
 

@@ -40,6 +40,8 @@ void AIConnStateView::setConnState(AIConnState connState) {
   rebuild();
 }
 
+QString AIConnStateView::stateName() const { return aiConnStateText(connState_); }
+
 l10n::LangKey AIConnStateView::textKey(AIConnState connState) {
   switch (connState) {
     case AIConnState::connected:

@@ -15,11 +15,15 @@ class TextView;
 // or the loading dots while a connection is being tried.
 class AIConnStateView : public QWidget {
   Q_OBJECT
+  // Read by tools that drive the window from outside: "AIConnState.connected" and the like.
+  Q_PROPERTY(QString state READ stateName)
+
  public:
   explicit AIConnStateView(AIConnState connState, QWidget* parent = nullptr);
 
   AIConnState connState() const { return connState_; }
   void setConnState(AIConnState connState);
+  QString stateName() const;
 
   // The key whose text names a state.
   static l10n::LangKey textKey(AIConnState connState);

@@ -18,6 +18,9 @@ class DropdownMenu;
 // value: a pick is only reported, and the caller sets the new value.
 class DropdownBtn : public QWidget {
   Q_OBJECT
+  // Read by tools that drive the window from outside: the value the button shows.
+  Q_PROPERTY(QString value READ value)
+
  public:
   using OnChanged = std::function<void(const QString&)>;
 

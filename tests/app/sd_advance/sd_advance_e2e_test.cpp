@@ -80,7 +80,9 @@ TEST_F(SdAdvanceProcessTest, TheRealWindowSavesItsEditsOnCloseAndKeepsAnotherWin
   const QString settings = other->_getCfgFile();
   ASSERT_TRUE(QFile::exists(settings));
 
-  ASSERT_TRUE(window.click(QStringLiteral("toolWindowClose")).ok);
+  const ui_driver::Reply closed = window.click(QStringLiteral("toolWindowClose"));
+  ASSERT_TRUE(closed.ok) << closed.value.toStdString();
+  EXPECT_EQ(closed.value, QStringLiteral("toolWindowClose")) << "the press went to what lay over the button";
   ASSERT_TRUE(base::processEventsUntil([&] { return !hub->isShowing(20); }, kWaitMs)) << toolOutput().toStdString();
 
   const Json saved = Json::parse(fileBytes(settings).toStdString(), nullptr, false);
