@@ -1,6 +1,7 @@
 #include <memory>
 
 #include <gtest/gtest.h>
+#include <QAnimationDriver>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollBar>
@@ -54,17 +55,30 @@ void runAnimationToEnd(DropdownOverlay* overlay) {
   anim->setCurrentTime(anim->direction() == QAbstractAnimation::Forward ? anim->duration() : 0);
 }
 
+// Stands in for the animation clock while installed: its time never moves, so animations go only
+// where a test sets them. With the real clock a loaded machine could run a roll-up to its end
+// inside a test's own processEvents(), and the layer's deleteLater() from that tick waits for the
+// outermost loop, not the nested one the test then waits in.
+class StoppedAnimationClock : public QAnimationDriver {
+ public:
+  qint64 elapsed() const override { return 0; }
+};
+
 // A shown window of 400 x 600, one design unit per pixel, with a caller-owned controller.
 class CustomDropdownTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    clock.install();
     plateform_adapter::ScreenAdapter2::instance().setUiFactor(1.0);
     window = std::make_unique<QWidget>();
     window->resize(400, 600);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   }
-  void TearDown() override { window.reset(); }
+  void TearDown() override {
+    window.reset();
+    clock.uninstall();
+  }
 
   CustomDropdown* addDropdown(const QStringList& items, QPoint at = {20, 20}, CustomDropdownSettings settings = {}) {
     settings.items = items;
@@ -91,13 +105,18 @@ class CustomDropdownTest : public ::testing::Test {
   }
 
   // Lets a closing panel run back and answers whether its layer then went away.
-  bool runsBackAndGoes(QPointer<DropdownOverlay> overlay) {
-    if (!overlay) return true;
-    if (overlay->isOpen()) return false;
+  ::testing::AssertionResult runsBackAndGoes(QPointer<DropdownOverlay> overlay) {
+    if (!overlay) return ::testing::AssertionFailure() << "the layer went before its roll-up had run back";
+    if (overlay->isOpen()) return ::testing::AssertionFailure() << "the panel is still open";
+    const QVariantAnimation* anim = overlay->section()->animController();
+    if (anim->state() != QAbstractAnimation::Running || anim->direction() != QAbstractAnimation::Backward)
+      return ::testing::AssertionFailure() << "the panel is not rolling up";
     runAnimationToEnd(overlay);
-    return base::processEventsUntil([&] { return overlay.isNull(); }, 2000);
+    if (base::processEventsUntil([&] { return overlay.isNull(); }, 2000)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the layer outlived its roll-up";
   }
 
+  StoppedAnimationClock clock;
   base::WindowScope scope;
   std::unique_ptr<QWidget> window;
   DropdownTextController controller;
@@ -176,6 +195,7 @@ TEST_F(CustomDropdownTest, TapOutsideTheEntriesClosesWithoutAPick) {
     QPointer<DropdownOverlay> overlay = open(dropdown);
     ASSERT_TRUE(overlay);
     tapAt(outside);
+    ASSERT_TRUE(overlay);
     EXPECT_FALSE(overlay->isOpen());
     // Taps during the roll-up pick nothing.
     overlay->pick("A");
