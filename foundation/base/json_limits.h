@@ -15,10 +15,11 @@ namespace base {
 // Bounds for JSON that comes from outside (HTTP answers, gRPC data, frames from other processes,
 // files, start text): a peer must not be able to exhaust the stack with brackets or hold the UI
 // thread with one huge message. Parsing takes time linear in the text; what a parse can cost is
-// bounded by the number of values and the size of the text (an optimised build, under load, takes
-// about 0.2 us per object member and 6 ms per MiB of a plain text), so those two caps are set to
-// keep any accepted message well inside the UI thread's 50 ms. The member cap bounds what the
-// ordered objects cost their readers afterwards: each lookup walks the members one by one.
+// bounded by the number of values and the size of the text, so those two caps keep any accepted
+// message inside the UI thread's 50 ms: in an optimised build on a busy machine, a text at the value
+// cap took 11-16 ms and a 4 MiB text of one long string 20 ms, while 8 MiB of one string already
+// took 50-240 ms (bench/json_limits_bench). The member cap bounds what the ordered objects cost
+// their readers afterwards: each lookup walks the members one by one.
 struct JsonLimits {
   static constexpr int kDefaultMaxDepth = 512;
   static constexpr std::size_t kDefaultMaxMembersPerObject = 4'096;

@@ -12,8 +12,8 @@ namespace multi_window {
 
 // Every message between windows is one frame: a 4-byte big-endian length, then that many bytes of
 // one JSON object in UTF-8.
-// Messages between windows are small (calls with a few prompt words, window operations); a frame
-// of 4 MiB still parses within the UI thread's 50 ms, one of 16 MiB (a single long text) did not.
+// Messages between windows are small (calls with a few prompt words, window operations). A frame of
+// 4 MiB parses within the UI thread's 50 ms (one long text: 20 ms); 8 MiB of text took 50-240 ms.
 inline constexpr qsizetype kMaxFrameBytes = 4 * 1024 * 1024;
 // A peer that has not registered yet has nothing to say but its registration; anything bigger is
 // refused before its body is read, so a stranger cannot make the hub buffer or parse megabytes.
