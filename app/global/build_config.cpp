@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include "app/global/build_defaults.h"
+#include "foundation/base/json_limits.h"
 
 namespace {
 BuildConfig& storage() {
@@ -71,7 +72,7 @@ BuildConfig BuildConfig::load() {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
       throw std::runtime_error("cannot read the config overrides file " + path.toStdString());
-    const Json overrides = Json::parse(file.readAll().toStdString(), nullptr, false);
+    const Json overrides = base::parseJsonOrDiscarded(file.readAll());
     if (!overrides.is_object())
       throw std::runtime_error("the config overrides file " + path.toStdString() + " is not a JSON object");
     c.applyOverrides(overrides);

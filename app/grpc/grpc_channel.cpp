@@ -43,14 +43,19 @@ void keepCallbackQueueForProcess() {
   (void)kept;
 }
 
-std::shared_ptr<grpc::Channel> NewGrpcChannel(const QString& host, int port) {
+std::shared_ptr<grpc::Channel> NewGrpcChannel(const QString& host, int port, std::optional<int> maxMessageBytes) {
   keepCallbackQueueForProcess();
   const std::string target = QStringLiteral("%1:%2").arg(host).arg(port).toStdString();
-  return grpc::CreateCustomChannel(target, grpc::InsecureChannelCredentials(), grpcChannelArguments());
+  grpc::ChannelArguments args = grpcChannelArguments();
+  if (maxMessageBytes) {
+    args.SetMaxReceiveMessageSize(*maxMessageBytes);
+    args.SetMaxSendMessageSize(*maxMessageBytes);
+  }
+  return grpc::CreateCustomChannel(target, grpc::InsecureChannelCredentials(), args);
 }
 
-ChannelOpener grpcChannelOpener(const QString& host, int port) {
-  return [host, port] { return NewGrpcChannel(host, port); };
+ChannelOpener grpcChannelOpener(const QString& host, int port, std::optional<int> maxMessageBytes) {
+  return [host, port, maxMessageBytes] { return NewGrpcChannel(host, port, maxMessageBytes); };
 }
 
 }  // namespace ps_link

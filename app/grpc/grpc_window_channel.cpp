@@ -3,6 +3,7 @@
 #include "app/grpc/ps_event_client.h"
 #include "app/manager/art_style_manager.h"
 #include "foundation/base/async.h"
+#include "foundation/base/json_limits.h"
 #include "foundation/services_wrapper/services_factory.h"
 
 namespace ps_link {
@@ -12,7 +13,7 @@ QCoro::Task<std::optional<Json>> request(QString name, QString data = QString())
   std::shared_ptr<PsEvent> client = services_factory::ofShared<PsEvent>();
   const std::optional<OnEventResponse> response = co_await client->onEvent(name, data);
   if (!response) co_return std::nullopt;
-  co_return Json::parse(response->msg(), nullptr, false);
+  co_return base::parseJsonOrDiscarded(response->msg());
 }
 
 Json field(const Json& body, const char* key, const QString& name) {

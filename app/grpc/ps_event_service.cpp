@@ -6,6 +6,7 @@
 #include "app/grpc/ps_event_data_provider.h"
 #include "app/grpc/window_secret.h"
 #include "foundation/base/json.h"
+#include "foundation/base/json_limits.h"
 #include "foundation/base/window_scope.h"
 #include "foundation/event_wrapper/event_wrapper.h"
 
@@ -41,8 +42,8 @@ class ScopeSwitch {
 void sendAliLog(const std::string& data) {
   Json body;
   try {
-    body = Json::parse(data);
-  } catch (const Json::exception&) {
+    body = base::parseJsonOrThrow(data);
+  } catch (const base::JsonTextError&) {
     throw PsEventRequestError("sendAliLog data is not JSON");
   }
   if (!body.is_object()) throw PsEventRequestError("sendAliLog data is not a JSON object");

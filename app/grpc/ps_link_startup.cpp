@@ -20,7 +20,7 @@ QCoro::Task<void> startMainWindowPsLink(QString jsxHost, int jsxPort, QString ev
 
 void startToolWindowPsLink(const QString& jsxHost, int jsxPort, const QString& eventHost, int eventPort) {
   // Many tool windows never call a peer, or only once the user acts: their channels wait for that.
-  RegisterPsEventClient(grpcChannelOpener(eventHost, eventPort));
+  RegisterPsEventClient(grpcChannelOpener(eventHost, eventPort, kMaxEventMessageBytes));
   RegisterJsxClient(grpcChannelOpener(jsxHost, jsxPort));
 }
 

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "foundation/base/json_limits.h"
 #include "foundation/base/window_scope.h"
 
 namespace l10n {
@@ -33,8 +34,8 @@ QByteArray AssetX::read(const QString& assetPath) {
 Json AssetX::readJson(const QString& assetPath) {
   const QByteArray bytes = read(assetPath);
   try {
-    return Json::parse(bytes.constBegin(), bytes.constEnd());
-  } catch (const Json::exception& e) {
+    return base::parseJsonOrThrow(bytes);
+  } catch (const base::JsonTextError& e) {
     throw AssetError(QStringLiteral("asset %1 is not JSON: %2").arg(assetPath, QString::fromUtf8(e.what())));
   }
 }

@@ -12,6 +12,7 @@
 #include "app/manager/usr_path.h"
 #include "app/net/index_apis.h"
 #include "app/net/net_x_manager.h"
+#include "foundation/base/json_limits.h"
 #include "foundation/extensions_wrapper/string_extensions.h"
 #include "foundation/log_wrapper/log_x.h"
 #include "foundation/services_wrapper/services_factory.h"
@@ -106,7 +107,7 @@ QString AccountManager::getUUID() {
 std::optional<Json> AccountManager::storedLogin() const {
   const QString text = sp().get<QString>(kLoginEntityKey).value_or(QString());
   if (text.isEmpty()) return std::nullopt;
-  Json json = Json::parse(text.toStdString(), nullptr, false);
+  Json json = base::parseJsonOrDiscarded(text);
   if (!json.is_object()) {
     LogX::w(QStringLiteral("the stored login is not a JSON object; it is ignored"));
     return std::nullopt;

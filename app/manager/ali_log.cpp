@@ -19,6 +19,7 @@
 #include "app/manager/account_manager.h"
 #include "app/net/net_x.h"
 #include "foundation/base/async.h"
+#include "foundation/base/json_limits.h"
 #include "foundation/log_wrapper/log_x.h"
 #include "foundation/services_wrapper/services_factory.h"
 #include "foundation/storage_wrapper/sp.h"
@@ -152,7 +153,7 @@ void AliLog::initTimes() {
   }
   if (stored) {
     try {
-      extra_ = AliLogExtraParamEntity::fromJson(Json::parse(stored->toStdString()));
+      extra_ = AliLogExtraParamEntity::fromJson(base::parseJsonOrThrow(*stored));
     } catch (const std::exception& e) {
       // A damaged entry must not stop the window; counting starts again and the next store repairs it.
       LogX::w(QStringLiteral("the stored usage counters cannot be read: ") + QString::fromUtf8(e.what()));

@@ -1,9 +1,10 @@
 #include "app/manager/local_user_info.h"
 
 #include "foundation/base/json.h"
+#include "foundation/base/json_limits.h"
 
 std::optional<LocalUserInfo> LocalUserInfo::fromJson(const QString& text) {
-  const Json json = Json::parse(text.toStdString(), nullptr, false);
+  const Json json = base::parseJsonOrDiscarded(text);
   if (!json.is_object()) return std::nullopt;
   LocalUserInfo info;
   info.token = safe_convert::asString(json, "token");

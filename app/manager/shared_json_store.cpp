@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 
+#include "foundation/base/json_limits.h"
 #include "foundation/extensions_wrapper/file_errors.h"
 #include "foundation/log_wrapper/log_x.h"
 
@@ -26,7 +27,7 @@ SharedJsonStore::FileRead SharedJsonStore::readFile() const {
   const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError) return damaged(file.errorString());
   if (bytes.trimmed().isEmpty()) return {};
-  Json json = Json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
+  Json json = base::parseJsonOrDiscarded(bytes);
   if (json.is_discarded()) return damaged(QStringLiteral("the file is not valid JSON"));
   if (!json.is_object()) return damaged(QStringLiteral("the file does not hold a JSON object"));
   if (json.empty()) return {};

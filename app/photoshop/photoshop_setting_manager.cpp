@@ -18,6 +18,7 @@
 #include "app/utils/file_picker_utils.h"
 #include "app/utils/uix.h"
 #include "app/utils/utils.h"
+#include "foundation/base/json_limits.h"
 #include "foundation/base/window_scope.h"
 #include "foundation/event_wrapper/event_wrapper.h"
 #include "foundation/log_wrapper/log_x.h"
@@ -29,7 +30,7 @@ constexpr double kSavedToastFontSize = 12;
 QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
 std::optional<Json> parseObject(const QByteArray& bytes) {
-  Json json = Json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
+  Json json = base::parseJsonOrDiscarded(bytes);
   if (json.is_discarded() || !json.is_object()) return std::nullopt;
   return json;
 }

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include "app/ps/ps_code.h"
+#include "foundation/base/json_limits.h"
 #include "foundation/log_wrapper/log_x.h"
 
 CallbackWaiter::CallbackWaiter(QString outputFolder, QString callbackFileName, QString tag)
@@ -57,7 +58,7 @@ std::optional<PSCmdResponseEntity> CallbackWaiter::readAnswer() {
   if (!file.exists()) return std::nullopt;
   QString failure;
   if (file.open(QIODevice::ReadOnly)) {
-    const Json json = Json::parse(file.readAll().toStdString(), nullptr, false);
+    const Json json = base::parseJsonOrDiscarded(file.readAll());
     if (json.is_object()) {
       PSCmdResponseEntity answer = PSCmdResponseEntity::fromJson(json);
       if (answer.callback_tag == tag_) return answer;

@@ -22,6 +22,7 @@
 #include "app/ps/ps_code.h"
 #include "app/ps/script_signature.h"
 #include "app/utils/utils.h"
+#include "foundation/base/json_limits.h"
 #include "foundation/log_wrapper/log_x.h"
 #include "foundation/services_wrapper/services_factory.h"
 #include "foundation/storage_wrapper/sp.h"
@@ -42,7 +43,7 @@ std::optional<LoginEntity> storedLogin() {
   try {
     const std::optional<QString> text = storage_wrapper::SP().get<QString>(QStringLiteral("login_entity"));
     if (!text || text->isEmpty()) return std::nullopt;
-    const Json json = Json::parse(text->toStdString(), nullptr, false);
+    const Json json = base::parseJsonOrDiscarded(*text);
     if (!json.is_object()) return std::nullopt;
     return LoginEntity::fromJson(json);
   } catch (const std::exception& error) {
@@ -350,7 +351,7 @@ QCoro::Task<std::optional<PSConfig>> PSClient::getPSConfig(QString path) {
   QFile file(path);
   if (!file.exists()) co_return std::nullopt;
   if (!file.open(QIODevice::ReadOnly)) throw PsFileError(QStringLiteral("cannot read ") + path);
-  const Json json = Json::parse(file.readAll().toStdString(), nullptr, false);
+  const Json json = base::parseJsonOrDiscarded(file.readAll());
   if (!json.is_object()) throw PsFileError(path + QStringLiteral(" is not a JSON object"));
   co_return PSConfig::fromJson(json);
 }

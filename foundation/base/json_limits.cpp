@@ -51,7 +51,7 @@ class LimitedJsonBuilder {
   }
 
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
-    if (error_.isEmpty()) error_ = QString::fromUtf8(error.what());
+    if (error_.isEmpty()) error_ = QStringLiteral("the text is not JSON: ") + QString::fromUtf8(error.what());
     return false;
   }
 
@@ -68,6 +68,10 @@ class LimitedJsonBuilder {
   // Puts a value where the text has it: the root, the member whose key came last, or the end of
   // the open array. Containers already placed never move while their children are built.
   Json* place(Json&& value) {
+    if (++values_ > limits_.maxValues) {
+      refuse(QStringLiteral("a JSON text holds more than %1 values").arg(limits_.maxValues));
+      return nullptr;
+    }
     if (frames_.empty()) {
       root_ = std::move(value);
       return &root_;
@@ -109,12 +113,18 @@ class LimitedJsonBuilder {
   Json root_;
   std::vector<Frame> frames_;
   Json* slot_ = nullptr;
+  std::size_t values_ = 0;
   QString error_;
 };
 
 }  // namespace
 
 std::optional<Json> parseJsonWithLimits(std::string_view text, const JsonLimits& limits, QString* error) {
+  if (text.size() > limits.maxBytes) {
+    if (error)
+      *error = QStringLiteral("a JSON text of %1 bytes is over the limit of %2").arg(text.size()).arg(limits.maxBytes);
+    return std::nullopt;
+  }
   LimitedJsonBuilder builder(limits);
   if (!Json::sax_parse(text.begin(), text.end(), &builder)) {
     if (error) *error = builder.error().isEmpty() ? QStringLiteral("the text is not JSON") : builder.error();
@@ -122,5 +132,39 @@ std::optional<Json> parseJsonWithLimits(std::string_view text, const JsonLimits&
   }
   return std::move(builder.root());
 }
+
+std::optional<Json> parseJsonWithLimits(const QByteArray& text, const JsonLimits& limits, QString* error) {
+  return parseJsonWithLimits(std::string_view(text.constData(), static_cast<std::size_t>(text.size())), limits, error);
+}
+
+std::optional<Json> parseJsonWithLimits(const QString& text, const JsonLimits& limits, QString* error) {
+  return parseJsonWithLimits(text.toUtf8(), limits, error);
+}
+
+Json parseJsonOrDiscarded(std::string_view text, const JsonLimits& limits) {
+  std::optional<Json> parsed = parseJsonWithLimits(text, limits);
+  return parsed ? std::move(*parsed) : Json(Json::value_t::discarded);
+}
+
+Json parseJsonOrDiscarded(const QByteArray& text, const JsonLimits& limits) {
+  return parseJsonOrDiscarded(std::string_view(text.constData(), static_cast<std::size_t>(text.size())), limits);
+}
+
+Json parseJsonOrDiscarded(const QString& text, const JsonLimits& limits) {
+  return parseJsonOrDiscarded(text.toUtf8(), limits);
+}
+
+Json parseJsonOrThrow(std::string_view text, const JsonLimits& limits) {
+  QString error;
+  std::optional<Json> parsed = parseJsonWithLimits(text, limits, &error);
+  if (!parsed) throw JsonTextError(error.toStdString());
+  return std::move(*parsed);
+}
+
+Json parseJsonOrThrow(const QByteArray& text, const JsonLimits& limits) {
+  return parseJsonOrThrow(std::string_view(text.constData(), static_cast<std::size_t>(text.size())), limits);
+}
+
+Json parseJsonOrThrow(const QString& text, const JsonLimits& limits) { return parseJsonOrThrow(text.toUtf8(), limits); }
 
 }  // namespace base

@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 
+#include "foundation/base/json_limits.h"
 #include "foundation/extensions_wrapper/file_errors.h"
 #include "foundation/log_wrapper/log_x.h"
 
@@ -87,8 +88,8 @@ QCoro::Task<Json> StringExtensions::readFromFileAsJson(QString path) {
   if (text.isEmpty()) co_return Json::object();
   Json json;
   try {
-    json = Json::parse(text.toStdString());
-  } catch (const Json::exception& e) {
+    json = base::parseJsonOrThrow(text);
+  } catch (const base::JsonTextError& e) {
     throw JsonFormatError(path, QString::fromUtf8(e.what()));
   }
   if (!json.is_object()) {

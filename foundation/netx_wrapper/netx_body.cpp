@@ -45,6 +45,9 @@ bool isJsonContentType(const QString& contentType) {
 std::optional<Json> parseJson(const QByteArray& text, QString* error) {
   base::JsonLimits limits;
   limits.maxDepth = kMaxJsonDepth;
+  // The client refuses an answer over its request's size before it gets here; picture answers may
+  // be far bigger than any other text.
+  limits.maxBytes = base::JsonLimits::kNoByteLimit;
   return base::parseJsonWithLimits(std::string_view(text.constData(), static_cast<std::size_t>(text.size())), limits,
                                    error);
 }

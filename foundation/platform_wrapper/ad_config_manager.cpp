@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "foundation/base/json_limits.h"
 #include "foundation/base/window_scope.h"
 #include "foundation/log_wrapper/log_x.h"
 #include "foundation/platform_wrapper/abs_ad_value_calculator.h"
@@ -29,7 +30,7 @@ std::optional<Json> AdConfigManager::getAdConfig() {
     isConfigRead_ = true;
     const auto text = store().getText(QString::fromLatin1(kServerAdConfigKey));
     if (text && !text->isEmpty()) {
-      Json json = Json::parse(text->toStdString(), nullptr, false);
+      Json json = base::parseJsonOrDiscarded(*text);
       if (json.is_object()) {
         config_ = std::move(json);
       } else {

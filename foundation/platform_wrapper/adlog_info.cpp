@@ -3,10 +3,12 @@
 #include <cmath>
 #include <string>
 
+#include "foundation/base/json_limits.h"
+
 namespace platform_wrapper {
 namespace {
 Json parseObject(const QString& text) {
-  Json json = Json::parse(text.toStdString(), nullptr, false);
+  Json json = base::parseJsonOrDiscarded(text);
   if (json.is_discarded()) throw AdRecordError("ad record is not JSON");
   if (!json.is_object()) throw AdRecordError("ad record is not a JSON object");
   return json;

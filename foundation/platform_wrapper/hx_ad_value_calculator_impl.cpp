@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 
+#include "foundation/base/json_limits.h"
 #include "foundation/event_wrapper/event_wrapper.h"
 #include "foundation/log_wrapper/log_x.h"
 #include "foundation/platform_wrapper/ad_config_manager.h"
@@ -149,7 +150,7 @@ std::vector<HXGearEntity> HXAdValueCalculatorImpl::gearsFor(const Json& threshol
   if (!storedText) return configured;
   std::vector<HXGearEntity> stored;
   try {
-    const Json list = Json::parse(storedText->toStdString());
+    const Json list = base::parseJsonOrThrow(*storedText);
     if (!list.is_array()) throw AdRecordError("stored gears are not a list");
     for (const auto& item : list) stored.push_back(HXGearEntity::fromJson(item));
   } catch (const std::exception&) {

@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 
 #include "foundation/base/damaged_file.h"
+#include "foundation/base/json_limits.h"
 
 namespace storage_wrapper {
 namespace {
@@ -57,7 +58,7 @@ PreferencesRead PreferencesFile::read() const {
   // An empty file holds nothing to lose: it reads as a missing one and the next write fills it.
   if (bytes.isEmpty()) return {};
 
-  Json parsed = Json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
+  Json parsed = base::parseJsonOrDiscarded(bytes);
   if (parsed.is_discarded()) return damaged(QStringLiteral("is not valid JSON"));
   if (!parsed.is_object()) return damaged(QStringLiteral("does not hold a JSON object"));
   for (auto it = parsed.begin(); it != parsed.end(); ++it) {

@@ -11,6 +11,7 @@
 #include "app/global/build_config.h"
 #include "app/global/constants.h"
 #include "app/net/api_call.h"
+#include "foundation/base/json_limits.h"
 #include "foundation/log_wrapper/log_x.h"
 #include "foundation/services_wrapper/services_factory.h"
 
@@ -100,7 +101,7 @@ QCoro::Task<AbsAIEngine::Config> ServerEngine::loadConfig(bool force) {
   const std::optional<QString> text = co_await std::move(reading);
 
   std::optional<StableDiffusionGlobalCfg> loaded;
-  if (text && !text->isEmpty()) loaded = EngineCfgFile::settingsOf(Json::parse(text->toStdString()));
+  if (text && !text->isEmpty()) loaded = EngineCfgFile::settingsOf(base::parseJsonOrThrow(*text));
   if (!alive) {
     co_return std::make_shared<StableDiffusionGlobalCfg>(loaded ? std::move(*loaded)
                                                                 : StableDiffusionGlobalCfg::defCfg());

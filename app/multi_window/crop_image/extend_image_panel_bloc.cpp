@@ -9,6 +9,7 @@
 #include "app/multi_window/hub/launch_multi_window.h"
 #include "app/utils/prompt_util.h"
 #include "foundation/base/async.h"
+#include "foundation/base/json_limits.h"
 #include "foundation/log_wrapper/log_x.h"
 
 namespace crop_image {
@@ -80,10 +81,16 @@ void ExtendImagePanelBloc::_handleWindowEvent(const multi_window::OnMultiWindowE
     LogX::w(QStringLiteral("refresh_prompt from window %1 ignored").arg(event.fromWindowId));
     return;
   }
+  QString why = QStringLiteral("the message is not a JSON object");
+  const Json message = event.arguments.is_string()
+                           ? base::parseJsonWithLimits(event.arguments.get_ref<const std::string&>(), {}, &why)
+                                 .value_or(Json(Json::value_t::discarded))
+                           : event.arguments;
+  if (!message.is_object()) {
+    LogX::e(QStringLiteral("refresh_prompt cannot be read: ") + why);
+    return;
+  }
   try {
-    const Json message =
-        event.arguments.is_string() ? Json::parse(event.arguments.get<std::string>()) : event.arguments;
-    if (!message.is_object()) throw std::runtime_error("the message is not a JSON object");
     // Both lists are read before anything changes, so a bad record leaves the prompts as they were.
     QList<PromptWordListItem> prompt = wordsOf(message, "promptArr");
     QList<PromptWordListItem> negative = wordsOf(message, "negativePromptArr");

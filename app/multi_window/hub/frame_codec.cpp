@@ -1,8 +1,10 @@
 #include "app/multi_window/hub/frame_codec.h"
 
-#include <vector>
+#include <string_view>
 
 #include <QtEndian>
+
+#include "foundation/base/json_limits.h"
 
 namespace multi_window {
 
@@ -16,50 +18,16 @@ QByteArray encodeFrame(const Json& message) {
 }
 
 std::optional<Json> parseWithinFrameLimits(const char* begin, const char* end, QString& error) {
-  enum class Breach { none, depth, members };
-  Breach breach = Breach::none;
-  // Members seen so far in each object being read, innermost last; never deeper than the depth limit.
-  std::vector<int> members;
-  // Once a limit is passed, everything after is discarded: the rest is only scanned, never stored.
-  Json::parser_callback_t withinLimits = [&breach, &members](int depth, Json::parse_event_t event, Json&) {
-    if (breach != Breach::none) return false;
-    if (depth > kMaxFrameDepth) {
-      breach = Breach::depth;
-      return false;
-    }
-    switch (event) {
-      case Json::parse_event_t::object_start:
-        members.push_back(0);
-        break;
-      case Json::parse_event_t::key:
-        if (members.empty() || ++members.back() > kMaxObjectMembers) {
-          breach = Breach::members;
-          return false;
-        }
-        break;
-      case Json::parse_event_t::object_end:
-        if (!members.empty()) members.pop_back();
-        break;
-      default:
-        break;
-    }
-    return true;
-  };
-  Json parsed = Json::parse(begin, end, withinLimits, false);
-  switch (breach) {
-    case Breach::depth:
-      error = QStringLiteral("nests deeper than %1 levels").arg(kMaxFrameDepth);
-      return std::nullopt;
-    case Breach::members:
-      error = QStringLiteral("has an object of more than %1 members").arg(kMaxObjectMembers);
-      return std::nullopt;
-    case Breach::none:
-      break;
-  }
-  if (parsed.is_discarded()) {
-    error = QStringLiteral("is not JSON");
-    return std::nullopt;
-  }
+  base::JsonLimits limits;
+  limits.maxDepth = kMaxFrameDepth;
+  limits.maxMembersPerObject = kMaxObjectMembers;
+  limits.maxElementsPerArray = kMaxFrameValues;
+  limits.maxValues = kMaxFrameValues;
+  limits.maxBytes = static_cast<std::size_t>(kMaxFrameBytes);
+  QString why;
+  std::optional<Json> parsed =
+      base::parseJsonWithLimits(std::string_view(begin, static_cast<std::size_t>(end - begin)), limits, &why);
+  if (!parsed) error = QStringLiteral("is refused: ") + why;
   return parsed;
 }
 

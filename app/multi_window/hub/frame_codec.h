@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 
 #include <QByteArray>
@@ -11,20 +12,25 @@ namespace multi_window {
 
 // Every message between windows is one frame: a 4-byte big-endian length, then that many bytes of
 // one JSON object in UTF-8.
-inline constexpr qsizetype kMaxFrameBytes = 16 * 1024 * 1024;
+// Messages between windows are small (calls with a few prompt words, window operations). A frame of
+// 4 MiB parses within the UI thread's 50 ms (one long text: 20 ms); 8 MiB of text took 50-240 ms.
+inline constexpr qsizetype kMaxFrameBytes = 4 * 1024 * 1024;
 // A peer that has not registered yet has nothing to say but its registration; anything bigger is
 // refused before its body is read, so a stranger cannot make the hub buffer or parse megabytes.
 inline constexpr qsizetype kMaxUnregisteredFrameBytes = 4 * 1024;
 // Deeper values are refused: the hub re-encodes arguments it forwards, and encoding recurses.
 inline constexpr int kMaxFrameDepth = 64;
-// An ordered object finds each new key by walking the keys it already holds, so its cost grows with
-// the square of its size; no message between windows needs objects anywhere near this big.
+// An ordered object finds each key by walking the keys it holds, so whoever reads a message pays
+// with the square of an object's size; no message between windows needs objects anywhere near this big.
 inline constexpr int kMaxObjectMembers = 256;
+// What one frame may cost to parse: values are what the time goes on.
+inline constexpr std::size_t kMaxFrameValues = 50'000;
 
 QByteArray encodeFrame(const Json& message);
 
-// Parses one JSON text within the frames' limits on nesting and object size. Nothing, with the reason
-// in `error`, when the text is not JSON or goes over a limit; never throws.
+// Parses one JSON text within the frames' limits on size, nesting, object size and values, in time
+// linear in the text. Nothing, with the reason in `error`, when the text is not JSON or goes over a
+// limit; never throws.
 std::optional<Json> parseWithinFrameLimits(const char* begin, const char* end, QString& error);
 std::optional<Json> parseWithinFrameLimits(const QByteArray& text, QString& error);
 

@@ -18,6 +18,7 @@
 #include "app/utils/uix.h"
 #include "foundation/base/async.h"
 #include "foundation/base/json.h"
+#include "foundation/base/json_limits.h"
 #include "foundation/log_wrapper/log_x.h"
 #include "foundation/services_wrapper/services_factory.h"
 #include "foundation/storage_wrapper/sp.h"
@@ -283,10 +284,16 @@ void IndexBloc::_handleWindowEvent(const multi_window::OnMultiWindowEvent& event
       LogX::w(QStringLiteral("refresh_prompt from window %1 ignored").arg(event.fromWindowId));
       return;
     }
+    QString why = QStringLiteral("the message is not a JSON object");
+    const Json message = event.arguments.is_string()
+                             ? base::parseJsonWithLimits(event.arguments.get_ref<const std::string&>(), {}, &why)
+                                   .value_or(Json(Json::value_t::discarded))
+                             : event.arguments;
+    if (!message.is_object()) {
+      LogX::e(QStringLiteral("refresh_prompt cannot be read: ") + why);
+      return;
+    }
     try {
-      const Json message =
-          event.arguments.is_string() ? Json::parse(event.arguments.get<std::string>()) : event.arguments;
-      if (!message.is_object()) throw std::runtime_error("the message is not a JSON object");
       const auto openFrom = message.find("openFrom");
       if (openFrom == message.end() || !openFrom->is_number_integer() || openFrom->get<std::int64_t>() != 1) return;
       // Both lists are read before anything changes, so a bad item leaves the screen as it was.
@@ -307,10 +314,14 @@ void IndexBloc::_handleWindowEvent(const multi_window::OnMultiWindowEvent& event
 }
 
 void IndexBloc::_handleMacPSFocusEvent(const MacPsFocusEvent& event) {
-  const Json data = Json::parse(event.data.toStdString(), nullptr, false);
+  const Json data = base::parseJsonOrDiscarded(event.data);
   const auto stat = data.is_object() ? data.find("stat") : data.end();
   if (!data.is_object() || stat == data.end() || !stat->is_number_integer()) {
-    LogX::e(QStringLiteral("Photoshop focus event without a state: ") + event.data);
+    // Any local process may send this event: the log gets a bounded piece of what came.
+    constexpr qsizetype kLoggedChars = 200;
+    LogX::e(QStringLiteral("Photoshop focus event without a state (%1 characters): %2")
+                .arg(event.data.size())
+                .arg(event.data.left(kLoggedChars)));
     return;
   }
   const std::int64_t value = stat->get<std::int64_t>();

@@ -365,6 +365,10 @@ TEST_F(CropImageBlocTest, ThePanelTakesPromptsOnlyFromThePromptWordEditor) {
   const std::string answer =
       R"json({"promptArr":[{"id":1,"level":0,"name":"海","key":"sea"},{"id":2,"level":1,"name":"天","key":"(sky:1.1)"}],)json"
       R"json("negativePromptArr":[]})json";
+  // 4 MiB of keys in the inner text: refused by the bounded parser, not parsed for seconds.
+  std::string manyKeys = "{";
+  for (int i = 0; manyKeys.size() + 16 < (4u << 20); ++i) manyKeys += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":0";
+  manyKeys += "}";
   struct Sender {
     int window;
     Json arguments;
@@ -374,7 +378,8 @@ TEST_F(CropImageBlocTest, ThePanelTakesPromptsOnlyFromThePromptWordEditor) {
       {0, Json(answer), false},   // the main window
       {40, Json(answer), false},  // another tool window
       {50, Json("not json"), false}, {50, Json(R"({"promptArr":[5]})"), false},
-      {50, Json(), false},           {50, Json(answer), true},
+      {50, Json(manyKeys), false},   {50, Json(), false},
+      {50, Json(answer), true},
   };
   for (const Sender& s : senders) {
     event_wrapper::sendEvent(multi_window::OnMultiWindowEvent(s.window, QStringLiteral("refresh_prompt"), s.arguments));

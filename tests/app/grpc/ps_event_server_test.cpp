@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include "app/event/global_events.h"
+#include "app/grpc/grpc_channel.h"
 #include "app/grpc/grpc_server.h"
 #include "app/grpc/ps_event_service.h"
 #include "app/grpc/window_secret.h"
@@ -21,6 +22,13 @@ namespace {
 
 using fake_ps_plugin::FakePsPluginEvents;
 using fake_ps_plugin::RawEventResult;
+
+// An object of as many short keys as fit in `bytes`.
+std::string objectOfBytes(std::size_t bytes) {
+  std::string text = "{";
+  for (int i = 0; text.size() + 16 < bytes; ++i) text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":0";
+  return text + "}";
+}
 
 class PsEventServerTest : public MainWindowFixture {
  protected:
@@ -153,14 +161,41 @@ TEST_F(PsEventServerTest, SendAliLogHandsTheEventToTheUsageLog) {
 }
 
 TEST_F(PsEventServerTest, SendAliLogWithDataThatIsNoObjectFailsTheCall) {
-  for (const char* data : {"", "not json", "[1,2]", "\"text\"", "{\"e\":"}) {
-    SCOPED_TRACE(data);
+  // The last holds more keys than any object may: refused by the bounded parser, not parsed member by member.
+  const std::string manyKeys = objectOfBytes(ps_link::kMaxEventMessageBytes - 1024);
+  for (const char* data : {"", "not json", "[1,2]", "\"text\"", "{\"e\":", manyKeys.c_str()}) {
+    SCOPED_TRACE(std::string(data).substr(0, 20));
     const RawEventResult r = sendAsToolWindow(QStringLiteral("sendAliLog"), QString::fromLatin1(data));
     EXPECT_EQ(r.code, grpc::StatusCode::INVALID_ARGUMENT);
   }
   EXPECT_TRUE(provider_->aliLogs.empty());
   // The server keeps answering afterwards.
   EXPECT_EQ(send(QStringLiteral("x")).msg, QStringLiteral("success"));
+}
+
+// Any local process may call the server; gRPC's own cap of 4 MiB would let a message through to the
+// UI thread that takes longer than 50 ms to parse there.
+TEST_F(PsEventServerTest, AMessageOverTheCapIsRefusedAndTheServerKeepsServing) {
+  std::vector<qsizetype> seen;
+  auto subscription = event_wrapper::registerGlobalEvent<MacPsFocusEvent>(
+      [&](const MacPsFocusEvent& e) { seen.push_back(e.data.size()); });
+  const QString under = QString::fromStdString(objectOfBytes(ps_link::kMaxEventMessageBytes - 1024));
+  const QString over = QString::fromStdString(objectOfBytes(ps_link::kMaxEventMessageBytes + 1));
+  const QString fourMiB = QString::fromStdString(objectOfBytes(4 * 1024 * 1024 - 64));
+
+  for (const QString& data : {over, fourMiB}) {
+    const RawEventResult refused = send(QStringLiteral("macos_focus"), data);
+    EXPECT_EQ(refused.code, grpc::StatusCode::RESOURCE_EXHAUSTED) << refused.error.toStdString();
+  }
+  const RawEventResult fits = send(QStringLiteral("macos_focus"), under);
+  ASSERT_TRUE(fits.ok()) << fits.error.toStdString();
+  FakePsPluginEvents plugin(kLoopback, port_);
+  const RawEventResult after = base::runToCompletion(plugin.sendMacFocus(1), kWaitMs);
+  ASSERT_TRUE(after.ok()) << after.error.toStdString();
+  EXPECT_EQ(after.msg, QStringLiteral("success"));
+
+  ASSERT_TRUE(base::processEventsUntil([&] { return seen.size() >= 2; }, kWaitMs));
+  EXPECT_EQ(seen, (std::vector<qsizetype>{under.size(), QStringLiteral("{\"stat\":1}").size()}));
 }
 
 TEST_F(PsEventServerTest, ASecondServerOnTheSamePortFailsToStart) {

@@ -10,6 +10,7 @@
 #include "app/grpc/grpc_window_channel.h"
 #include "app/grpc/ps_event_client.h"
 #include "app/grpc/ps_event_service.h"
+#include "app/grpc/ps_link_startup.h"
 #include "app/grpc/window_secret.h"
 #include "app/manager/art_style_manager.h"
 #include "foundation/base/async.h"
@@ -126,6 +127,28 @@ TEST_F(WindowChannelTest, WithoutTheSecretTheAnswerIsNotTheExpectedObjectAndRais
   ToolWindowSecret::forget();
   EXPECT_THROW(base::runToCompletion(GrpcWindowChannel::getCommonParams(), kWaitMs), ps_link::WindowChannelError);
   EXPECT_THROW(base::runToCompletion(GrpcWindowChannel::checkAIIsGenerating(), kWaitMs), ps_link::WindowChannelError);
+}
+
+// The tool window's channel as its start-up makes it: answers and requests over the event cap are
+// refused by gRPC, the window takes its default and the next call works.
+TEST_F(WindowChannelTest, CallsOverTheMessageCapGiveTheDefault) {
+  base::WindowScope window(5);
+  ps_link::startToolWindowPsLink(kLoopback, freePort(), kLoopback, port_);
+  Json many = Json::array();
+  for (int i = 0; many.dump().size() <= std::size_t(ps_link::kMaxEventMessageBytes); ++i) {
+    for (int k = 0; k < 1000; ++k) many.push_back(Json{{"name", "style " + std::to_string(i * 1000 + k)}, {"id", k}});
+  }
+  provider_->mixStyles_ = many;
+  EXPECT_TRUE(base::runToCompletion(GrpcWindowChannel::getMixStyleList(), kWaitMs).empty());
+
+  GrpcWindowChannel::sendAliLog(QString(ps_link::kMaxEventMessageBytes, QLatin1Char('e')));
+  provider_->mixStyles_ = Json::array({Json{{"name", "ink"}, {"id", 1}}});
+  EXPECT_EQ(base::runToCompletion(GrpcWindowChannel::getMixStyleList(), kWaitMs).size(), 1u);
+  GrpcWindowChannel::sendAliLog(QStringLiteral("open"));
+  ASSERT_TRUE(base::processEventsUntil([&] { return !provider_->aliLogs.empty(); }, kWaitMs));
+  base::processEventsUntil([] { return false; }, 50);  // let a wrongly delivered event show up
+  ASSERT_EQ(provider_->aliLogs.size(), 1u);
+  EXPECT_EQ(provider_->aliLogs[0].event, QStringLiteral("open"));
 }
 
 TEST_F(WindowChannelTest, ACallWithoutDataSendsEmptyData) {

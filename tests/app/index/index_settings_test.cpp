@@ -16,6 +16,13 @@
 namespace index_test {
 namespace {
 
+// An object of as many short keys as fit in `bytes`.
+std::string textOfManyKeys(std::size_t bytes) {
+  std::string text = "{";
+  for (int i = 0; text.size() + 16 < bytes; ++i) text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":0";
+  return text + "}";
+}
+
 class IndexSettingsTest : public IndexFixture {
  protected:
   storage_wrapper::SP& store() { return services_factory::of<storage_wrapper::SP>(); }
@@ -210,12 +217,14 @@ TEST_F(IndexSettingsTest, ABrokenRefreshPromptChangesNothing) {
   panel().aiParams.prompt = QStringLiteral("kept");
   const Json badItem =
       Json{{"promptArr", Json::array({Json{{"id", 1}, {"key", "a"}}, Json("not a word")})}, {"openFrom", 1}};
-  for (const Json& arguments : {Json("not json {"), Json(badItem.dump()), Json(42)}) {
+  // 4 MiB of keys in the inner text: refused by the bounded parser, not parsed for seconds.
+  for (const Json& arguments : {Json("not json {"), Json(badItem.dump()), Json(42), Json(textOfManyKeys(4 << 20))}) {
     event_wrapper::sendEvent(multi_window::OnMultiWindowEvent(50, QStringLiteral("refresh_prompt"), arguments));
   }
   QTest::qWait(150);
   EXPECT_EQ(panel().aiParams.prompt, QStringLiteral("kept"));
   EXPECT_TRUE(bloc().state()->promptArr.isEmpty());
+  EXPECT_TRUE(logged(QStringLiteral("refresh_prompt cannot be read: a JSON object holds more than")));
 }
 
 TEST_F(IndexSettingsTest, EngineListAndAdvancedMessages) {
@@ -301,8 +310,15 @@ TEST_F(IndexSettingsTest, PhotoshopFocusOnMacMovesTheMainWindow) {
   ASSERT_TRUE(waitUntil([&] { return window.window()->windowState().testFlag(Qt::WindowMinimized); }));
   event_wrapper::sendEvent(MacPsFocusEvent(QStringLiteral(R"({"stat": 7})")));
   event_wrapper::sendEvent(MacPsFocusEvent(QStringLiteral("not json")));
+  // Any local process can send this event: 4 MiB of keys is refused, and the log keeps only its start.
+  const std::string hostile = textOfManyKeys(4 << 20);
+  event_wrapper::sendEvent(MacPsFocusEvent(QString::fromStdString(hostile)));
   QTest::qWait(100);
   EXPECT_TRUE(window.window()->windowState().testFlag(Qt::WindowMinimized));
+  const QStringList refused = logLines().filter(QStringLiteral("Photoshop focus event without a state"));
+  ASSERT_EQ(refused.size(), 2);
+  EXPECT_TRUE(refused[1].contains(QStringLiteral("(%1 characters)").arg(hostile.size()))) << refused[1].toStdString();
+  EXPECT_LT(refused[1].size(), 400);
   event_wrapper::sendEvent(MacPsFocusEvent(QStringLiteral(R"({"stat": 3})")));
   ASSERT_TRUE(waitUntil([&] { return !window.window()->windowState().testFlag(Qt::WindowMinimized); }));
   EXPECT_TRUE(logged(QStringLiteral("---mac-焦点状态=7")));

@@ -55,6 +55,14 @@ QByteArray wideObject(int members, int depth = 0) {
   for (int i = 0; i < depth; ++i) text += '}';
   return text;
 }
+
+// A list of `part` repeated until the frame body is about `bytes` long: no single object or list
+// breaks its own cap, the whole message is what is too much.
+QByteArray manyOf(const QByteArray& part, qsizetype bytes) {
+  QByteArray text = "{\"a\":[" + part;
+  while (text.size() + part.size() + 3 < bytes) text += ',' + part;
+  return text + "]}";
+}
 }  // namespace
 
 TEST(FrameReaderTest, RefusesFramesNoPeerShouldSend) {
@@ -73,6 +81,10 @@ TEST(FrameReaderTest, RefusesFramesNoPeerShouldSend) {
       // Each key of an ordered object is looked up among those before it: 150,000 of them took 21 s.
       {"an object of 150,000 members", rawFrame(wideObject(150000))},
       {"a nested object one member too big", rawFrame(wideObject(multi_window::kMaxObjectMembers + 1, 5))},
+      // 4 MiB of keys in objects at the member cap: linear, but still too much for one message.
+      {"4 MiB of objects at the member cap",
+       rawFrame(manyOf(wideObject(multi_window::kMaxObjectMembers), multi_window::kMaxFrameBytes - 16))},
+      {"4 MiB of small lists", rawFrame(manyOf("[0,0,0,0,0,0,0,0]", multi_window::kMaxFrameBytes - 16))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -83,6 +95,22 @@ TEST(FrameReaderTest, RefusesFramesNoPeerShouldSend) {
     EXPECT_EQ(reader.next(message, error), FrameReader::Status::error);
     EXPECT_FALSE(error.isEmpty());
   }
+}
+
+TEST(FrameReaderTest, AFrameOfManyValuesUpToTheCapPasses) {
+  // Values as in a real call: each word of a prompt list is an object of four members, five values;
+  // with the message and its list, the frame holds as many values as the cap allows, less three.
+  const QByteArray word = R"({"id":1,"level":0,"name":"海","key":"sea"})";
+  const qsizetype words = (multi_window::kMaxFrameValues - 2) / 5;
+  QByteArray body = "{\"a\":[" + word;
+  for (qsizetype i = 1; i < words; ++i) body += ',' + word;
+  body += "]}";
+  FrameReader reader;
+  reader.append(rawFrame(body));
+  Json message;
+  QString error;
+  ASSERT_EQ(reader.next(message, error), FrameReader::Status::frame) << error.toStdString();
+  EXPECT_EQ(message["a"].size(), static_cast<std::size_t>(words));
 }
 
 TEST(FrameReaderTest, AnUnregisteredPeersLimitRefusesABigFrameBeforeItsBody) {
