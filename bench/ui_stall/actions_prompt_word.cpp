@@ -1,0 +1,71 @@
+// The prompt-word editor window as its tests build it (its own scope, the main window's event server
+// over gRPC, the account service stand-in serving the word pages and search results).
+#include <QLineEdit>
+#include <QTest>
+
+#include "app/global/constants.h"
+#include "app/multi_window/prompt_word/prompt_word_edit_view.h"
+#include "bench/ui_stall/action.h"
+#include "bench/ui_stall/fixture_rig.h"
+#include "tests/app/prompt_word/prompt_word_fixture.h"
+
+namespace ui_stall {
+namespace {
+
+// The first category's first sub-category, whose words the page shows first.
+constexpr std::int64_t kFirstSubCategory = 11;
+
+class PromptWordRig : public Rig<prompt_word_test::PromptWordFixture> {
+ public:
+  using PromptWordFixture::openPage;
+  void serve(const char* apiPath, int words) {
+    service_.setData(QString::fromLatin1(apiPath), wordPage(100, words, words));
+  }
+  prompt_word::PromptWordEditState& state() const { return *page_->bloc()->state(); }
+  std::size_t wordsListed() const {
+    const auto& lists = state().promptListMap;
+    const auto found = lists.find(kFirstSubCategory);
+    return found == lists.end() ? 0 : found->second.list.size();
+  }
+  prompt_word::PromptWordEditPage* page() const { return page_; }
+};
+
+// The editor opened on a first page of `words` words.
+Outcome wordPage(Context& context, int words) {
+  PromptWordRig rig;
+  if (!rig.open()) return rig.failed();
+  rig.serve(ApiPath::promptList, words);
+  return measureUntil(
+      context, [&] { rig.openPage(); }, [&] { return rig.wordsListed() == std::size_t(words); }, 1000);
+}
+
+// Two letters typed into the open editor's search field, answered with `words` results.
+Outcome searchResults(Context& context, int words) {
+  PromptWordRig rig;
+  if (!rig.open()) return rig.failed();
+  rig.serve(ApiPath::promptList, 20);
+  rig.openPage();
+  waitFor([&] { return rig.wordsListed() == 20; });
+  runFor(kAfterWorkMs);
+  rig.serve(ApiPath::promptSearch, words);
+  QLineEdit* input = rig.page()->view()->searchInput();
+  input->setFocus();
+  return measureUntil(
+      context, [&] { QTest::keyClicks(input, QStringLiteral("sm")); },
+      [&] { return rig.state().searchArr.size() == words; }, 1000);
+}
+
+}  // namespace
+
+void addPromptWordActions(std::vector<ActionSpec>& actions) {
+  for (const auto& [words, timeout] : std::vector<std::pair<int, int>>{{50000, 20}, {2000, 60}}) {
+    const QString count = QLocale(QLocale::English).toString(words);
+    actions.push_back({QStringLiteral("word_page_%1").arg(words), QStringLiteral("prompt-word page shown"),
+                       count + QStringLiteral(" words"), timeout, [words](Context& c) { return wordPage(c, words); }});
+    actions.push_back({QStringLiteral("word_search_%1").arg(words), QStringLiteral("prompt-word search results shown"),
+                       count + QStringLiteral(" results"), timeout,
+                       [words](Context& c) { return searchResults(c, words); }});
+  }
+}
+
+}  // namespace ui_stall
