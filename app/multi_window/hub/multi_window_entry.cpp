@@ -19,7 +19,10 @@ router_wrapper::RouteSettings parseStartText(const QString& text) {
   const std::optional<Json> parsed = parseWithinFrameLimits(text.toUtf8(), error);
   if (!parsed) throw MultiWindowEntryError("tool window start text " + error.toStdString());
   const Json& map = *parsed;
-  if (!map.is_object()) throw MultiWindowEntryError("tool window start text is not a JSON object: " + map.dump());
+  // The text came from outside this process and may be megabytes long: name only what it is.
+  if (!map.is_object()) {
+    throw MultiWindowEntryError(std::string("tool window start text is not a JSON object but a ") + map.type_name());
+  }
 
   if (auto name = map.find("windowName"); name != map.end() && !name->is_null()) {
     if (!name->is_string()) throw MultiWindowEntryError("tool window start text has a windowName that is not a text");
