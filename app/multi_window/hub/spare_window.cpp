@@ -72,21 +72,22 @@ bool SpareWindow::waiting() {
 
 qint64 SpareWindow::hand(const QStringList& arguments, const QProcessEnvironment& environment) {
   if (fd_ < 0) return -1;
-  HandOutcome outcome = HandOutcome::hung;
-  // Only a spare already waiting in its read is sure to answer at once; one still starting could take
-  // longer than the main window may wait, and is ended like a hung one.
-  if (waiting()) {
+  // One short deadline for the whole hand: a spare still starting may become ready within it, and one
+  // that does not, or does not take its window at once, is not waited for any longer.
+  const QDeadlineTimer deadline(handTimeoutMs_);
+  HandOutcome outcome = waiting() ? HandOutcome::done : receive(kWaitingByte, deadline);
+  if (outcome == HandOutcome::done) {
+    waiting_ = true;
     Json message = Json::object();
     message["arguments"] = Json::array();
     for (const QString& a : arguments) message["arguments"].push_back(a.toStdString());
     message["environment"] = Json::array();
     for (const QString& entry : environment.toStringList()) message["environment"].push_back(entry.toStdString());
-    const QDeadlineTimer deadline(handTimeoutMs_);
     outcome = send(message.dump(), deadline);
-    // The end of our side is the end of the message; the spare's side stays open for its answer.
-    if (outcome == HandOutcome::sent) {
-      outcome = ::shutdown(fd_, SHUT_WR) == 0 ? awaitAcknowledgement(deadline) : HandOutcome::gone;
-    }
+  }
+  // The end of our side is the end of the message; the spare's side stays open for its answer.
+  if (outcome == HandOutcome::done) {
+    outcome = ::shutdown(fd_, SHUT_WR) == 0 ? receive(kAcknowledgedByte, deadline) : HandOutcome::gone;
   }
   const qint64 pid = this->pid();
   // A spare that has closed its end has ended, or is ending, by itself and is left alone. One that
@@ -94,7 +95,7 @@ qint64 SpareWindow::hand(const QStringList& arguments, const QProcessEnvironment
   // reaped (its id could then be another process's).
   if (outcome == HandOutcome::hung && child_) child_->kill();
   release();
-  return outcome == HandOutcome::acknowledged ? pid : -1;
+  return outcome == HandOutcome::done ? pid : -1;
 }
 
 SpareWindow::HandOutcome SpareWindow::send(const std::string& text, const QDeadlineTimer& deadline) {
@@ -113,14 +114,14 @@ SpareWindow::HandOutcome SpareWindow::send(const std::string& text, const QDeadl
       return HandOutcome::hung;
     }
   }
-  return HandOutcome::sent;
+  return HandOutcome::done;
 }
 
-SpareWindow::HandOutcome SpareWindow::awaitAcknowledgement(const QDeadlineTimer& deadline) {
+SpareWindow::HandOutcome SpareWindow::receive(char expected, const QDeadlineTimer& deadline) {
   for (;;) {
     char byte = 0;
     const ssize_t n = ::recv(fd_, &byte, 1, MSG_DONTWAIT);
-    if (n == 1) return byte == kAcknowledgedByte ? HandOutcome::acknowledged : HandOutcome::hung;
+    if (n == 1) return byte == expected ? HandOutcome::done : HandOutcome::hung;
     if (n == 0 || (n < 0 && errno == ECONNRESET)) return HandOutcome::gone;
     if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return HandOutcome::hung;
     if (deadline.hasExpired()) return HandOutcome::hung;

@@ -21,9 +21,9 @@ inline constexpr int kSpareAssignmentFd = kPassedDescriptor;
 // long enough that the spare's own start does not slow them down.
 inline constexpr int kSpareWindowDelayMs = 1500;
 
-// How long the main window gives a ready spare to take its window and say so. A spare waiting in its
-// read answers at once; one that has hung must not hold the main window long: the window then starts
-// as a new process.
+// How long the main window gives its spare to be waiting, take its window and say so. A waiting spare
+// answers at once; one that has hung must not hold the main window long: the window then starts as a
+// new process.
 inline constexpr int kSpareHandTimeoutMs = 1000;
 
 // A tool-window process the main window starts ahead of need. It loads the program and its libraries,
@@ -49,15 +49,16 @@ class SpareWindow {
 
   // Hands the spare its window and lets it go: from then on it is that window's process and no longer
   // the hub's spare. Answers its process id once the spare has acknowledged the window; -1 when there
-  // is no spare, it is not waiting yet, it has gone away, or it does not acknowledge within the hand
-  // time-out. A spare not taken is ended, unless it has gone already; a fresh process must then be
-  // started.
+  // is no spare, it has gone away, or it is not waiting and has not acknowledged the window within
+  // the hand time-out. A spare not taken is ended, unless it has gone already; a fresh process must
+  // then be started.
   qint64 hand(const QStringList& arguments, const QProcessEnvironment& environment);
 
  private:
-  enum class HandOutcome { sent, acknowledged, gone, hung };
+  enum class HandOutcome { done, gone, hung };
   HandOutcome send(const std::string& text, const QDeadlineTimer& deadline);
-  HandOutcome awaitAcknowledgement(const QDeadlineTimer& deadline);
+  // Waits for the spare's next byte, which must be `expected`.
+  HandOutcome receive(char expected, const QDeadlineTimer& deadline);
   void release();
 
   int handTimeoutMs_;

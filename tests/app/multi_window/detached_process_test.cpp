@@ -79,8 +79,8 @@ QString writeScript(const QTemporaryDir& dir, const QByteArray& body) {
   return path;
 }
 
-// A spare is handed a window only when it is waiting and takes it at once: any other must not hold the
-// main window or keep the window from coming, and is ended.
+// A spare is handed a window only when it is waiting, or comes to wait, and takes its window within the
+// hand time-out: any other must not hold the main window or keep the window from coming, and is ended.
 TEST(SpareWindow, ASpareThatDoesNotAcknowledgeItsWindowInTimeIsEndedAndAnswersMinusOne) {
   const struct {
     const char* what;
