@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <QApplication>
 
@@ -54,6 +55,8 @@ int run(QApplication& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything that could start a program: a spare's socket to the hub is its own.
+  if (argc > 1 && std::strcmp(argv[1], multi_window::kSpareWindowArgument) == 0) multi_window::keepSpareSocketPrivate();
   QApplication app(argc, argv);
   QCoreApplication::setOrganizationName(QStringLiteral("Lumetra"));
   QCoreApplication::setApplicationName(QStringLiteral("lumetra"));

@@ -247,8 +247,11 @@ QCoro::Task<bool> runSubApp(QStringList args) {
   const auto window = multi_window::EnumWindow::getEnumById(start.windowId);
   co_await ScreenAdapter2::instance().initialize(multi_window::windowParamsOf(window).designSize);
 
+  // The page is built before its slot exists: what building it makes per window (the AI panel, the
+  // managers its bloc holds on to) is then older than the shell and outlives it when the scope ends.
+  auto shell = multi_window::multiWindowEntry(args);
   auto& holder = base::WindowScope::current().slot<ToolWindowShell>();
-  holder.shell = multi_window::multiWindowEntry(args);
+  holder.shell = std::move(shell);
   installOverlay(holder.shell.get());
   new FirstPaintTrace(start.windowId, holder.shell.get());
   QObject::connect(holder.shell.get(), &multi_window::_MultiSubWindow::closed, qApp, &QCoreApplication::quit,

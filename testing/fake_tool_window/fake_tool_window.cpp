@@ -6,6 +6,7 @@
 //   "fake_send" {"to", "method", "arguments"} -> that call, sent from here
 //   any other call           -> "fake_received" {"from", "method", "arguments"}
 // When LUMETRA_FAKE_TOOL_WINDOW_RECORD names a folder, "<id>.txt" there gets one line per exit and why.
+#include <cstring>
 #include <memory>
 
 #include <QApplication>
@@ -60,6 +61,7 @@ Json stateOf(QWidget* w) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], kSpareWindowArgument) == 0) keepSpareSocketPrivate();
   QApplication app(argc, argv);
   QCoreApplication::setOrganizationName(QStringLiteral("Lumetra"));
   QCoreApplication::setApplicationName(QStringLiteral("lumetra"));

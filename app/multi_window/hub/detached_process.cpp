@@ -41,8 +41,9 @@ class CStringArray {
 
 }  // namespace
 
-qint64 startDetachedProcess(const QString& program, const QStringList& arguments,
-                            const QProcessEnvironment& environment, QString* error, int passedFd) {
+std::shared_ptr<DetachedChild> startDetachedChild(const QString& program, const QStringList& arguments,
+                                                  const QProcessEnvironment& environment, QString* error,
+                                                  int passedFd) {
   // dup2 onto itself would keep the close-on-exec flag; a copy elsewhere is handed over instead.
   int ownCopy = -1;
   if (passedFd == kPassedDescriptor) {
@@ -75,16 +76,47 @@ qint64 startDetachedProcess(const QString& program, const QStringList& arguments
   if (ownCopy >= 0) close(ownCopy);
   if (result != 0) {
     if (error) *error = QString::fromLocal8Bit(std::strerror(result));
-    return -1;
+    return nullptr;
   }
-  std::thread([pid] {
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
-  return pid;
+  auto child = std::make_shared<DetachedChild>(pid);
+  std::thread([child] { child->reap(); }).detach();
+  return child;
+}
+
+bool DetachedChild::kill() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return !reaped_ && ::kill(static_cast<pid_t>(pid_), SIGKILL) == 0;
+}
+
+void DetachedChild::reap() {
+  // The ended process stays a zombie, its id still its own, until it is marked gone under the lock: a
+  // kill() can never reach a process that has taken the id since.
+  siginfo_t info{};
+  while (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
+  const std::lock_guard<std::mutex> lock(mutex_);
+  reaped_ = true;
+  while (waitpid(static_cast<pid_t>(pid_), nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+qint64 startDetachedProcess(const QString& program, const QStringList& arguments,
+                            const QProcessEnvironment& environment, QString* error, int passedFd) {
+  const auto child = startDetachedChild(program, arguments, environment, error, passedFd);
+  return child ? child->pid() : -1;
 }
 
 #else
+
+std::shared_ptr<DetachedChild> startDetachedChild(const QString&, const QStringList&, const QProcessEnvironment&,
+                                                  QString* error, int) {
+  if (error) *error = QStringLiteral("not supported here");
+  return nullptr;
+}
+
+bool DetachedChild::kill() { return false; }
+
+void DetachedChild::reap() {}
 
 qint64 startDetachedProcess(const QString& program, const QStringList& arguments,
                             const QProcessEnvironment& environment, QString* error, int) {

@@ -55,7 +55,11 @@ bool sameToken(const QString& expected, const QString& given) {
 }  // namespace
 
 MultiWindowHub::MultiWindowHub(HubOptions options, QObject* parent)
-    : QObject(parent), options_(std::move(options)), server_(new QLocalServer(this)), local_(0) {
+    : QObject(parent),
+      options_(std::move(options)),
+      server_(new QLocalServer(this)),
+      local_(0),
+      spare_(options_.spareHandTimeoutMs) {
   if (options_.serverName.isEmpty()) options_.serverName = defaultHubName();
   if (options_.executable.isEmpty()) options_.executable = QCoreApplication::applicationFilePath();
   if (options_.toolWindowIds.empty()) options_.toolWindowIds = enumToolWindowIds();

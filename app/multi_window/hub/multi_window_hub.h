@@ -32,6 +32,8 @@ struct HubOptions {
   // A spare tool-window process (see SpareWindow) is started this long after the hub starts listening
   // and after each spare is handed a window. Negative: no spare; every window starts a new process.
   int spareWindowDelayMs = -1;
+  // How long a ready spare has to acknowledge its window before the window starts as a new process.
+  int spareHandTimeoutMs = kSpareHandTimeoutMs;
 };
 
 // The multi-window service of the main window: a local server that the tool window processes connect

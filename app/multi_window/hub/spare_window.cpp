@@ -23,9 +23,8 @@ namespace {
 constexpr qsizetype kMaxAssignmentBytes = 4 * 1024 * 1024;
 // What a spare sends when it is ready.
 constexpr char kWaitingByte = 'W';
-// How long the main window waits for a spare to take a message too long for the socket's buffer. A
-// spare that hangs must not hang the main window: the window then starts as a new process.
-constexpr int kHandTimeoutMs = 2000;
+// What a spare sends once it has read its window.
+constexpr char kAcknowledgedByte = 'A';
 
 }  // namespace
 
@@ -36,7 +35,7 @@ void SpareWindow::release() {
   if (fd_ >= 0) ::close(fd_);
 #endif
   fd_ = -1;
-  pid_ = -1;
+  child_.reset();
   waiting_ = false;
 }
 
@@ -49,17 +48,16 @@ bool SpareWindow::start(const QString& program, const QProcessEnvironment& envir
     if (error) *error = QString::fromLocal8Bit(strerror(errno));
     return false;
   }
-  const qint64 pid = startDetachedProcess(program, {QString::fromLatin1(kSpareWindowArgument)}, environment, error,
-                                          ends[1]);
+  auto child = startDetachedChild(program, {QString::fromLatin1(kSpareWindowArgument)}, environment, error, ends[1]);
   ::close(ends[1]);
-  if (pid < 0) {
+  if (!child) {
     ::close(ends[0]);
     return false;
   }
   // Never blocks the main window; hand() waits on its own terms.
   ::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | O_NONBLOCK);
   fd_ = ends[0];
-  pid_ = pid;
+  child_ = std::move(child);
   return true;
 }
 
@@ -74,41 +72,71 @@ bool SpareWindow::waiting() {
 
 qint64 SpareWindow::hand(const QStringList& arguments, const QProcessEnvironment& environment) {
   if (fd_ < 0) return -1;
-  Json message = Json::object();
-  message["arguments"] = Json::array();
-  for (const QString& a : arguments) message["arguments"].push_back(a.toStdString());
-  message["environment"] = Json::array();
-  for (const QString& entry : environment.toStringList()) message["environment"].push_back(entry.toStdString());
-  const std::string text = message.dump();
+  // One short deadline for the whole hand: a spare still starting may become ready within it, and one
+  // that does not, or does not take its window at once, is not waited for any longer.
+  const QDeadlineTimer deadline(handTimeoutMs_);
+  HandOutcome outcome = waiting() ? HandOutcome::done : receive(kWaitingByte, deadline);
+  if (outcome == HandOutcome::done) {
+    waiting_ = true;
+    Json message = Json::object();
+    message["arguments"] = Json::array();
+    for (const QString& a : arguments) message["arguments"].push_back(a.toStdString());
+    message["environment"] = Json::array();
+    for (const QString& entry : environment.toStringList()) message["environment"].push_back(entry.toStdString());
+    outcome = send(message.dump(), deadline);
+  }
+  // The end of our side is the end of the message; the spare's side stays open for its answer.
+  if (outcome == HandOutcome::done) {
+    outcome = ::shutdown(fd_, SHUT_WR) == 0 ? receive(kAcknowledgedByte, deadline) : HandOutcome::gone;
+  }
+  const qint64 pid = this->pid();
+  // A spare that has closed its end has ended, or is ending, by itself and is left alone. One that
+  // holds on without taking the window would stay for nothing: it is ended, as long as it has not been
+  // reaped (its id could then be another process's).
+  if (outcome == HandOutcome::hung && child_) child_->kill();
+  release();
+  return outcome == HandOutcome::done ? pid : -1;
+}
 
-  // A spare that has died has closed its end: the send fails, and nothing was promised to anyone.
-  bool sent = true;
-  const QDeadlineTimer deadline(kHandTimeoutMs);
-  for (std::size_t done = 0; sent && done < text.size();) {
+SpareWindow::HandOutcome SpareWindow::send(const std::string& text, const QDeadlineTimer& deadline) {
+  for (std::size_t done = 0; done < text.size();) {
     const ssize_t n = ::send(fd_, text.data() + done, text.size() - done, MSG_NOSIGNAL);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EINTR) {
       continue;
+    } else if (n < 0 && (errno == EPIPE || errno == ECONNRESET)) {
+      return HandOutcome::gone;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !deadline.hasExpired()) {
       pollfd writable{fd_, POLLOUT, 0};
       ::poll(&writable, 1, static_cast<int>(deadline.remainingTime()));
     } else {
-      sent = false;
+      return HandOutcome::hung;
     }
   }
-  const qint64 pid = pid_;
-  // A spare given up on is ended, or a hung one would stay; it is still our unreaped child, so the
-  // id cannot belong to another process yet.
-  if (!sent && pid > 0) ::kill(static_cast<pid_t>(pid), SIGKILL);
-  // Closing is the end of the message.
-  release();
-  return sent ? pid : -1;
+  return HandOutcome::done;
+}
+
+SpareWindow::HandOutcome SpareWindow::receive(char expected, const QDeadlineTimer& deadline) {
+  for (;;) {
+    char byte = 0;
+    const ssize_t n = ::recv(fd_, &byte, 1, MSG_DONTWAIT);
+    if (n == 1) return byte == expected ? HandOutcome::done : HandOutcome::hung;
+    if (n == 0 || (n < 0 && errno == ECONNRESET)) return HandOutcome::gone;
+    if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return HandOutcome::hung;
+    if (deadline.hasExpired()) return HandOutcome::hung;
+    pollfd readable{fd_, POLLIN, 0};
+    ::poll(&readable, 1, static_cast<int>(deadline.remainingTime()));
+  }
+}
+
+void keepSpareSocketPrivate(int fd) {
+  const int flags = ::fcntl(fd, F_GETFD);
+  if (flags >= 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
 }
 
 std::optional<SpareAssignment> waitForSpareAssignment(int fd) {
-  // The hub may have handed us a window and closed its end while we were still starting: the message
-  // waits for us all the same, so a failed ready signal is no reason to stop.
+  // A hub that has gone closes its end: the read below then ends without a window.
   const char ready = kWaitingByte;
   (void)::send(fd, &ready, 1, MSG_NOSIGNAL);
   QByteArray text;
@@ -124,8 +152,10 @@ std::optional<SpareAssignment> waitForSpareAssignment(int fd) {
       return std::nullopt;
     }
   }
-  ::close(fd);
-  if (text.isEmpty()) return std::nullopt;  // the hub went away without a window for us
+  if (text.isEmpty()) {  // the hub went away without a window for us
+    ::close(fd);
+    return std::nullopt;
+  }
 
   QString error;
   const std::optional<Json> message = base::parseJsonWithLimits(std::string_view(text.constData(), text.size()), {}, &error);
@@ -142,7 +172,16 @@ std::optional<SpareAssignment> waitForSpareAssignment(int fd) {
   SpareAssignment assignment;
   QStringList environment;
   if (!stringsOf("arguments", &assignment.arguments) || !stringsOf("environment", &environment)) {
+    ::close(fd);
     LogX::e(QStringLiteral("spare window: the assignment does not read: ") + error);
+    return std::nullopt;
+  }
+  // A hub that no longer hears us has given up on this spare and started the window afresh.
+  const char acknowledged = kAcknowledgedByte;
+  const bool kept = ::send(fd, &acknowledged, 1, MSG_NOSIGNAL) == 1;
+  ::close(fd);
+  if (!kept) {
+    LogX::w(QStringLiteral("spare window: the hub gave up on this spare"));
     return std::nullopt;
   }
   for (const QString& entry : environment) {
@@ -162,6 +201,8 @@ bool SpareWindow::start(const QString&, const QProcessEnvironment&, QString* err
 bool SpareWindow::waiting() { return false; }
 
 qint64 SpareWindow::hand(const QStringList&, const QProcessEnvironment&) { return -1; }
+
+void keepSpareSocketPrivate(int) {}
 
 std::optional<SpareAssignment> waitForSpareAssignment(int) { return std::nullopt; }
 

@@ -10,6 +10,7 @@
 #include "foundation/base/async.h"
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -41,8 +42,8 @@ TEST(DetachedProcess, RunsWithTheGivenEnvironmentInASessionOfItsOwnAndIsReaped) 
   struct sigaction ignore = {}, previous = {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, &previous);
-  const qint64 pid = multi_window::startDetachedProcess(QStringLiteral("sh"), {QStringLiteral("-c"), script,
-                                                        QStringLiteral("sh"), out}, environment, &error);
+  const qint64 pid = multi_window::startDetachedProcess(
+      QStringLiteral("sh"), {QStringLiteral("-c"), script, QStringLiteral("sh"), out}, environment, &error);
   sigaction(SIGPIPE, &previous, nullptr);
   ASSERT_GT(pid, 0) << error.toStdString();
   ASSERT_TRUE(base::processEventsUntil([&] { return stateOf(pid).isEmpty(); }, 10000))
@@ -62,31 +63,63 @@ TEST(DetachedProcess, RunsWithTheGivenEnvironmentInASessionOfItsOwnAndIsReaped) 
 
 TEST(DetachedProcess, AProgramThatCannotStartAnswersMinusOneAndWhy) {
   QString error;
-  const qint64 pid = multi_window::startDetachedProcess(QStringLiteral("/nonexistent/lumetra"), {},
-                                                        QProcessEnvironment(), &error);
+  const qint64 pid =
+      multi_window::startDetachedProcess(QStringLiteral("/nonexistent/lumetra"), {}, QProcessEnvironment(), &error);
   EXPECT_EQ(pid, -1);
   EXPECT_FALSE(error.isEmpty());
 }
 
-// A spare that never reads must not hold the main window: a message too long for the socket's buffer
-// is given up on, and the spare is ended.
-TEST(SpareWindow, ASpareThatDoesNotTakeItsWindowIsEndedAndAnswersMinusOne) {
-  QTemporaryDir dir;
-  const QString program = dir.filePath(QStringLiteral("hung"));
-  QFile script(program);
-  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-  script.write("#!/bin/sh\nexec sleep 60\n");
+QString writeScript(const QTemporaryDir& dir, const QByteArray& body) {
+  const QString path = dir.filePath(QStringLiteral("spare"));
+  QFile script(path);
+  if (!script.open(QIODevice::WriteOnly)) return QString();
+  script.write("#!/bin/sh\n" + body + "\n");
   script.close();
   script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+  return path;
+}
 
+// A spare is handed a window only when it is waiting, or comes to wait, and takes its window within the
+// hand time-out: any other must not hold the main window or keep the window from coming, and is ended.
+TEST(SpareWindow, ASpareThatDoesNotAcknowledgeItsWindowInTimeIsEndedAndAnswersMinusOne) {
+  const struct {
+    const char* what;
+    QByteArray script;
+    bool waiting;
+  } cases[] = {
+      {"still starting", "exec sleep 60", false},
+      {"waiting but hung before reading", "printf W >&3; exec sleep 60", true},
+      {"reading its window but never answering", "printf W >&3; cat <&3 >/dev/null; exec sleep 60", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir dir;
+    multi_window::SpareWindow spare(200);
+    QString error;
+    ASSERT_TRUE(spare.start(writeScript(dir, c.script), QProcessEnvironment::systemEnvironment(), &error))
+        << error.toStdString();
+    const qint64 pid = spare.pid();
+    if (c.waiting) ASSERT_TRUE(base::processEventsUntil([&] { return spare.waiting(); }, 10000));
+    EXPECT_EQ(spare.hand({QStringLiteral("multi_window"), QStringLiteral("10"), QString()}, QProcessEnvironment()), -1);
+    EXPECT_FALSE(spare.started());
+    EXPECT_TRUE(base::processEventsUntil([&] { return stateOf(pid).isEmpty(); }, 10000)) << "the spare was ended";
+  }
+}
+
+// The spare's socket is its own: no program the spare starts, as spare or as window, inherits it.
+TEST(SpareWindow, TheSpareKeepsItsSocketFromWhatItStarts) {
   multi_window::SpareWindow spare;
   QString error;
-  ASSERT_TRUE(spare.start(program, QProcessEnvironment::systemEnvironment(), &error)) << error.toStdString();
-  const qint64 pid = spare.pid();
-  const QString huge(4 * 1024 * 1024, QLatin1Char('x'));
-  EXPECT_EQ(spare.hand({QStringLiteral("multi_window"), QStringLiteral("10"), huge}, QProcessEnvironment()), -1);
-  EXPECT_FALSE(spare.started());
-  EXPECT_TRUE(base::processEventsUntil([&] { return stateOf(pid).isEmpty(); }, 10000)) << "the spare was ended";
+  ASSERT_TRUE(spare.start(QStringLiteral(LUMETRA_FAKE_TOOL_WINDOW), QProcessEnvironment::systemEnvironment(), &error))
+      << error.toStdString();
+  ASSERT_TRUE(base::processEventsUntil([&] { return spare.waiting(); }, 60000));
+  QFile info(QStringLiteral("/proc/%1/fdinfo/%2").arg(spare.pid()).arg(multi_window::kSpareAssignmentFd));
+  ASSERT_TRUE(info.open(QIODevice::ReadOnly));
+  const QByteArray text = info.readAll();
+  const qsizetype at = text.indexOf("flags:");
+  ASSERT_GE(at, 0) << text.constData();
+  const qulonglong flags = text.mid(at + 6, text.indexOf('\n', at) - at - 6).trimmed().toULongLong(nullptr, 8);
+  EXPECT_NE(flags & O_CLOEXEC, 0ull) << text.constData();
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ TEST(HubOptionsTest, TheRealLimits) {
   EXPECT_EQ(options.registrationTimeoutMs, 30000);
   EXPECT_EQ(options.registrationGraceMs, 5000);
   EXPECT_EQ(options.maxUnregisteredConnections, 16);
+  EXPECT_EQ(options.spareHandTimeoutMs, 1000);
   EXPECT_EQ(multi_window::kMaxUnregisteredFrameBytes, 4 * 1024);
   EXPECT_EQ(multi_window::kMaxObjectMembers, 256);
 }

@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QProcess>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include "app/multi_window/hub/launch_multi_window.h"
 #include "app/multi_window/hub/spare_window.h"
@@ -29,9 +31,7 @@ class ToolWindowProcessTest : public HubTest {
     HubTest::SetUp();
     ASSERT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("record")));
     qputenv("LUMETRA_FAKE_TOOL_WINDOW_RECORD", recordDir().toUtf8());
-    multi_window::HubOptions options = hubOptions(QStringLiteral(LUMETRA_FAKE_TOOL_WINDOW));
-    options.spareWindowDelayMs = spareWindowDelayMs();
-    makeHub(options);
+    makeHub(options());
     QObject::connect(hub_.get(), &multi_window::MultiWindowHub::windowStarted, [this](int id, qint64 pid) {
       started_.push_back(id);
       startedPids_.push_back(pid);
@@ -41,6 +41,11 @@ class ToolWindowProcessTest : public HubTest {
     main_ = std::make_unique<BusRecorder>();
   }
 
+  virtual multi_window::HubOptions options() {
+    multi_window::HubOptions options = hubOptions(QStringLiteral(LUMETRA_FAKE_TOOL_WINDOW));
+    options.spareWindowDelayMs = spareWindowDelayMs();
+    return options;
+  }
   virtual int spareWindowDelayMs() const { return -1; }
 
   void TearDown() override {
@@ -90,6 +95,49 @@ class SpareToolWindowTest : public ToolWindowProcessTest {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   }
 };
+
+// A hub whose first spare says it is waiting and then hangs; every later spare and window is the fake
+// tool window.
+class HungSpareToolWindowTest : public SpareToolWindowTest {
+ protected:
+  multi_window::HubOptions options() override {
+    const QString program = dir_.filePath(QStringLiteral("hanging_first_spare"));
+    QFile script(program);
+    EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\n"
+                                "if [ \"$1\" = %1 ] && mkdir \"%2\" 2>/dev/null; then printf W >&3; exec sleep 60; fi\n"
+                                "exec \"%3\" \"$@\"\n")
+                     .arg(QString::fromLatin1(multi_window::kSpareWindowArgument),
+                          dir_.filePath(QStringLiteral("hung")), QStringLiteral(LUMETRA_FAKE_TOOL_WINDOW))
+                     .toUtf8());
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    multi_window::HubOptions options = SpareToolWindowTest::options();
+    options.executable = program;
+    options.spareHandTimeoutMs = 200;
+    return options;
+  }
+};
+
+// Starts `sleep` as process `pid` where this test may choose the next process id (writing ns_last_pid
+// takes the right to); false otherwise. Other processes starting meanwhile may take the id first, so it
+// tries a few times.
+bool startSleepAs(QProcess& process, qint64 pid) {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    const int fd = ::open("/proc/sys/kernel/ns_last_pid", O_WRONLY);
+    if (fd < 0) return false;
+    const QByteArray last = QByteArray::number(pid - 1);
+    const bool written = ::write(fd, last.constData(), static_cast<size_t>(last.size())) == last.size();
+    ::close(fd);
+    if (!written) return false;
+    process.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    if (!process.waitForStarted()) return false;
+    if (process.processId() == pid) return true;
+    process.kill();
+    process.waitForFinished();
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -238,14 +286,14 @@ TEST_F(SpareToolWindowTest, TheWaitingSpareBecomesTheWindowWithItsCommandLineAnd
   EXPECT_EQ(startedPids_, std::vector<qint64>{spare});
   EXPECT_TRUE(commandLineOf(spare).contains(multi_window::kSpareWindowArgument));
 
-  ASSERT_TRUE(base::processEventsUntil(
-      [&] { return hub_->spareWaiting() && hub_->spareProcessId() != spare; }, kWaitMs));
+  ASSERT_TRUE(
+      base::processEventsUntil([&] { return hub_->spareWaiting() && hub_->spareProcessId() != spare; }, kWaitMs));
   base::runToCompletion(multi_window::launchMultiWindow(EnumWindow::PS_SETTING));
   ASSERT_TRUE(waitRegistered(30));
   EXPECT_NE(startedPids_.back(), spare);
 }
 
-TEST_F(SpareToolWindowTest, ASpareHandedAWindowWhileStillStartingBecomesIt) {
+TEST_F(SpareToolWindowTest, AWindowOpenedWhileTheSpareIsStillStartingComesAllTheSame) {
   ASSERT_TRUE(base::processEventsUntil([&] { return hub_->spareProcessId() > 0; }, kWaitMs));
   base::runToCompletion(multi_window::launchMultiWindow(EnumWindow::AI_ENGINE_LIST, Json{{"n", 1}}));
   ASSERT_TRUE(waitRegistered(10));
@@ -263,6 +311,32 @@ TEST_F(SpareToolWindowTest, ADeadSpareIsPassedOverForANewProcess) {
   ASSERT_TRUE(waitRegistered(30));
   ASSERT_EQ(startedPids_.size(), 1u);
   EXPECT_NE(startedPids_[0], spare);
+}
+
+// Once the dead spare has been reaped its id may be another process's, which the hub must leave alone.
+TEST_F(SpareToolWindowTest, WhateverTakesTheIdOfADeadSpareIsLeftAlone) {
+  ASSERT_TRUE(base::processEventsUntil([&] { return hub_->spareWaiting(); }, kWaitMs));
+  const qint64 spare = hub_->spareProcessId();
+  ::kill(static_cast<pid_t>(spare), SIGKILL);
+  ASSERT_TRUE(base::processEventsUntil([&] { return !running(spare); }, kWaitMs));
+  QProcess other;
+  if (!startSleepAs(other, spare)) GTEST_SKIP() << "the next process id cannot be chosen here";
+  base::runToCompletion(multi_window::launchMultiWindow(EnumWindow::PS_SETTING));
+  ASSERT_TRUE(waitRegistered(30));
+  EXPECT_EQ(other.state(), QProcess::Running);
+  EXPECT_FALSE(other.waitForFinished(1000)) << "the process that took the spare's id was signalled";
+  other.kill();
+  other.waitForFinished();
+}
+
+TEST_F(HungSpareToolWindowTest, AHungSpareIsEndedAndTheWindowStartsAsANewProcess) {
+  ASSERT_TRUE(base::processEventsUntil([&] { return hub_->spareWaiting(); }, kWaitMs));
+  const qint64 spare = hub_->spareProcessId();
+  base::runToCompletion(multi_window::launchMultiWindow(EnumWindow::PS_SETTING));
+  ASSERT_TRUE(waitRegistered(30));
+  ASSERT_EQ(startedPids_.size(), 1u);
+  EXPECT_NE(startedPids_[0], spare);
+  EXPECT_TRUE(base::processEventsUntil([&] { return !running(spare); }, kWaitMs)) << "the hung spare was ended";
 }
 
 TEST_F(SpareToolWindowTest, TheSpareEndsWithItsHub) {
