@@ -9,7 +9,6 @@
 #include "app/multi_window/hub/launch_multi_window.h"
 #include "app/utils/prompt_util.h"
 #include "foundation/base/async.h"
-#include "foundation/base/json_limits.h"
 #include "foundation/log_wrapper/log_x.h"
 
 namespace crop_image {
@@ -81,15 +80,13 @@ void ExtendImagePanelBloc::_handleWindowEvent(const multi_window::OnMultiWindowE
     LogX::w(QStringLiteral("refresh_prompt from window %1 ignored").arg(event.fromWindowId));
     return;
   }
-  QString why = QStringLiteral("the message is not a JSON object");
-  const Json message = event.arguments.is_string()
-                           ? base::parseJsonWithLimits(event.arguments.get_ref<const std::string&>(), {}, &why)
-                                 .value_or(Json(Json::value_t::discarded))
-                           : event.arguments;
-  if (!message.is_object()) {
+  QString why;
+  const std::optional<Json> read = event.argumentsObject(&why);
+  if (!read) {
     LogX::e(QStringLiteral("refresh_prompt cannot be read: ") + why);
     return;
   }
+  const Json& message = *read;
   try {
     // Both lists are read before anything changes, so a bad record leaves the prompts as they were.
     QList<PromptWordListItem> prompt = wordsOf(message, "promptArr");

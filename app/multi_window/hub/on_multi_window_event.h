@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include <QString>
@@ -15,6 +16,10 @@ struct OnMultiWindowEvent : event_wrapper::BusEvent {
 
   OnMultiWindowEvent(int fromWindowId, QString method, Json arguments)
       : fromWindowId(fromWindowId), method(std::move(method)), arguments(std::move(arguments)) {}
+
+  // The arguments as a JSON object: a map as sent, or a JSON text read through the bounded parser (the
+  // sender is another process). None, with the reason in `why`, for anything else.
+  std::optional<Json> argumentsObject(QString* why = nullptr) const;
 
   int fromWindowId = 0;  // stamped by the hub; 0 = main window
   QString method;

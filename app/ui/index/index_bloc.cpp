@@ -284,15 +284,13 @@ void IndexBloc::_handleWindowEvent(const multi_window::OnMultiWindowEvent& event
       LogX::w(QStringLiteral("refresh_prompt from window %1 ignored").arg(event.fromWindowId));
       return;
     }
-    QString why = QStringLiteral("the message is not a JSON object");
-    const Json message = event.arguments.is_string()
-                             ? base::parseJsonWithLimits(event.arguments.get_ref<const std::string&>(), {}, &why)
-                                   .value_or(Json(Json::value_t::discarded))
-                             : event.arguments;
-    if (!message.is_object()) {
+    QString why;
+    const std::optional<Json> read = event.argumentsObject(&why);
+    if (!read) {
       LogX::e(QStringLiteral("refresh_prompt cannot be read: ") + why);
       return;
     }
+    const Json& message = *read;
     try {
       const auto openFrom = message.find("openFrom");
       if (openFrom == message.end() || !openFrom->is_number_integer() || openFrom->get<std::int64_t>() != 1) return;
