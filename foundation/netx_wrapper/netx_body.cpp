@@ -48,6 +48,11 @@ std::optional<Json> parseJson(const QByteArray& text, QString* error) {
   // The client refuses an answer over its request's size before it gets here; picture answers may
   // be far bigger than any other text.
   limits.maxBytes = base::JsonLimits::kNoByteLimit;
+  // A page of the service's lists is a real answer of hundreds of thousands of values (50,000 prompt
+  // words are about 250,000); the answer's size cap already bounds the work, and about a million
+  // values parse in a tenth of a second.
+  limits.maxElementsPerArray = kMaxJsonValues;
+  limits.maxValues = kMaxJsonValues;
   return base::parseJsonWithLimits(std::string_view(text.constData(), static_cast<std::size_t>(text.size())), limits,
                                    error);
 }

@@ -96,6 +96,27 @@ TEST(NetXBodyTest, RefusesJsonNestedBeyondTheLimit) {
   EXPECT_FALSE(netx_body::parseJson("{\"a\":").has_value());
 }
 
+// A page of 50,000 prompt words is a real answer of about 250,000 values; only beyond a million is an
+// answer refused.
+TEST(NetXBodyTest, AcceptsAPageOfFiftyThousandWordsAndRefusesAMillionValues) {
+  QByteArray page = R"({"code":1,"data":{"list":[)";
+  for (int i = 0; i < 50'000; ++i) {
+    if (i > 0) page += ',';
+    page += QStringLiteral(R"({"id":%1,"name":"word %1","en":"w%1","type":3})").arg(i).toUtf8();
+  }
+  page += "]}}";
+  const std::optional<Json> parsed = netx_body::parseJson(page);
+  ASSERT_TRUE(parsed.has_value());
+  EXPECT_EQ((*parsed)["data"]["list"].size(), 50'000u);
+
+  QByteArray tooMany = "[";
+  for (std::size_t i = 0; i <= netx_body::kMaxJsonValues; ++i) tooMany += i > 0 ? ",0" : "0";
+  tooMany += "]";
+  QString error;
+  EXPECT_FALSE(netx_body::parseJson(tooMany, &error).has_value());
+  EXPECT_FALSE(error.isEmpty());
+}
+
 TEST(NetXResponseTest, TextFormIsJsonForMapsAndTheTextOtherwise) {
   const NetXResponse<Json> map{Json::parse(R"({"a":1,"b":"x"})"), 200};
   const NetXResponse<Json> text{Json("plain"), 200};
