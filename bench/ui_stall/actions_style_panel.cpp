@@ -1,9 +1,12 @@
 // The style-fusion window's style panel in its process's scope over the stand-ins (the main window's
 // event server over gRPC, the account service, a file host serving the style pictures): the record
 // tab, a pointer over a record, the style strip and the "more styles" sheet.
+#include <QCursor>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
+#include <QWindow>
 
 #include "app/event/global_events.h"
 #include "app/manager/art_style_manager.h"
@@ -23,6 +26,8 @@ using art_merge::StyleGridBox;
 
 // Time for the pictures on show to arrive from the loopback host and be drawn.
 constexpr int kPicturesArriveMs = 3000;
+// How long the pointer stays still over a record after its hover was drawn.
+constexpr int kStillPointerMs = 5000;
 
 class StylePanelRig : public Rig<art_merge_test::PanelFixture> {
  public:
@@ -78,27 +83,72 @@ Outcome recordTabDrawn(Context& context) {
       [&] { return panel->recordScroll() != nullptr; });
 }
 
-// The pointer entering the fourth record tile of the record tab.
+// The pointer moved to `at` in the window. The offscreen platform's cursor stays where it was put
+// last, and Qt asks the cursor for the widget under it when widgets under it are shown, hidden or
+// deleted, so it is put there too, as a real pointer would be.
+void pointTo(QWindow* window, QPoint at) {
+  QCursor::setPos(window->mapToGlobal(at));
+  QTest::mouseMove(window, at);
+}
+
+// The tile `name` of the strip on show (each redraw leaves the old strip hidden until its deletion).
+QWidget* shownTile(MoreStylePanel* panel, const QString& name) {
+  for (QWidget* found : panel->findChildren<QWidget*>(name))
+    if (found->isVisible()) return found;
+  return nullptr;
+}
+
+// The pointer entering the fourth record tile of the record tab, until a redraw drew the tile with
+// its veil. The pointer moves through the window, so hit-testing picks the tile. Afterwards the pointer
+// stays still for a while: any redraw then is the hover redrawing on its own, and the note counts them.
 Outcome recordHover(Context& context) {
+  // Before the rig, so they outlive the panel whose redraws they count.
+  int redraws = 0;
+  bool veilDrawn = false;
+  QElapsedTimer sinceRedraw;
   StylePanelRig rig;
   if (!rig.open()) return rig.failed();
   rig.setCategories({{"ink", 11}});
   rig.writeHistory(context.data, 50, 1024);
   MoreStylePanel* panel = nullptr;
   if (!rig.openPanel(panel)) return {0, QStringLiteral("panel did not open")};
+  QWindow* window = panel->window()->windowHandle();
+  if (!window) return {0, QStringLiteral("the panel's window has no handle")};
+  const QString target = QStringLiteral("recordTile3");
+  sinceRedraw.start();
+  // Connected after the panel's own redraw, so the newest strip is there; the panel adds it after the
+  // old one, which stays until its deletion.
+  QObject::connect(panel->bloc(), &bramble::BlocBase::stateChanged, panel, [&] {
+    ++redraws;
+    sinceRedraw.restart();
+    const QList<QWidget*> tiles = panel->findChildren<QWidget*>(target);
+    if (!tiles.isEmpty() && tiles.last()->findChild<QWidget*>(QStringLiteral("recordVeil"))) veilDrawn = true;
+  });
+  // The pointer rests over the tab bar, outside every tile, while the record tab is drawn; a redraw
+  // takes about a second here, so the strip has settled once none came for a few of those.
+  pointTo(window, panel->mapTo(panel->window(), QPoint(1, 1)));
   panel->bloc()->add(art_merge::ChangePanelEvent(1));
-  base::processEventsUntil([&] { return panel->recordScroll() != nullptr; }, kActionWaitMs);
-  base::processEventsUntil([] { return false; }, kAfterWorkMs);
-  // The pointer starts outside the tiles; a redraw replaces every tile, so the target is found after.
-  QTest::mouseMove(panel, panel->rect().topLeft());
-  runFor(kAfterWorkMs);
-  QWidget* tile = nullptr;
-  for (QWidget* found : panel->findChildren<QWidget*>(QStringLiteral("recordTile3")))
-    if (found->isVisibleTo(panel)) tile = found;
-  if (!tile) return {0, QStringLiteral("no record tile")};
-  const QPoint target = tile->mapTo(panel, tile->rect().center());
-  return measureUntil(
-      context, [&] { QTest::mouseMove(panel, target); }, [&] { return panel->bloc()->state()->currentHover >= 0; });
+  if (!waitFor([&] { return shownTile(panel, target) && sinceRedraw.elapsed() > 3000; }))
+    return {0, QStringLiteral("the record strip did not settle")};
+  QWidget* tile = shownTile(panel, target);
+  const QPoint centre = tile->mapTo(panel->window(), tile->rect().center());
+  QWidget* hit = panel->window()->childAt(centre);
+  if (!hit || (hit != tile && !tile->isAncestorOf(hit)))
+    return {0, QStringLiteral("the fourth record tile is not under its centre")};
+  veilDrawn = false;
+  redraws = 0;
+  Outcome outcome = measureUntil(
+      context, [&] { pointTo(window, centre); }, [&] { return veilDrawn; });
+  const int byTheEnter = redraws;
+  redraws = 0;
+  runFor(kStillPointerMs);
+  if (redraws > 0)
+    outcome.note += QStringLiteral("%1the pointer still, the panel redrew %2 more times in %3 s (%4 before)")
+                        .arg(outcome.note.isEmpty() ? QString() : QStringLiteral("; "))
+                        .arg(redraws)
+                        .arg(kStillPointerMs / 1000)
+                        .arg(byTheEnter);
+  return outcome;
 }
 
 // The panel opened on its style strip, then the "more styles" sheet opened on the same category, until
