@@ -13,6 +13,8 @@
 #include "app/manager/usr_path.h"
 #include "app/multi_window/art_merge/style_panel/more_style_panel.h"
 #include "app/multi_window/art_merge/style_panel/style_strip.h"
+#include "app/widgets/image_loader/image_box.h"
+#include "app/widgets/state_views/state_views.h"
 #include "bench/ui_stall/action.h"
 #include "bench/ui_stall/fixture_rig.h"
 #include "testing/fake_file_host/fake_file_host.h"
@@ -23,9 +25,8 @@ namespace {
 
 using art_merge::MoreStylePanel;
 using art_merge::StyleGridBox;
+using widget_collections::SuperListState;
 
-// Time for the pictures on show to arrive from the loopback host and be drawn.
-constexpr int kPicturesArriveMs = 3000;
 // How long the pointer stays still over a record after its hover was drawn.
 constexpr int kStillPointerMs = 5000;
 
@@ -65,7 +66,6 @@ class StylePanelRig : public Rig<art_merge_test::PanelFixture> {
     return base::processEventsUntil([&] { return inited(panel); }, kActionWaitMs);
   }
   StyleGridBox* sheet() const { return root_->findChild<StyleGridBox*>(); }
-  int pictureRequests() const { return int(files_.requests().size()); }
 
   fake_file_host::FakeFileHost files_;
 };
@@ -151,27 +151,80 @@ Outcome recordHover(Context& context) {
   return outcome;
 }
 
-// The panel opened on its style strip, then the "more styles" sheet opened on the same category, until
-// the sheet lists the category and the strip's pictures were asked for; then a few seconds for every
-// picture to arrive, be decoded and drawn.
+// The pictures on show inside `view`: how many, and how many of them are loaded and fully faded
+// in, or failed. A redraw leaves the old tiles hidden until their deletion; they do not count.
+struct Pictures {
+  int shown = 0;
+  int done = 0;
+  int failed = 0;
+};
+Pictures picturesIn(QWidget* view) {
+  Pictures pictures;
+  if (!view || !view->isVisible()) return pictures;
+  for (widgets::ImageBox* box : view->findChildren<widgets::ImageBox*>()) {
+    if (!box->isVisible()) continue;
+    ++pictures.shown;
+    if (box->phase() == widgets::ImageBox::Phase::failed) ++pictures.failed;
+    if (box->phase() == widgets::ImageBox::Phase::failed ||
+        (box->phase() == widgets::ImageBox::Phase::loaded && box->opacity() >= 1))
+      ++pictures.done;
+  }
+  return pictures;
+}
+
+// The panel opened on its style strip, then the "more styles" sheet opened on the same category,
+// until every picture of the strip and of the sheet is drawn in full or failed to load.
 Outcome stripAndSheet(Context& context, int count, int side) {
   StylePanelRig rig;
   if (!rig.open()) return rig.failed();
   rig.serveStyles(context.data, count, side);
   MoreStylePanel* panel = nullptr;
+  const int stripPictures = std::min(count, art_merge::PanelListview::kMaxStyles);
+  Pictures strip;
+  Pictures sheet;
+  std::optional<SuperListState> listState;
+  // A list the window refused or could not load ends the action too, with no pictures to wait for.
+  const auto allDrawn = [&] {
+    QWidget* shownStrip = nullptr;
+    for (auto* found : panel->findChildren<art_merge::PanelListview*>())
+      if (found->isVisible()) shownStrip = found;
+    StyleGridBox* box = rig.sheet();
+    strip = picturesIn(shownStrip);
+    sheet = picturesIn(box ? box->grid() : nullptr);
+    listState.reset();
+    if (box)
+      for (auto* wrapper : box->grid()->findChildren<widgets::SuperListViewWrapper*>())
+        if (wrapper->isVisible()) listState = wrapper->state();
+    if (!listState || *listState == SuperListState::LOADING) return false;
+    const int listed = int(box->grid()->controller->itemList.size());
+    const bool allShown =
+        *listState != SuperListState::COMPLETED || (strip.shown >= stripPictures && sheet.shown >= listed);
+    return allShown && strip.done == strip.shown && sheet.done == sheet.shown;
+  };
   bool finished = false;
-  const int stripPictures = side > 0 ? std::min(count, art_merge::PanelListview::kMaxStyles) : 0;
+  QElapsedTimer clock;
+  qint64 drawnMs = 0;
   const double stall = context.meter.measure([&] {
+    clock.start();
     panel = rig.makePanel();
     finished = waitFor([&] { return StylePanelRig::inited(panel); });
     event_wrapper::sendEvent(MoreStyleDialog{});
-    finished = finished && waitFor([&] {
-                 StyleGridBox* sheet = rig.sheet();
-                 return sheet && !sheet->grid()->controller->itemList.empty() && rig.pictureRequests() >= stripPictures;
-               });
-    runFor(kPicturesArriveMs);
+    finished = finished && waitFor(allDrawn);
+    drawnMs = clock.elapsed();
+    runFor(kAfterWorkMs);
   });
-  return {stall, finished ? QString() : unfinishedNote()};
+  QString note = QStringLiteral("strip %1/%2 pictures drawn, sheet %3/%4 after %5 s")
+                     .arg(strip.done - strip.failed)
+                     .arg(strip.shown)
+                     .arg(sheet.done - sheet.failed)
+                     .arg(sheet.shown)
+                     .arg(drawnMs / 1000.0, 0, 'f', 1);
+  if (strip.failed + sheet.failed > 0) note += QStringLiteral(", %1 failed").arg(strip.failed + sheet.failed);
+  if (listState == SuperListState::EMPTY_DATA) note += QStringLiteral(", the sheet shows an empty list");
+  if (listState == SuperListState::ERROR) note += QStringLiteral(", the sheet shows the list's error");
+  if (listState == SuperListState::TIMEOUT) note += QStringLiteral(", the sheet shows the list's time-out");
+  if (!finished) note = unfinishedNote() + QStringLiteral(": ") + note;
+  return {stall, note};
 }
 
 }  // namespace
@@ -182,10 +235,10 @@ void addStylePanelActions(std::vector<ActionSpec>& actions) {
   actions.push_back({QStringLiteral("record_hover"), QStringLiteral("pointer entering a record tile"),
                      QStringLiteral("50 records of 1024 px"), 60, recordHover});
   actions.push_back({QStringLiteral("styles_large_30"), QStringLiteral("style strip + \"more styles\" sheet filled"),
-                     QStringLiteral("30 pictures of 5600 px"), 60,
+                     QStringLiteral("30 pictures of 5600 px"), 150,
                      [](Context& c) { return stripAndSheet(c, 30, 5600); }});
   actions.push_back({QStringLiteral("styles_large_5"), QStringLiteral("style strip + \"more styles\" sheet filled"),
-                     QStringLiteral("5 pictures of 5600 px"), 60,
+                     QStringLiteral("5 pictures of 5600 px"), 150,
                      [](Context& c) { return stripAndSheet(c, 5, 5600); }});
   actions.push_back({QStringLiteral("style_list_20000"), QStringLiteral("style list served and shown"),
                      QStringLiteral("20,000 styles (64 px pictures)"), 20,
