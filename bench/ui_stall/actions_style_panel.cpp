@@ -1,15 +1,20 @@
 // The style-fusion window's style panel in its process's scope over the stand-ins (the main window's
 // event server over gRPC, the account service, a file host serving the style pictures): the record
 // tab, a pointer over a record, the style strip and the "more styles" sheet.
+#include <QCursor>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
+#include <QWindow>
 
 #include "app/event/global_events.h"
 #include "app/manager/art_style_manager.h"
 #include "app/manager/usr_path.h"
 #include "app/multi_window/art_merge/style_panel/more_style_panel.h"
 #include "app/multi_window/art_merge/style_panel/style_strip.h"
+#include "app/widgets/image_loader/image_box.h"
+#include "app/widgets/state_views/state_views.h"
 #include "bench/ui_stall/action.h"
 #include "bench/ui_stall/fixture_rig.h"
 #include "testing/fake_file_host/fake_file_host.h"
@@ -20,9 +25,10 @@ namespace {
 
 using art_merge::MoreStylePanel;
 using art_merge::StyleGridBox;
+using widget_collections::SuperListState;
 
-// Time for the pictures on show to arrive from the loopback host and be drawn.
-constexpr int kPicturesArriveMs = 3000;
+// How long the pointer stays still over a record after its hover was drawn.
+constexpr int kStillPointerMs = 5000;
 
 class StylePanelRig : public Rig<art_merge_test::PanelFixture> {
  public:
@@ -60,7 +66,6 @@ class StylePanelRig : public Rig<art_merge_test::PanelFixture> {
     return base::processEventsUntil([&] { return inited(panel); }, kActionWaitMs);
   }
   StyleGridBox* sheet() const { return root_->findChild<StyleGridBox*>(); }
-  int pictureRequests() const { return int(files_.requests().size()); }
 
   fake_file_host::FakeFileHost files_;
 };
@@ -78,50 +83,148 @@ Outcome recordTabDrawn(Context& context) {
       [&] { return panel->recordScroll() != nullptr; });
 }
 
-// The pointer entering the fourth record tile of the record tab.
+// The pointer moved to `at` in the window. The offscreen platform's cursor stays where it was put
+// last, and Qt asks the cursor for the widget under it when widgets under it are shown, hidden or
+// deleted, so it is put there too, as a real pointer would be.
+void pointTo(QWindow* window, QPoint at) {
+  QCursor::setPos(window->mapToGlobal(at));
+  QTest::mouseMove(window, at);
+}
+
+// The tile `name` of the strip on show (each redraw leaves the old strip hidden until its deletion).
+QWidget* shownTile(MoreStylePanel* panel, const QString& name) {
+  for (QWidget* found : panel->findChildren<QWidget*>(name))
+    if (found->isVisible()) return found;
+  return nullptr;
+}
+
+// The pointer entering the fourth record tile of the record tab, until a redraw drew the tile with
+// its veil. The pointer moves through the window, so hit-testing picks the tile. Afterwards the pointer
+// stays still for a while: any redraw then is the hover redrawing on its own, and the note counts them.
 Outcome recordHover(Context& context) {
+  // Before the rig, so they outlive the panel whose redraws they count.
+  int redraws = 0;
+  bool veilDrawn = false;
+  QElapsedTimer sinceRedraw;
   StylePanelRig rig;
   if (!rig.open()) return rig.failed();
   rig.setCategories({{"ink", 11}});
   rig.writeHistory(context.data, 50, 1024);
   MoreStylePanel* panel = nullptr;
   if (!rig.openPanel(panel)) return {0, QStringLiteral("panel did not open")};
+  QWindow* window = panel->window()->windowHandle();
+  if (!window) return {0, QStringLiteral("the panel's window has no handle")};
+  const QString target = QStringLiteral("recordTile3");
+  sinceRedraw.start();
+  // Connected after the panel's own redraw, so the newest strip is there; the panel adds it after the
+  // old one, which stays until its deletion.
+  QObject::connect(panel->bloc(), &bramble::BlocBase::stateChanged, panel, [&] {
+    ++redraws;
+    sinceRedraw.restart();
+    const QList<QWidget*> tiles = panel->findChildren<QWidget*>(target);
+    if (!tiles.isEmpty() && tiles.last()->findChild<QWidget*>(QStringLiteral("recordVeil"))) veilDrawn = true;
+  });
+  // The pointer rests over the tab bar, outside every tile, while the record tab is drawn; a redraw
+  // takes about a second here, so the strip has settled once none came for a few of those.
+  pointTo(window, panel->mapTo(panel->window(), QPoint(1, 1)));
   panel->bloc()->add(art_merge::ChangePanelEvent(1));
-  base::processEventsUntil([&] { return panel->recordScroll() != nullptr; }, kActionWaitMs);
-  base::processEventsUntil([] { return false; }, kAfterWorkMs);
-  // The pointer starts outside the tiles; a redraw replaces every tile, so the target is found after.
-  QTest::mouseMove(panel, panel->rect().topLeft());
-  runFor(kAfterWorkMs);
-  QWidget* tile = nullptr;
-  for (QWidget* found : panel->findChildren<QWidget*>(QStringLiteral("recordTile3")))
-    if (found->isVisibleTo(panel)) tile = found;
-  if (!tile) return {0, QStringLiteral("no record tile")};
-  const QPoint target = tile->mapTo(panel, tile->rect().center());
-  return measureUntil(
-      context, [&] { QTest::mouseMove(panel, target); }, [&] { return panel->bloc()->state()->currentHover >= 0; });
+  if (!waitFor([&] { return shownTile(panel, target) && sinceRedraw.elapsed() > 3000; }))
+    return {0, QStringLiteral("the record strip did not settle")};
+  QWidget* tile = shownTile(panel, target);
+  const QPoint centre = tile->mapTo(panel->window(), tile->rect().center());
+  QWidget* hit = panel->window()->childAt(centre);
+  if (!hit || (hit != tile && !tile->isAncestorOf(hit)))
+    return {0, QStringLiteral("the fourth record tile is not under its centre")};
+  veilDrawn = false;
+  redraws = 0;
+  Outcome outcome = measureUntil(
+      context, [&] { pointTo(window, centre); }, [&] { return veilDrawn; });
+  const int byTheEnter = redraws;
+  redraws = 0;
+  runFor(kStillPointerMs);
+  if (redraws > 0)
+    outcome.note += QStringLiteral("%1the pointer still, the panel redrew %2 more times in %3 s (%4 before)")
+                        .arg(outcome.note.isEmpty() ? QString() : QStringLiteral("; "))
+                        .arg(redraws)
+                        .arg(kStillPointerMs / 1000)
+                        .arg(byTheEnter);
+  return outcome;
 }
 
-// The panel opened on its style strip, then the "more styles" sheet opened on the same category, until
-// the sheet lists the category and the strip's pictures were asked for; then a few seconds for every
-// picture to arrive, be decoded and drawn.
+// The pictures on show inside `view`: how many, and how many of them are loaded and fully faded
+// in, or failed. A redraw leaves the old tiles hidden until their deletion; they do not count.
+struct Pictures {
+  int shown = 0;
+  int done = 0;
+  int failed = 0;
+};
+Pictures picturesIn(QWidget* view) {
+  Pictures pictures;
+  if (!view || !view->isVisible()) return pictures;
+  for (widgets::ImageBox* box : view->findChildren<widgets::ImageBox*>()) {
+    if (!box->isVisible()) continue;
+    ++pictures.shown;
+    if (box->phase() == widgets::ImageBox::Phase::failed) ++pictures.failed;
+    if (box->phase() == widgets::ImageBox::Phase::failed ||
+        (box->phase() == widgets::ImageBox::Phase::loaded && box->opacity() >= 1))
+      ++pictures.done;
+  }
+  return pictures;
+}
+
+// The panel opened on its style strip, then the "more styles" sheet opened on the same category,
+// until every picture of the strip and of the sheet is drawn in full or failed to load.
 Outcome stripAndSheet(Context& context, int count, int side) {
   StylePanelRig rig;
   if (!rig.open()) return rig.failed();
   rig.serveStyles(context.data, count, side);
   MoreStylePanel* panel = nullptr;
+  const int stripPictures = std::min(count, art_merge::PanelListview::kMaxStyles);
+  Pictures strip;
+  Pictures sheet;
+  std::optional<SuperListState> listState;
+  // A list the window refused or could not load ends the action too, with no pictures to wait for.
+  const auto allDrawn = [&] {
+    QWidget* shownStrip = nullptr;
+    for (auto* found : panel->findChildren<art_merge::PanelListview*>())
+      if (found->isVisible()) shownStrip = found;
+    StyleGridBox* box = rig.sheet();
+    strip = picturesIn(shownStrip);
+    sheet = picturesIn(box ? box->grid() : nullptr);
+    listState.reset();
+    if (box)
+      for (auto* wrapper : box->grid()->findChildren<widgets::SuperListViewWrapper*>())
+        if (wrapper->isVisible()) listState = wrapper->state();
+    if (!listState || *listState == SuperListState::LOADING) return false;
+    const int listed = int(box->grid()->controller->itemList.size());
+    const bool allShown =
+        *listState != SuperListState::COMPLETED || (strip.shown >= stripPictures && sheet.shown >= listed);
+    return allShown && strip.done == strip.shown && sheet.done == sheet.shown;
+  };
   bool finished = false;
-  const int stripPictures = side > 0 ? std::min(count, art_merge::PanelListview::kMaxStyles) : 0;
+  QElapsedTimer clock;
+  qint64 drawnMs = 0;
   const double stall = context.meter.measure([&] {
+    clock.start();
     panel = rig.makePanel();
     finished = waitFor([&] { return StylePanelRig::inited(panel); });
     event_wrapper::sendEvent(MoreStyleDialog{});
-    finished = finished && waitFor([&] {
-                 StyleGridBox* sheet = rig.sheet();
-                 return sheet && !sheet->grid()->controller->itemList.empty() && rig.pictureRequests() >= stripPictures;
-               });
-    runFor(kPicturesArriveMs);
+    finished = finished && waitFor(allDrawn);
+    drawnMs = clock.elapsed();
+    runFor(kAfterWorkMs);
   });
-  return {stall, finished ? QString() : unfinishedNote()};
+  QString note = QStringLiteral("strip %1/%2 pictures drawn, sheet %3/%4 after %5 s")
+                     .arg(strip.done - strip.failed)
+                     .arg(strip.shown)
+                     .arg(sheet.done - sheet.failed)
+                     .arg(sheet.shown)
+                     .arg(drawnMs / 1000.0, 0, 'f', 1);
+  if (strip.failed + sheet.failed > 0) note += QStringLiteral(", %1 failed").arg(strip.failed + sheet.failed);
+  if (listState == SuperListState::EMPTY_DATA) note += QStringLiteral(", the sheet shows an empty list");
+  if (listState == SuperListState::ERROR) note += QStringLiteral(", the sheet shows the list's error");
+  if (listState == SuperListState::TIMEOUT) note += QStringLiteral(", the sheet shows the list's time-out");
+  if (!finished) note = unfinishedNote() + QStringLiteral(": ") + note;
+  return {stall, note};
 }
 
 }  // namespace
@@ -132,10 +235,10 @@ void addStylePanelActions(std::vector<ActionSpec>& actions) {
   actions.push_back({QStringLiteral("record_hover"), QStringLiteral("pointer entering a record tile"),
                      QStringLiteral("50 records of 1024 px"), 60, recordHover});
   actions.push_back({QStringLiteral("styles_large_30"), QStringLiteral("style strip + \"more styles\" sheet filled"),
-                     QStringLiteral("30 pictures of 5600 px"), 60,
+                     QStringLiteral("30 pictures of 5600 px"), 150,
                      [](Context& c) { return stripAndSheet(c, 30, 5600); }});
   actions.push_back({QStringLiteral("styles_large_5"), QStringLiteral("style strip + \"more styles\" sheet filled"),
-                     QStringLiteral("5 pictures of 5600 px"), 60,
+                     QStringLiteral("5 pictures of 5600 px"), 150,
                      [](Context& c) { return stripAndSheet(c, 5, 5600); }});
   actions.push_back({QStringLiteral("style_list_20000"), QStringLiteral("style list served and shown"),
                      QStringLiteral("20,000 styles (64 px pictures)"), 20,
