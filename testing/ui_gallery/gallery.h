@@ -23,7 +23,8 @@
 //   }
 //   }  // namespace gallery_dialogs
 //
-// Every section runs once per language and screen scale; each picture is written to
+// Every section runs once per language and screen scale, each time in a window scope of its own, so
+// what one section registers never reaches another; each picture is written to
 // <output>/<lang>/<section>_<name>.png at scale 1 and to <output>/<lang>/<scale>/<section>_<name>.png
 // at the others.
 //

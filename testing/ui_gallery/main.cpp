@@ -29,6 +29,19 @@ std::optional<QList<double>> scalesOf(const QString& text) {
   return scales;
 }
 
+// Runs a section in a window scope of its own, set up as a tool window's start-up sets one up, so
+// that nothing a section registers or loads (services, managers, stores) reaches the next one.
+void runInFreshScope(const ui_gallery::SectionEntry& section, ui_gallery::Gallery& gallery) {
+  base::WindowScope scope;
+  registerUIX();
+  widgets::registerImageLoaderX();
+  base::runToCompletion(I18N::reloadLang(l10n::LangExtension::code(gallery.lang())));
+  ui_gallery::useScreenScale(gallery.screenScale());
+  section.run(gallery);
+  // What the section's views left to delete goes while the state they may reach still exists.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 }  // namespace
 
 // ui_gallery [--scales 0.8,1.0,1.5] [output folder] [section ...]
@@ -58,18 +71,15 @@ int main(int argc, char** argv) {
   const QString output = args.value(0, QCoreApplication::applicationDirPath() + QStringLiteral("/ui_gallery_png"));
   const QStringList only = args.mid(1);
 
+  // The run's own scope; each section gets one of its own below.
   base::WindowScope scope;
   LogX::setPlatformOutput(false);
   app_assets::registerAppFonts();
-  registerUIX();
-  widgets::registerImageLoaderX();
 
   QTextStream out(stdout);
   int pictures = 0;
   for (double scale : scales) {
-    ui_gallery::useScreenScale(scale);
     for (Lang lang : {Lang::zh_CN, Lang::en_US}) {
-      base::runToCompletion(I18N::reloadLang(l10n::LangExtension::code(lang)));
       QString path = output + QLatin1Char('/') + l10n::LangExtension::code(lang);
       // Scale 1 keeps the folder it always had.
       if (scale != 1.0) path += QLatin1Char('/') + QString::number(scale);
@@ -78,7 +88,7 @@ int main(int argc, char** argv) {
       for (const auto& section : ui_gallery::sections()) {
         if (!only.isEmpty() && !only.contains(section.name)) continue;
         ui_gallery::Gallery gallery(folder, lang, section.name, scale);
-        section.run(gallery);
+        runInFreshScope(section, gallery);
         for (const QString& file : gallery.written()) out << file << '\n';
         pictures += static_cast<int>(gallery.written().size());
       }

@@ -101,6 +101,41 @@ bool hasTwoNumbers(const std::vector<double>& list) { return list.size() >= 2 &&
 
 }  // namespace
 
+CentredStack::CentredStack(QWidget* parent) : QWidget(parent) {
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+}
+
+void CentredStack::add(QWidget* child, bool fill) {
+  child->setParent(this);
+  entries_.push_back({child, fill});
+  place();
+  child->show();
+}
+
+bool CentredStack::event(QEvent* event) {
+  // A child whose wanted size changed asks its parent, which has no layout, to lay it out again.
+  if (event->type() == QEvent::LayoutRequest) place();
+  return QWidget::event(event);
+}
+
+void CentredStack::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  place();
+}
+
+void CentredStack::place() {
+  std::erase_if(entries_, [](const Entry& entry) { return entry.child.isNull(); });
+  for (const Entry& entry : entries_) {
+    QWidget* child = entry.child;
+    // As a centring layout sizes a child, but never smaller than the child's least size.
+    const QSize own =
+        entry.fill
+            ? size()
+            : child->sizeHint().boundedTo(size()).expandedTo(child->minimumSize()).boundedTo(child->maximumSize());
+    child->setGeometry(QRect(QPoint((width() - own.width()) / 2, (height() - own.height()) / 2), own));
+  }
+}
+
 HoverRegion::HoverRegion(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_Hover); }
 
 void HoverRegion::setVeil(QRgb fill, bool framed) {
@@ -244,10 +279,10 @@ QWidget* ArtMergeView::buildRightPane() {
   auto* pane = new ArtMergePane(LangKey::fusion_result);
   pane->setObjectName(QStringLiteral("artMergeRightPane"));
   auto* grid = overlayLayout(pane);
-  resultHolder_ = new QWidget();
+  // What the pane shows is centred in it and clipped: a record's box or a result larger than the pane
+  // must not make the window taller.
+  resultHolder_ = new CentredStack();
   resultHolder_->setObjectName(QStringLiteral("artMergeResultPane"));
-  auto* holderLayout = new QVBoxLayout(resultHolder_);
-  holderLayout->setContentsMargins(0, 0, 0, 0);
   grid->addWidget(resultHolder_, 0, 0);
 
   auto* label = paneLabel(LangKey::fusion_result);
@@ -395,17 +430,16 @@ QWidget* ArtMergeView::placeholder() {
 
 QWidget* ArtMergeView::resultPicture(const QString& path, QSizeF layerSize, const Params& params, bool ownSize,
                                      double side) {
-  auto* box = new QWidget();
+  auto* box = new CentredStack();
   box->setObjectName(QStringLiteral("artMergeResult"));
-  auto* grid = overlayLayout(box);
   auto* picture = new FilePicture(path, ownSize);
   picture->setObjectName(QStringLiteral("artMergeResultPicture"));
   if (side > 0) {
     picture->setFixedSize(int(side), int(side));
-    grid->addWidget(picture, 0, 0, Qt::AlignCenter);
+    box->add(picture);
   } else {
     // The result fills the pane and is drawn at its own size, shrunk only where the pane is smaller.
-    grid->addWidget(picture, 0, 0);
+    box->add(picture, true);
   }
 
   auto* layer = new HoverRegion();
@@ -430,7 +464,7 @@ QWidget* ArtMergeView::resultPicture(const QString& path, QSizeF layerSize, cons
   layerGrid->addWidget(insert, 0, 0, Qt::AlignCenter);
   resultLayer_ = layer;
   insertTap_ = insert;
-  grid->addWidget(layer, 0, 0, Qt::AlignCenter);
+  box->add(layer);
   return box;
 }
 
@@ -472,12 +506,8 @@ void ArtMergeView::renderResult() {
     delete resultContent_;
     QWidget* content = build();
     resultContent_ = content;
-    auto* holder = static_cast<QVBoxLayout*>(resultHolder_->layout());
-    if (key.startsWith(QLatin1String("result"))) {
-      holder->addWidget(content);
-    } else {
-      holder->addWidget(content, 0, Qt::AlignCenter);
-    }
+    // A result or record box takes the whole pane and centres its picture itself.
+    resultHolder_->add(content, key.startsWith(QLatin1String("result")) || key.startsWith(QLatin1String("record")));
   }
   // The hover layer stays while the pointer moves over it: rebuilding it under the pointer would
   // report a new entry.

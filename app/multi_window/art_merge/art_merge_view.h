@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QImage>
 #include <QPointer>
@@ -60,6 +61,29 @@ class FilePicture : public QWidget {
   bool keepOwnSize_;
 };
 
+// Lays its children over each other, each centred at its own size or filling the box, and clips
+// what does not fit. Unlike a layout it keeps a child larger than the box centred, and what it holds
+// never makes the box (or the window) larger.
+class CentredStack : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CentredStack(QWidget* parent = nullptr);
+  void add(QWidget* child, bool fill = false);
+
+ protected:
+  bool event(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void place();
+
+  struct Entry {
+    QPointer<QWidget> child;
+    bool fill;
+  };
+  std::vector<Entry> entries_;
+};
+
 // The style-fusion window: the source and the style on the left, the result pane on the right, the
 // style panel along the bottom. It only draws the bloc's state and turns pointer moves and taps into
 // the bloc's events.
@@ -95,7 +119,7 @@ class ArtMergeView : public tool_frame::ToolWindowViewOf<ArtMergeBloc> {
   HoverRegion* styleArea_ = nullptr;
   QPointer<QWidget> stylePicture_;
   HoverRegion* chooseLayer_ = nullptr;
-  QWidget* resultHolder_ = nullptr;
+  CentredStack* resultHolder_ = nullptr;
   QPointer<QWidget> resultContent_;
   QPointer<HoverRegion> resultLayer_;
   QPointer<QWidget> insertTap_;

@@ -9,6 +9,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/l10n/i18n.h"
 #include "app/ui/theme/theme.h"
 #include "app/widgets/common/units.h"
@@ -189,7 +192,12 @@ QRectF PromptEditorFace::textRect() const {
   return QRectF(left, 0, textWidth, height());
 }
 
-QSize PromptEditorFace::sizeHint() const { return {sdPx(tm::promptButtonWidth), sdPx(tm::promptButtonHeight)}; }
+// The design width fits the Chinese label; a longer translation widens the button rather than lose its end.
+QSize PromptEditorFace::sizeHint() const {
+  const double content = 2 * sd(kPromptButtonPadding) + sd(tm::promptButtonLogo) + sd(tm::buttonLoadingGap) +
+                         widgets::measureText(text_, textStyle(tc::text, kPromptButtonText)).width();
+  return {std::max(sdPx(tm::promptButtonWidth), int(std::ceil(content))), sdPx(tm::promptButtonHeight)};
+}
 
 FollowCheckFace::FollowCheckFace(QWidget* parent) : QWidget(parent) {
   auto* row = new QHBoxLayout(this);

@@ -18,7 +18,10 @@ ImageBox::ImageBox(Options options, QWidget* parent) : QWidget(parent), options_
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     placeholder_ = new AssetImage(options_.placeholderAsset);
-    layout->addWidget(placeholder_, 0, Qt::AlignCenter);
+    // The placeholder fills the box, as the picture that replaces it does, at every scale: at its own
+    // size it was squeezed in small tiles and left a margin in large ones.
+    placeholder_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    layout->addWidget(placeholder_);
   }
   fade_.setStartValue(0.0);
   fade_.setEndValue(1.0);

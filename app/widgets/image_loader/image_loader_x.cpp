@@ -68,8 +68,12 @@ QWidget* ImageLoaderX::_errorImageWidget(std::optional<double> width, std::optio
     const QSizeF natural = image->naturalSize();
     delete image;
     image = new AssetImage(assetPath, QSizeF(width.value_or(natural.width()), height.value_or(natural.height())));
+    layout->addWidget(image, 0, Qt::AlignCenter);
+  } else {
+    // Unsized, the picture fills the box its caller gives it (a style tile), as a loaded picture does.
+    image->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    layout->addWidget(image);
   }
-  layout->addWidget(image, 0, Qt::AlignCenter);
   return box;
 }
 

@@ -115,8 +115,9 @@ UI_GALLERY_SECTION(ai_controls) {
   gallery.shot("arrows", arrows);
   gallery.shot("main_button",
                centred(ai_base::getWinMainBtn(I18N::text(LangKey::cancel), {150, 44}, {4, 4, 4, 4}, [] {})));
-  gallery.shot("render_contain", ai_base::RenderImage(sample, {200, 120}), QSize(200, 120));
-  gallery.shot("render_empty", ai_base::RenderImage("", {80, 80}), QSize(80, 80));
+  // The picture's own size, which follows the scale.
+  gallery.shot("render_contain", ai_base::RenderImage(sample, {200, 120}));
+  gallery.shot("render_empty", ai_base::RenderImage("", {80, 80}));
 }
 
 }  // namespace gallery_ai_controls

@@ -99,14 +99,16 @@ UI_GALLERY_SECTION(conn_state) {
 
 UI_GALLERY_SECTION(dropdown_btn) {
   const QStringList samplers = {"Euler a", "Euler", "DPM++ 2M Karras", "DPM++ SDE Karras", "DDIM", "UniPC"};
-  auto panel = [](DropdownBtn* button) {
+  // The ground around the button follows the scale, as the button does.
+  const int margin = qRound(16 * gallery.screenScale());
+  auto panel = [margin](DropdownBtn* button) {
     auto* box = new QWidget();
     box->setAutoFillBackground(true);
     QPalette palette = box->palette();
     palette.setColor(QPalette::Window, QColor(0x2F, 0x2F, 0x2F));
     box->setPalette(palette);
     auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setContentsMargins(margin, margin, margin, margin);
     layout->addWidget(button);
     return box;
   };

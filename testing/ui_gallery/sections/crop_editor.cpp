@@ -80,7 +80,8 @@ UI_GALLERY_SECTION(crop_editor) {
   auto cut = laidOutModel(scene.size());
   const QSizeF out = cut->getOutImgSize();
   cut->setTargetSize(out.width() * 0.6, out.height() * 0.75);
-  cut->onImgMove(cut->imgRect.get(), QPointF(170, 70));
+  // The move is in UI pixels: it grows with the screen scale, so the cut keeps its look.
+  cut->onImgMove(cut->imgRect.get(), QPointF(170, 70) * gallery.screenScale());
   shotEditor(gallery, QStringLiteral("frame_cuts_picture"), cut, picturePath);
 
   // A tall frame of the largest height: the view zooms out and every handle shows on the canvas.

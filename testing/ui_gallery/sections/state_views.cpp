@@ -18,8 +18,11 @@ using widget_collections::SuperListState;
 
 namespace {
 
-// A tool window's body: 330 wide, as tall as its list area.
+// A tool window's body at screen scale 1: 330 wide, as tall as its list area. It grows with the
+// screen scale, as the window does.
 const QSize kBody(330, 520);
+
+QSize body(const ui_gallery::Gallery& gallery) { return gallery.scaled(kBody.width(), kBody.height()); }
 
 QString stateName(SuperListState state) {
   switch (state) {
@@ -50,24 +53,24 @@ QWidget* sampleCell(int index, int height) {
 }  // namespace
 
 UI_GALLERY_SECTION(list_states) {
-  gallery.shot("loading", SuperListViewWrapper::builder(SuperListState::LOADING, nullptr, {}, {}, {}), kBody);
+  gallery.shot("loading", SuperListViewWrapper::builder(SuperListState::LOADING, nullptr, {}, {}, {}), body(gallery));
   for (ListViewScene scene :
        {ListViewScene::DEFAULT, ListViewScene::CONN_LIST, ListViewScene::PHOTOSHOP_LIST, ListViewScene::MORE_STYLE}) {
     gallery.shot(QStringLiteral("empty_") + sceneName(scene),
                  SuperListViewWrapper::builder(SuperListState::EMPTY_DATA, nullptr, {}, {}, {scene, std::nullopt}),
-                 kBody);
+                 body(gallery));
   }
   for (SuperListState state : {SuperListState::ERROR, SuperListState::TIMEOUT}) {
-    gallery.shot(stateName(state), SuperListViewWrapper::builder(state, nullptr, {}, {}, {}), kBody);
+    gallery.shot(stateName(state), SuperListViewWrapper::builder(state, nullptr, {}, {}, {}), body(gallery));
   }
 }
 
 UI_GALLERY_SECTION(page_states) {
   auto* page = new QLabel(QStringLiteral("page"));
   page->setAlignment(Qt::AlignCenter);
-  gallery.shot("loading", LoadingPageWrapper::builder(bramble::ViewStat::LOADING, page), kBody);
-  gallery.shot("error", LoadingPageWrapper::builder(bramble::ViewStat::ERROR, new QWidget()), kBody);
-  gallery.shot("timeout", LoadingPageWrapper::builder(bramble::ViewStat::TIMEOUT, new QWidget()), kBody);
+  gallery.shot("loading", LoadingPageWrapper::builder(bramble::ViewStat::LOADING, page), body(gallery));
+  gallery.shot("error", LoadingPageWrapper::builder(bramble::ViewStat::ERROR, new QWidget()), body(gallery));
+  gallery.shot("timeout", LoadingPageWrapper::builder(bramble::ViewStat::TIMEOUT, new QWidget()), body(gallery));
 }
 
 UI_GALLERY_SECTION(list_parts) {

@@ -209,6 +209,31 @@ TEST_F(ArtMergeViewTest, AChosenRecordIsShownOnlyInTheRecordTab) {
   manager.currentPid.clear();
 }
 
+TEST_F(ArtMergeViewTest, ARecordLargerThanThePaneIsCentredAndClippedWithoutGrowingTheWindow) {
+  openPage(launchArguments());
+  const QSize window = root_->size();
+  ArtStyleManager& manager = ArtStyleManager::instance();
+  ImageListItem record;
+  record.pid = "556";
+  record.params = state().params;
+  // A small selection makes the box many times the pane's size.
+  record.psConfig.pos_ui_size = {100, 100};
+  manager.currentHistoryItem = record;
+  manager.currentPid = "556";
+  manager.currentTab = 1;
+  redraw();
+  ASSERT_TRUE(shown("artMergeResult"));
+  EXPECT_EQ(root_->size(), window);
+  QWidget* pane = find("artMergeResultPane");
+  QWidget* picture = find("artMergeResultPicture");
+  EXPECT_GT(picture->height(), pane->height());
+  const QPoint centre = picture->mapTo(pane, picture->rect().center());
+  EXPECT_LE((centre - pane->rect().center()).manhattanLength(), 2);
+  manager.currentHistoryItem.reset();
+  manager.currentPid.clear();
+  manager.currentTab = 0;
+}
+
 TEST(ArtMergeRecordBoxTest, TheBoxSideFollowsTheSelectionsShownSize) {
   struct Case {
     std::vector<double> posUiSize;

@@ -35,6 +35,7 @@ constexpr char kFusionHelpAnchor[] = "style-fusion-advanced";
 constexpr double kDialogWidth = 620;
 constexpr double kModelTile = 150;
 constexpr double kPadding = 26;
+constexpr double kModelGap = 20;
 constexpr double kFieldWidth = 56;
 
 widgets::TextStyle plain(double size, QRgb colour = look::text) {
@@ -50,7 +51,9 @@ class ModelPicture : public QWidget {
     auto* layout = new QVBoxLayout(this);
     const int inset = sdPx(look::frameWidth);
     layout->setContentsMargins(inset, inset, inset, inset);
-    layout->addWidget(new widgets::AssetImage(I18N::img(image), std::nullopt, widgets::ImageFit::cover));
+    // The picture fills the frame at every scale, not at its own size.
+    const double side = sdPx(kModelTile) - 2 * inset;
+    layout->addWidget(new widgets::AssetImage(I18N::img(image), QSizeF(side, side), widgets::ImageFit::cover));
   }
   void setSelected(bool selected) {
     selected_ = selected;
@@ -159,7 +162,7 @@ QWidget* AdvanceDialog::modelPanel() {
   panel->setAttribute(Qt::WA_TranslucentBackground);
   auto* row = new QHBoxLayout(panel);
   row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(sdPx(20));
+  row->setSpacing(sdPx(kModelGap));
   for (const Model& m : models) {
     auto* cell = new QWidget();
     cell->setAttribute(Qt::WA_TranslucentBackground);
@@ -178,7 +181,9 @@ QWidget* AdvanceDialog::modelPanel() {
     column->addWidget(new widgets::TextView(I18N::text(m.name), plain(14)), 0, Qt::AlignHCenter);
     auto* description = new widgets::TextView(I18N::text(m.description), plain(11, look::dimText));
     description->setWordWrap(true);
-    description->setFixedWidth(sdPx(kModelTile + 30));
+    // As wide as its column (a third of the dialog's inside after the gaps): a wider text was cut at
+    // the column's edge.
+    description->setFixedWidth((sdPx(kDialogWidth) - 2 * sdPx(kPadding) - 2 * sdPx(kModelGap)) / 3);
     // Room for two lines, so a longer description wraps instead of being cut.
     description->setMinimumHeight(sdPx(34));
     column->addWidget(description, 0, Qt::AlignHCenter);
