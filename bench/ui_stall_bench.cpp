@@ -34,8 +34,8 @@ constexpr rlim_t kChildAddressSpace = rlim_t(8) << 30;
 constexpr const char* kResultMark = "UI_STALL_RESULT\t";
 constexpr const char* kProgressMark = "UI_STALL_PROGRESS\t";
 
-std::vector<ActionSpec> allActions() {
-  std::vector<ActionSpec> actions;
+std::vector<ScriptedAction> allActions() {
+  std::vector<ScriptedAction> actions;
   addStylePanelActions(actions);
   addCanvasExtensionActions(actions);
   addIndexActions(actions);
@@ -63,8 +63,8 @@ int runChild(const QString& id, const QString& folder) {
     kChildAddressSpace, kChildAddressSpace
   };
   setrlimit(RLIMIT_AS, &limit);
-  for (ActionSpec& spec : allActions()) {
-    if (spec.id != id) continue;
+  for (ScriptedAction& scripted : allActions()) {
+    if (scripted.id != id) continue;
     DataMaker data(folder);
     StallMeter meter;
     meter.onProgress = [](double longestMs, double currentMs) {
@@ -72,7 +72,7 @@ int runChild(const QString& id, const QString& folder) {
       std::fflush(stdout);
     };
     Context context{data, meter};
-    const Outcome outcome = spec.run(context);
+    const Outcome outcome = scripted.run(context);
     std::printf("%s%.1f\t%s\n", kResultMark, outcome.stallMs, qPrintable(outcome.note));
     return 0;
   }
@@ -88,15 +88,15 @@ struct Row {
   QString note;
 };
 
-Row runInChild(const ActionSpec& spec, const QString& folder) {
+Row runInChild(const ScriptedAction& scripted, const QString& folder) {
   QProcess child;
   child.setProcessChannelMode(QProcess::SeparateChannels);
   child.setStandardErrorFile(QProcess::nullDevice());
   child.start(QCoreApplication::applicationFilePath(),
-              {QStringLiteral("--run"), spec.id, QStringLiteral("--data"), folder, QStringLiteral("--home"),
-               folder + QStringLiteral("/homes/") + spec.id});
-  Row row{spec.action, spec.data, {}, {}, {}};
-  if (!child.waitForFinished(spec.timeoutS * 1000)) {
+              {QStringLiteral("--run"), scripted.id, QStringLiteral("--data"), folder, QStringLiteral("--home"),
+               folder + QStringLiteral("/homes/") + scripted.id});
+  Row row{scripted.action, scripted.data, {}, {}, {}};
+  if (!child.waitForFinished(scripted.timeoutS * 1000)) {
     child.kill();
     child.waitForFinished(5000);
     // The last word of the child's meter tells a UI thread still busy from an action that did not end.
@@ -111,11 +111,11 @@ Row runInChild(const ActionSpec& spec, const QString& folder) {
     if (current > 0) {
       row.stall = QStringLiteral("> %1 s").arg(longest / 1000, 0, 'f', 1);
       row.goal = QStringLiteral("over");
-      row.note = QStringLiteral("stopped at the %1 s time-out, UI thread still busy").arg(spec.timeoutS);
+      row.note = QStringLiteral("stopped at the %1 s time-out, UI thread still busy").arg(scripted.timeoutS);
     } else {
       row.stall = longest > 0 ? QStringLiteral("%1 ms").arg(longest, 0, 'f', 1) : QStringLiteral("-");
       row.goal = longest > kGoalMs ? QStringLiteral("over") : QStringLiteral("-");
-      row.note = QStringLiteral("did not end within the %1 s time-out (longest stall so far)").arg(spec.timeoutS);
+      row.note = QStringLiteral("did not end within the %1 s time-out (longest stall so far)").arg(scripted.timeoutS);
     }
     return row;
   }
@@ -149,9 +149,9 @@ int runAll(const QString& filter) {
             QStringLiteral("note")});
   QElapsedTimer total;
   total.start();
-  for (const ActionSpec& spec : allActions()) {
-    if (!filter.isEmpty() && !spec.id.contains(filter)) continue;
-    printRow(runInChild(spec, folder.path()));
+  for (const ScriptedAction& scripted : allActions()) {
+    if (!filter.isEmpty() && !scripted.id.contains(filter)) continue;
+    printRow(runInChild(scripted, folder.path()));
   }
   std::printf("total %.0f s (goal: no stall over %.0f ms)\n", total.elapsed() / 1000.0, kGoalMs);
   return 0;
@@ -195,8 +195,8 @@ int main(int argc, char** argv) {
   QCoreApplication::setOrganizationName(QStringLiteral("Lumetra"));
   QCoreApplication::setApplicationName(QStringLiteral("lumetra"));
   if (args.contains(QStringLiteral("--list"))) {
-    for (const ui_stall::ActionSpec& spec : ui_stall::allActions())
-      std::printf("%-24s %s; %s\n", qPrintable(spec.id), qPrintable(spec.action), qPrintable(spec.data));
+    for (const ui_stall::ScriptedAction& scripted : ui_stall::allActions())
+      std::printf("%-24s %s; %s\n", qPrintable(scripted.id), qPrintable(scripted.action), qPrintable(scripted.data));
     return 0;
   }
   if (args.contains(QStringLiteral("--run"))) {

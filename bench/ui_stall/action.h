@@ -24,7 +24,7 @@ struct Context {
 
 // One table row: an action on one data set. Each runs in a process of its own, stopped after
 // `timeoutS` (the UI thread cannot be interrupted, only its process).
-struct ActionSpec {
+struct ScriptedAction {
   QString id;
   QString action;
   QString data;
@@ -48,10 +48,10 @@ void runFor(int ms);
 // The note of an action that did not reach its end.
 QString unfinishedNote();
 
-void addCoreActions(std::vector<ActionSpec>& actions);
-void addStylePanelActions(std::vector<ActionSpec>& actions);
-void addCanvasExtensionActions(std::vector<ActionSpec>& actions);
-void addIndexActions(std::vector<ActionSpec>& actions);
-void addPromptWordActions(std::vector<ActionSpec>& actions);
+void addCoreActions(std::vector<ScriptedAction>& actions);
+void addStylePanelActions(std::vector<ScriptedAction>& actions);
+void addCanvasExtensionActions(std::vector<ScriptedAction>& actions);
+void addIndexActions(std::vector<ScriptedAction>& actions);
+void addPromptWordActions(std::vector<ScriptedAction>& actions);
 
 }  // namespace ui_stall

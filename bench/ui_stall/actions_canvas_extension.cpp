@@ -58,7 +58,7 @@ Outcome extensionGeneration(Context& context) {
 
 }  // namespace
 
-void addCanvasExtensionActions(std::vector<ActionSpec>& actions) {
+void addCanvasExtensionActions(std::vector<ScriptedAction>& actions) {
   actions.push_back({QStringLiteral("extension_generation"), QStringLiteral("canvas-extension generation start to end"),
                      QStringLiteral("50 records of 1024 px in the strip"), 60, extensionGeneration});
 }

@@ -143,7 +143,7 @@ Outcome canvasCapture(Context& context, int framePx, int target) {
 
 }  // namespace
 
-void addCoreActions(std::vector<ActionSpec>& actions) {
+void addCoreActions(std::vector<ScriptedAction>& actions) {
   actions.push_back({QStringLiteral("installer_md5"), QStringLiteral("installer's MD5 checks (confirm + install)"),
                      QStringLiteral("150 MiB installer"), 60, [](Context& c) { return installerChecks(c, 150); }});
   for (const auto& [bytes, size, timeout] : std::vector<std::tuple<qsizetype, QString, int>>{

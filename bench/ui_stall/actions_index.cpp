@@ -99,7 +99,7 @@ Outcome macFocusEvent(Context& context, qsizetype bytes) {
 
 }  // namespace
 
-void addIndexActions(std::vector<ActionSpec>& actions) {
+void addIndexActions(std::vector<ScriptedAction>& actions) {
   for (int side : {2048, 4096, 8192}) {
     actions.push_back(
         {QStringLiteral("result_tile_%1").arg(side), QStringLiteral("result tile shown on the index screen"),

@@ -57,7 +57,7 @@ Outcome searchResults(Context& context, int words) {
 
 }  // namespace
 
-void addPromptWordActions(std::vector<ActionSpec>& actions) {
+void addPromptWordActions(std::vector<ScriptedAction>& actions) {
   for (const auto& [words, timeout] : std::vector<std::pair<int, int>>{{50000, 20}, {2000, 60}}) {
     const QString count = QLocale(QLocale::English).toString(words);
     actions.push_back({QStringLiteral("word_page_%1").arg(words), QStringLiteral("prompt-word page shown"),

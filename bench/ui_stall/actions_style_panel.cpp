@@ -229,7 +229,7 @@ Outcome stripAndSheet(Context& context, int count, int side) {
 
 }  // namespace
 
-void addStylePanelActions(std::vector<ActionSpec>& actions) {
+void addStylePanelActions(std::vector<ScriptedAction>& actions) {
   actions.push_back({QStringLiteral("record_tab"), QStringLiteral("style-fusion record tab drawn"),
                      QStringLiteral("50 records of 1024 px"), 60, recordTabDrawn});
   actions.push_back({QStringLiteral("record_hover"), QStringLiteral("pointer entering a record tile"),
