@@ -23,17 +23,13 @@
 #include "testing/fake_file_host/fake_file_host.h"
 #include "testing/fake_log_service/fake_log_service.h"
 #include "testing/fake_upload/fake_upload_server.h"
+#include "testing/free_port/free_port.h"
 
 namespace {
 
 constexpr const char* kOutputName = "out-1";
 
-// A port nothing listens on right now.
-quint16 freePort() {
-  QTcpServer probe;
-  if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
-  return probe.serverPort();
-}
+using testing_ports::freePort;
 
 // The picture every server generation answers: a colour sweep, so it is clearly not the selection.
 QByteArray resultPicture() {

@@ -41,14 +41,26 @@ class DesignerSession {
   // what did not come.
   bool start() {
     if (!dir_.isValid()) return fail(QStringLiteral("no temporary folder"));
-    if (!startAccountService() || !startPlugin() || !startWebUi() || !writeUserFolder()) return false;
-    QProcessEnvironment env = ui_driver::driverEnvironment(driverName());
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home());
-    env.insert(QStringLiteral("LUMETRA_CONFIG_OVERRIDES"), overridesPath());
-    lumetra_ = std::make_unique<LumetraProcess>(QStringList{}, env);
-    if (!ui_.connectTo(driverName() + QStringLiteral("-main"), kWaitMs)) return fail("the main window's driver");
-    return logIn();
+    // The ports are probed free and handed on, so another test's server can take one first: the
+    // program then says so and ends, and the session starts over on new ports.
+    for (int attempt = 0;; ++attempt) {
+      if (!startAccountService() || !startPlugin() || !startWebUi() || !writeUserFolder()) return false;
+      QProcessEnvironment env = ui_driver::driverEnvironment(driverName());
+      env.insert(QStringLiteral("XDG_DATA_HOME"), home());
+      env.insert(QStringLiteral("XDG_CONFIG_HOME"), home());
+      env.insert(QStringLiteral("LUMETRA_CONFIG_OVERRIDES"), overridesPath());
+      lumetra_ = std::make_unique<LumetraProcess>(QStringList{}, env);
+      if (pollUntil([&] { return !lumetra_->running() || ui_.connectTo(driverName() + QStringLiteral("-main"), 200); }) &&
+          lumetra_->running()) {
+        return logIn();
+      }
+      if (attempt == 2 || !lumetra_->out().contains("cannot listen on")) return fail("the main window's driver");
+      lumetra_.reset();
+      plugin_.reset();
+      webUi_.reset();
+      account_.reset();
+      if (!QDir(home()).removeRecursively()) return fail("a clean user folder to start again");
+    }
   }
 
   // Taps `name` through `client` and checks that the press reached it (not a mask or a menu on top).

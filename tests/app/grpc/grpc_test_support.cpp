@@ -1,19 +1,14 @@
 #include "tests/app/grpc/grpc_test_support.h"
 
-#include <QHostAddress>
-#include <QTcpServer>
 
 #include "app/grpc/grpc_server.h"
 #include "app/grpc/ps_event_service.h"
 #include "foundation/base/async.h"
+#include "testing/free_port/free_port.h"
 
 namespace grpc_test {
 
-int freePort() {
-  QTcpServer probe;
-  if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
-  return probe.serverPort();
-}
+int freePort() { return testing_ports::freePort(); }
 
 Json RecordingProvider::mixStyleList() const { return mixStyles_; }
 
