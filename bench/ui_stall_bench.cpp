@@ -59,10 +59,14 @@ void useHome(const QString& path) {
 }
 
 int runChild(const QString& id, const QString& folder) {
+#if !defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer reserves terabytes of address space for its shadow; a capped child of the
+  // sanitised build could not start at all.
   struct rlimit limit {
     kChildAddressSpace, kChildAddressSpace
   };
   setrlimit(RLIMIT_AS, &limit);
+#endif
   for (ScriptedAction& scripted : allActions()) {
     if (scripted.id != id) continue;
     DataMaker data(folder);

@@ -1,5 +1,5 @@
-// Actions that need only their own piece of the product: the installer check, a hostile hub frame on a
-// real local socket, and the canvas-extension capture.
+// Actions that need only their own piece of the product: the installer check and a hostile hub frame on
+// a real local socket.
 #include <QCryptographicHash>
 #include <QFile>
 #include <QImage>
@@ -7,13 +7,8 @@
 #include <QLocalSocket>
 #include <QPointer>
 
-#include "app/entity/ps/ps_config.h"
-#include "app/multi_window/crop_image/edit_data_access.h"
-#include "app/multi_window/crop_image/editor/crop_capture.h"
-#include "app/multi_window/crop_image/editor/edit_data.h"
 #include "app/multi_window/hub/frame_codec.h"
 #include "app/multi_window/hub/frame_connection.h"
-#include "app/utils/capture_util.h"
 #include "app/utils/uix.h"
 #include "app/widgets/dialogs/app_upgrade_flow.h"
 #include "app/widgets/dialogs/installer_file.h"
@@ -94,53 +89,6 @@ Outcome hubFrameOfKeys(Context& context, qsizetype bytes) {
   return outcome;
 }
 
-// The canvas-extension window's two captures (mask and canvas) for a frame of `framePx` output pixels,
-// rendered for the engine's `target` width as its bloc renders them: the whole editor area at the
-// ratio of the target to the frame's width on screen, then the frame cut out and written as JPEG.
-Outcome canvasCapture(Context& context, int framePx, int target) {
-  base::WindowScope scope(60);
-  registerUIX();
-  const QString source = context.data.png(1024);
-  PSConfig config;
-  config.size = {1024, 1024};
-  config.size_ai = {1024, 1024};
-  auto data = crop_image::makeEditData();
-  crop_image::setEditConfig(*data, config);
-  crop_image::layoutEditor(*data, QSizeF(800, 500));
-  data->setTargetSize(framePx, framePx);
-  const std::optional<crop_image::CropGeometry> geometry = crop_image::geometryOf(*data);
-  if (!geometry) return {0, QStringLiteral("no frame")};
-  const double ratio = target / geometry->cropRect.width();
-  int written = 0;
-  bool over = false;
-  auto captureBoth = [](std::shared_ptr<crop_image::EditData> edit, QString picture, double ratio, QString folder,
-                        int* written, bool* over) -> QCoro::Task<void> {
-    for (bool isMask : {true, false}) {
-      std::unique_ptr<QWidget> view(crop_image::makeCaptureView(edit, isMask, picture));
-      const QSizeF area = edit->initUISize.get();
-      const std::optional<QByteArray> png =
-          co_await CaptureUtil::captureImage(view.get(), area.width(), area.height(), ratio);
-      QImage rendering;
-      if (!png || !rendering.loadFromData(*png)) break;
-      const QRect cut = crop_image::captureCutRect(*edit, ratio);
-      if (crop_image::writeCaptureJpeg(rendering.copy(cut), folder + (isMask ? "/mask.jpg" : "/extend.jpg")))
-        ++*written;
-    }
-    *over = true;
-  };
-  Outcome outcome = measureUntil(
-      context,
-      [&] {
-        base::launch(captureBoth(data, source, ratio, context.data.folder(), &written, &over),
-                     QStringLiteral("capture"));
-      },
-      [&] { return over; });
-  const QSize area = (geometry->initUISize * ratio).toSize();
-  outcome.note = QStringLiteral("renders %1x%2 px").arg(area.width()).arg(area.height()) +
-                 (written == 2 ? QString() : QStringLiteral(", capture failed"));
-  return outcome;
-}
-
 }  // namespace
 
 void addCoreActions(std::vector<ScriptedAction>& actions) {
@@ -151,14 +99,6 @@ void addCoreActions(std::vector<ScriptedAction>& actions) {
     actions.push_back({QStringLiteral("hub_frame_") + QString(size).remove(' '),
                        QStringLiteral("hub frame of many keys arriving"), size + QStringLiteral(" frame, one object"),
                        timeout, [bytes](Context& c) { return hubFrameOfKeys(c, bytes); }});
-  }
-  for (int target : {512, 1024}) {
-    for (int frame : {10, 160, 400}) {
-      actions.push_back({QStringLiteral("capture_%1_%2").arg(frame).arg(target),
-                         QStringLiteral("canvas-extension capture"),
-                         QStringLiteral("frame %1 px, target %2").arg(frame).arg(target), 20,
-                         [frame, target](Context& c) { return canvasCapture(c, frame, target); }});
-    }
   }
 }
 

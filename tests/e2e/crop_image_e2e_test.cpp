@@ -137,6 +137,36 @@ TEST(CropImageE2e, AfterTheGuideADragMovesThePicture) {
   EXPECT_EQ(frameOf(tool), frame) << "the frame stays where it was";
 }
 
+// The guide asks for a drag of the picture, then of a frame handle: each drag, through the uncovered
+// part of the guide, reaches the editor and moves the guide on (0 -> 2 -> 4, gone).
+TEST(CropImageE2e, TheGuidesDragsReachTheEditorAndMoveItOn) {
+  e2e::DesignerSession session;
+  ASSERT_TRUE(session.start()) << session.why().toStdString();
+  ui_driver::UiDriverClient tool;
+  ASSERT_NO_FATAL_FAILURE(openOutpaint(session, tool));
+  ASSERT_TRUE(tool.waitFor(QStringLiteral("cropGuideButton"), kWaitMs).ok) << tool.list().value.toStdString();
+  const auto step = [&] { return tool.property(QStringLiteral("cropGuide"), QStringLiteral("step")).value; };
+  ASSERT_EQ(step(), QStringLiteral("0"));
+
+  const std::optional<QRectF> picture = pictureOf(tool);
+  ASSERT_TRUE(picture) << tool.property("cropFrameEditor", "pictureRect").value.toStdString();
+  const QPointF by(picture->width() / 5, picture->height() / 5);
+  const ui_driver::Reply moved =
+      tool.drag(QStringLiteral("cropFrameEditor"), picture->center(), picture->center() + by);
+  ASSERT_TRUE(moved.ok) << moved.value.toStdString();
+  EXPECT_EQ(moved.value, QStringLiteral("cropFrameEditor")) << "the press went to what lay on top";
+  ASSERT_TRUE(e2e::pollUntil([&] { return step() == QStringLiteral("2"); })) << step().toStdString();
+  EXPECT_NE(pictureOf(tool), picture) << "the picture moved";
+
+  const std::optional<QRectF> frame = frameOf(tool);
+  ASSERT_TRUE(frame) << tool.property("cropFrameEditor", "frameRect").value.toStdString();
+  const QPointF handle(frame->right(), frame->center().y());
+  const ui_driver::Reply widened = tool.drag(QStringLiteral("cropFrameEditor"), handle, handle + QPointF(60, 0));
+  ASSERT_TRUE(widened.ok) << widened.value.toStdString();
+  EXPECT_EQ(widened.value, QStringLiteral("cropFrameEditor")) << "the press went to what lay on top";
+  EXPECT_TRUE(tool.waitGone(QStringLiteral("cropGuide"), kWaitMs).ok) << step().toStdString();
+}
+
 // The prompt-word editor opened from the canvas-extension window hands its words back to that window.
 TEST(CropImageE2e, ThePromptWordEditorFillsTheWindowsPrompt) {
   e2e::DesignerSession session;

@@ -4,7 +4,6 @@
 #include <memory>
 #include <utility>
 
-#include <QBuffer>
 #include <QCoroSignal>
 #include <QFile>
 #include <QFileDialog>
@@ -26,7 +25,6 @@
 #include "app/multi_window/crop_image/editor/edit_data.h"
 #include "app/ps/ps_client.h"
 #include "app/utils/file_picker_utils.h"
-#include "app/utils/capture_util.h"
 #include "app/utils/utils.h"
 #include "foundation/base/async.h"
 #include "foundation/base/plain_text_error.h"
@@ -49,7 +47,7 @@ QString numberText(double value) { return QString::number(value, 'g', 10); }
 
 CropImageBloc::CropImageBloc(const router_wrapper::RouteSettings& settings, CropImageOptions options)
     : CropImageBlocBase(bramble::makeState<CropImageState>(settings), options.timings), options_(std::move(options)) {
-  if (!options_.capturer) options_.capturer = &CaptureUtil::captureImage;
+  if (!options_.capturer) options_.capturer = &captureFrame;
   if (!options_.picker) options_.picker = &CropImageBloc::systemSavePicker;
   on<CropImageInitEvent>(&CropImageBloc::_init);
   on<CropImageRefreshEvent>(&CropImageBloc::_onRefresh);
@@ -78,13 +76,21 @@ QCoro::Task<void> CropImageBloc::_init(const CropImageInitEvent&, Emitter<BaseAI
       ai_engine::AIFactory::obtainEngine(std::make_shared<ai_engine::AIEngineItemEntity>(*entry));
   cropState().aiEngine = engine;
   cropState().curEngineCfg = entry;
-  co_await engine->tryConnect();
+  bool checked = true;
+  try {
+    co_await engine->tryConnect();
+  } catch (const std::exception& error) {
+    // A damaged engine settings file, for one: the window still opens, as not connected, rather than
+    // staying on its loading page.
+    LogX::w(QStringLiteral("扩图窗口的引擎检查失败：") + QString::fromUtf8(error.what()));
+    checked = false;
+  }
   if (emitter.isDone()) co_return;
   ai_engine::AbsAIEngine::Config config = engine->getConfig();
   cropState().engineCfg =
       config ? config
              : std::make_shared<ai_engine::StableDiffusionGlobalCfg>(ai_engine::StableDiffusionGlobalCfg::defCfg());
-  cropState().connState = ai_base::AIConnState::connecting;
+  cropState().connState = checked ? ai_base::AIConnState::connecting : ai_base::AIConnState::disconnected;
   cropState().viewStat = bramble::ViewStat::INITED;
   emitter(cropState().clone());
 }
@@ -164,36 +170,33 @@ QCoro::Task<void> CropImageBloc::preparedGenerate(bool again) {
 
 QCoro::Task<std::optional<QSize>> CropImageBloc::_capture(bool isMask, QString fileName, double ratio) {
   const auto alive = guard();
-  std::shared_ptr<EditData> data = cropState().editData;
   const Params params = cropState().params;
-  std::optional<CropGeometry> before = geometryOf(*data);
-  if (!before) co_return std::nullopt;
-  std::unique_ptr<QWidget> view(makeCaptureView(data, isMask, params.output_folder + params.origin_file_name));
-  const std::optional<QByteArray> png =
-      co_await options_.capturer(view.get(), before->initUISize.width(), before->initUISize.height(), ratio);
+  // One moment's geometry for the drawing and the cut alike, however the frame moves meanwhile.
+  const std::optional<CropGeometry> geometry = geometryOf(*cropState().editData);
+  if (!geometry) co_return std::nullopt;
+  // Tasks made before their co_await: g++ 12 destroys temporaries inside a co_await expression twice.
+  auto capturing =
+      options_.capturer(CaptureJob{*geometry, isMask, params.output_folder + params.origin_file_name, ratio});
+  const std::optional<QImage> frame = co_await std::move(capturing);
   if (!alive) co_return std::nullopt;
-  if (!png) {
+  if (!frame || frame->isNull()) {
     showToast(kCaptureFailedToast);
     co_return std::nullopt;
   }
-  QImage picture;
-  if (!picture.loadFromData(*png)) {
-    LogX::e(QStringLiteral("截图无法解码：") + fileName);
-    co_return std::nullopt;
-  }
-  const std::optional<CropGeometry> now = geometryOf(*data);
-  if (!now) co_return std::nullopt;
-  const QRect cut = captureCutRect(*data, ratio);
+  const QRect cut = captureCutRect(*geometry, ratio);
   LogX::d(QStringLiteral("截图尺寸 ratio:") + numberText(ratio) + QStringLiteral(" |  w:") +
           QString::number(cut.width()) + QStringLiteral(", h:") + QString::number(cut.height()) +
-          QStringLiteral(" | wr:") + numberText(now->cropRect.width() * ratio) + QStringLiteral(", wh:") +
-          numberText(now->cropRect.height() * ratio));
-  if (cut.isEmpty()) co_return std::nullopt;
-  if (!writeCaptureJpeg(picture.copy(cut), params.output_folder + fileName)) {
-    LogX::e(QStringLiteral("截图无法写入：") + params.output_folder + fileName);
+          QStringLiteral(" | wr:") + numberText(geometry->cropRect.width() * ratio) + QStringLiteral(", wh:") +
+          numberText(geometry->cropRect.height() * ratio));
+  const QString path = params.output_folder + fileName;
+  auto writing = writeCaptureJpegInBackground(*frame, path);
+  const bool written = co_await std::move(writing);
+  if (!alive) co_return std::nullopt;
+  if (!written) {
+    LogX::e(QStringLiteral("截图无法写入：") + path);
     co_return std::nullopt;
   }
-  co_return cut.size();
+  co_return frame->size();
 }
 
 void CropImageBloc::initGenerateConfig(Json& request) {

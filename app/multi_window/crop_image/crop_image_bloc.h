@@ -12,13 +12,14 @@
 #include "app/multi_window/ai_base/base_ai_bloc.h"
 #include "app/multi_window/crop_image/crop_image_event.h"
 #include "app/multi_window/crop_image/crop_image_state.h"
+#include "app/multi_window/crop_image/editor/crop_capture.h"
 #include "app/multi_window/frame/tool_window_bloc.h"
 #include "foundation/router_wrapper/route_settings.h"
 
 namespace crop_image {
 
-// Off-screen rendering of a view to PNG bytes: (view, width, height, pixel ratio).
-using Capturer = std::function<QCoro::Task<std::optional<QByteArray>>(QWidget*, double, double, double)>;
+// One capture of the frame, made away from the UI thread; none when it could not be drawn.
+using Capturer = std::function<QCoro::Task<std::optional<QImage>>(CaptureJob)>;
 // The save dialog: the suggested file name in, the chosen path or none out.
 using SaveTargetPicker = std::function<QCoro::Task<std::optional<QString>>(QString proposedName)>;
 
@@ -26,7 +27,7 @@ struct CropImageOptions {
   ai_base::BaseAITimings timings;
   // Lets the loading card show before the frame is measured and captured.
   int prepareWaitMs = 500;
-  Capturer capturer;        // CaptureUtil::captureImage when unset
+  Capturer capturer;        // captureFrame when unset
   SaveTargetPicker picker;  // the system's save dialog when unset
 };
 
@@ -67,7 +68,7 @@ class CropImageBloc : public CropImageBlocBase {
   void _changeResultLayerOnMouseState(const ChangeResultLayerOnMouseStateEvent& event,
                                       bramble::Emitter<ai_base::BaseAIState> emitter);
 
-  // Renders one capture view and writes the frame's part of it as JPEG; none when it failed.
+  // Renders the frame's part of the mask or the canvas and writes it as JPEG; none when it failed.
   QCoro::Task<std::optional<QSize>> _capture(bool isMask, QString fileName, double ratio);
 
   CropImageOptions options_;

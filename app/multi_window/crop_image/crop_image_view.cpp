@@ -247,11 +247,13 @@ class GuideOverlay : public QWidget {
     button_->adjustSize();
   }
 
-  // Bands in this widget's coordinates; `step` picks the texts.
-  void show(const std::array<QRectF, 4>& bands, int step) {
+  // Bands and the uncovered rectangle in this widget's coordinates; `step` picks the texts.
+  void show(const std::array<QRectF, 4>& bands, const QRectF& uncovered, int step) {
     bands_ = bands;
     step_ = step;
     setProperty("step", step);
+    // The guide asks for a drag inside the uncovered rectangle: presses there reach the editor below.
+    setMask(QRegion(rect()).subtracted(QRegion(uncovered.toRect())));
     const QRectF below = bands_[1];
     const double textTop = below.top() + sd(look::guideTop);
     const double textHeight = textSize().height();
@@ -429,7 +431,9 @@ void CropImageView::renderLoadingCard() {
   const bool exists = !s.params.output_folder.isEmpty() && QFileInfo::exists(path);
   QSizeF size;
   if (exists && s.psConfig && s.psConfig->size_expend.size() == 2 && s.psConfig->size_expend[0] != 0) {
-    size = QSizeF(s.psConfig->size_expend[0], s.psConfig->size_expend[1]);
+    // The frame's size is recorded in the editor's units, which are already scaled; the card takes
+    // design units and scales them itself.
+    size = QSizeF(s.psConfig->size_expend[0], s.psConfig->size_expend[1]) / sd(1.0);
   }
   loadingCard_ = ai_base::AILoadingUI(bloc(), std::nullopt, exists ? path : QString(), size, s);
   loadingHost_->layout()->addWidget(loadingCard_);
@@ -447,13 +451,14 @@ void CropImageView::placeGuide() {
   guide_->setGeometry(content_->rect());
   // The guide's rectangles are the editor area's; the overlay spans the whole body.
   const QPointF shift = QPointF(area_->mapTo(content_, area_->inner().topLeft()));
+  const auto placed = [&](int type) {
+    const QRectF r = guideRect(*s.editData, type, step);
+    return QRectF(r.left() + shift.x(), r.top() + shift.y(), std::max(0.0, r.width()), std::max(0.0, r.height()));
+  };
   std::array<QRectF, 4> bands;
-  for (int i = 0; i < 4; ++i) {
-    QRectF r = guideRect(*s.editData, i + 1, step);
-    bands[i] = QRectF(r.left() + shift.x(), r.top() + shift.y(), std::max(0.0, r.width()), std::max(0.0, r.height()));
-  }
+  for (int i = 0; i < 4; ++i) bands[i] = placed(i + 1);
   // The band below reaches to the body's bottom, the panel included.
-  guide_->show(bands, step);
+  guide_->show(bands, placed(0), step);
   guide_->QWidget::show();
   guide_->raise();
 }

@@ -1,6 +1,5 @@
 #include "app/multi_window/crop_image/edit_data_access.h"
 
-#include "app/multi_window/crop_image/editor/crop_capture.h"
 #include "app/multi_window/crop_image/editor/crop_frame_editor.h"
 #include "app/multi_window/crop_image/editor/edit_data.h"
 
@@ -33,10 +32,6 @@ void layoutEditor(EditData& data, QSizeF area) {
 void dropFrame(EditData& data) { data.setResetSize(); }
 
 QRectF guideRect(const EditData& data, int type, int step) { return data.getRectOut(type, step); }
-
-QWidget* makeCaptureView(const std::shared_ptr<EditData>& data, bool isMask, const QString& imagePath) {
-  return new CropFrameCaptureView(data, isMask, imagePath);
-}
 
 QWidget* makeEditorWidget(const std::shared_ptr<EditData>& data, std::function<void()> refresh, QWidget* overlay,
                           const QString& imagePath, QWidget* parent) {

@@ -33,8 +33,4 @@ QRectF guideRect(const EditData& data, int type, int step);
 QWidget* makeEditorWidget(const std::shared_ptr<EditData>& data, std::function<void()> refresh, QWidget* overlay,
                           const QString& imagePath, QWidget* parent);
 
-// The off-screen twin of the editor, as the mask (black image on white) or the canvas (the image on
-// grey), the size of the editor area.
-QWidget* makeCaptureView(const std::shared_ptr<EditData>& data, bool isMask, const QString& imagePath);
-
 }  // namespace crop_image

@@ -373,9 +373,12 @@ QWidget* ExtendImagePanelView::buildHistory() {
 }
 
 void ExtendImagePanelView::arrowFunc(bool left) {
-  historyOffset_ += sd(left ? -look::arrowStep : look::arrowStep);
+  // From where the strip is, and never past its ends: an offset left beyond an end would swallow the
+  // next press the other way.
   QScrollBar* bar = strip_->horizontalScrollBar();
-  const int target = std::clamp(static_cast<int>(historyOffset_), bar->minimum(), bar->maximum());
+  const int step = sdPx(left ? -look::arrowStep : look::arrowStep);
+  const int target = std::clamp(bar->value() + step, bar->minimum(), bar->maximum());
+  historyOffset_ = target;
   if (!scroll_) {
     scroll_ = new QVariantAnimation(this);
     scroll_->setEasingCurve(QEasingCurve::InOutQuad);

@@ -92,8 +92,13 @@ UI_GALLERY_SECTION(crop_editor) {
 
   // What the engine receives for the first layout: the mask and the canvas, cut to the frame.
   const double ratio = crop_image::targetResolution(first->getOutImgSize()) / first->cropRect->width() / 2;
+  crop_image::CropGeometry geometry;
+  geometry.cropRect = *first->cropRect;
+  geometry.imgRect = first->imgRect.get();
+  geometry.initUISize = first->initUISize.get();
+  geometry.margin = first->margin();
   for (bool isMask : {true, false}) {
-    const QImage capture = crop_image::cutFrame(crop_image::renderCapture(*first, isMask, scene, ratio), *first, ratio);
+    const QImage capture = crop_image::renderFrameCapture(geometry, isMask, scene, ratio);
     gallery.shot(isMask ? QStringLiteral("capture_mask") : QStringLiteral("capture_canvas"), captureLabel(capture),
                  capture.size() + QSize(24, 24));
   }

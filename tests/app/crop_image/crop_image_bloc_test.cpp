@@ -119,6 +119,37 @@ TEST_F(CropImageBlocTest, AGenerationSendsTheCropMaskAndCanvasAndKeepsTheResult)
   EXPECT_TRUE(waitUntil([&] { return mainWindowUsage().contains("generate|success msg-expand_pic"); }));
 }
 
+// A frame far narrower than its target is drawn many times enlarged: only the frame is rendered, so
+// even the narrowest one the editor allows gives its mask and canvas at the target width.
+TEST_F(CropImageBlocTest, ANarrowFrameIsCapturedAtItsTargetWidth) {
+  for (const int framePx : {120, 10}) {
+    SCOPED_TRACE(framePx);
+    startBloc(launchArgs(kSource));
+    // Centred on the picture, so the frame straddles the red and blue halves.
+    ASSERT_TRUE(state().editData->setTargetSize(framePx, framePx));
+    ASSERT_TRUE(generateAndWait());
+    ASSERT_EQ(panel().genState, EnumAIState::PushImage) << logLines().join("\n").toStdString();
+    // A generation after a shown result works in a folder of its own.
+    const QString folder = state().params.output_folder;
+    const QImage mask = readImage(folder + "mask.jpg");
+    const QImage canvas = readImage(folder + "extend.jpg");
+    ASSERT_EQ(mask.size(), QSize(512, 512));
+    ASSERT_EQ(canvas.size(), QSize(512, 512));
+    for (const QPoint p : {QPoint(2, 2), QPoint(256, 256), QPoint(509, 509), QPoint(2, 509)}) {
+      EXPECT_TRUE(isDark(mask.pixel(p))) << "the frame lies inside the picture";
+    }
+    for (const int y : {20, 256, 490}) {
+      const QRgb left = canvas.pixel(100, y);
+      const QRgb right = canvas.pixel(412, y);
+      EXPECT_TRUE(qRed(left) > 200 && qBlue(left) < 60) << "the red half at y " << y;
+      EXPECT_TRUE(qBlue(right) > 200 && qRed(right) < 60) << "the blue half at y " << y;
+    }
+    closeDialogs();
+    cropBloc_->close();
+    cropBloc_.reset();
+  }
+}
+
 TEST_F(CropImageBlocTest, GeneratingAgainCapturesNothingAndUsesThePreviousInputs) {
   startBloc(launchArgs(kSource));
   ASSERT_TRUE(generateAndWait());
@@ -151,18 +182,14 @@ TEST_F(CropImageBlocTest, ABrokenInputEndsTheGenerationWithoutCallingTheEngine) 
   const std::vector<BrokenInputCase> cases = {
       {"capture gives nothing",
        [](CropImageFixture&, CropImageOptions& o) {
-         o.capturer = [](QWidget*, double, double, double) -> QCoro::Task<std::optional<QByteArray>> {
-           co_return std::nullopt;
-         };
+         o.capturer = [](crop_image::CaptureJob) -> QCoro::Task<std::optional<QImage>> { co_return std::nullopt; };
        },
        QStringLiteral("截图失败")},
-      {"capture does not decode",
+      {"capture is an empty picture",
        [](CropImageFixture&, CropImageOptions& o) {
-         o.capturer = [](QWidget*, double, double, double) -> QCoro::Task<std::optional<QByteArray>> {
-           co_return QByteArray("not a picture");
-         };
+         o.capturer = [](crop_image::CaptureJob) -> QCoro::Task<std::optional<QImage>> { co_return QImage(); };
        },
-       QString()},
+       QStringLiteral("截图失败")},
       {"source does not decode",
        [](CropImageFixture& f, CropImageOptions&) {
          QFile file(f.folder_ + "ori.png");
@@ -328,6 +355,19 @@ TEST_F(CropImageBlocTest, DeletingARecordMovesTheShownRecordOnlyWhenNeeded) {
   base::runToCompletion(bloc().deleteImg(record("3")));
   EXPECT_EQ(state().currentState, 0);
   EXPECT_FALSE(state().currentChooseItem);
+}
+
+// The engine check reads the engine's settings file; a damaged one must not keep the window on its
+// loading page.
+TEST_F(CropImageBlocTest, AFailingEngineCheckStillOpensTheWindowAsNotConnected) {
+  QFile settings(usrPath() + "/stable_diffusion_7.json");
+  ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  settings.write("{ not json");
+  settings.close();
+  startBloc(launchArgs(kSource));
+  EXPECT_EQ(state().connState, ai_base::AIConnState::disconnected);
+  EXPECT_TRUE(state().engineCfg) << "the default settings stand in";
+  EXPECT_TRUE(crop_image::geometryOf(*state().editData)) << "the editor is laid out";
 }
 
 TEST_F(CropImageBlocTest, SmallEventsGuideTabsAndResultHover) {

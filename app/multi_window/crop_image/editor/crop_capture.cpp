@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QCoroFuture>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "app/multi_window/crop_image/editor/crop_editor_look.h"
 
@@ -17,6 +19,28 @@ QImage readCapturePicture(const QString& path) {
   QImageReader reader(path);
   reader.setAutoTransform(true);
   return reader.read();
+}
+
+// The picture at no more pixels than the capture shows it: a selection of thousands of pixels drawn
+// into a frame of hundreds needs no full decode. Each side on its own, as the picture is stretched.
+QImage readPictureAtMost(const QString& path, QSizeF shown) {
+  if (path.isEmpty()) return {};
+  QImageReader reader(path);
+  reader.setAutoTransform(true);
+  QSize stored = reader.size();
+  if (reader.transformation() & QImageIOHandler::TransformationRotate90) shown.transpose();
+  if (stored.isValid() && shown.width() >= 1 && shown.height() >= 1) {
+    const QSize wanted(int(std::ceil(std::min<double>(stored.width(), shown.width()))),
+                       int(std::ceil(std::min<double>(stored.height(), shown.height()))));
+    if (wanted != stored) reader.setScaledSize(wanted);
+  }
+  return reader.read();
+}
+
+QImage renderJob(const CaptureJob& job) {
+  QImage picture;
+  if (!job.isMask) picture = readPictureAtMost(job.picturePath, job.geometry.imgRect.size() * job.ratio);
+  return renderFrameCapture(job.geometry, job.isMask, picture, job.ratio);
 }
 
 QSize editorAreaSize(const EditData& data) {
@@ -40,16 +64,33 @@ int cutExtent(double unrounded) {
 
 QRect captureCutRect(const EditData& data, double ratio) {
   if (!data.cropRect) throw LateInitializationError("cropRect");
-  const QRectF& frame = *data.cropRect;
-  const double m = data.margin();
-  return QRect(int(std::trunc((frame.left() + m) * ratio)), int(std::trunc((frame.top() + m) * ratio)),
-               cutExtent(frame.width() * ratio), cutExtent(frame.height() * ratio));
+  CropGeometry geometry;
+  geometry.cropRect = *data.cropRect;
+  geometry.margin = data.margin();
+  return captureCutRect(geometry, ratio);
+}
+
+QRect captureCutRect(const CropGeometry& geometry, double ratio) {
+  const QRectF& frame = geometry.cropRect;
+  const double m = geometry.margin;
+  const double left = (frame.left() + m) * ratio;
+  const double top = (frame.top() + m) * ratio;
+  const double width = frame.width() * ratio;
+  const double height = frame.height() * ratio;
+  // Beyond any picture that could be drawn: no rectangle rather than an integer overflow.
+  constexpr double kLimit = 1e9;
+  for (double v : {left, top, width, height}) {
+    if (!std::isfinite(v) || std::abs(v) > kLimit) return {};
+  }
+  return QRect(int(std::trunc(left)), int(std::trunc(top)), cutExtent(width), cutExtent(height));
 }
 
 void paintCapture(QPainter& painter, const EditData& data, bool isMask, const QImage& picture) {
-  const QSizeF area = data.initUISize.get();
   const double m = data.margin();
-  const QRectF image = data.imgRect.get().translated(m, m);
+  paintCapture(painter, data.initUISize.get(), data.imgRect.get().translated(m, m), isMask, picture);
+}
+
+void paintCapture(QPainter& painter, QSizeF area, const QRectF& image, bool isMask, const QImage& picture) {
   painter.save();
   if (isMask) {
     // No smoothing: the mask stays two-coloured.
@@ -58,35 +99,46 @@ void paintCapture(QPainter& painter, const EditData& data, bool isMask, const QI
     painter.fillRect(image, QColor::fromRgba(look::maskPicture));
   } else {
     painter.fillRect(QRectF(QPointF(0, 0), area), QColor::fromRgba(look::captureCanvas));
-    if (!picture.isNull()) {
+    QRectF visible = image;
+    if (painter.hasClipping()) visible &= painter.clipBoundingRect();
+    if (!picture.isNull() && image.width() > 0 && image.height() > 0 && !visible.isEmpty()) {
+      const double sx = picture.width() / image.width();
+      const double sy = picture.height() / image.height();
+      const QRectF source((visible.left() - image.left()) * sx, (visible.top() - image.top()) * sy,
+                          visible.width() * sx, visible.height() * sy);
       painter.setRenderHint(QPainter::SmoothPixmapTransform);
-      painter.drawImage(image, picture);
+      painter.drawImage(visible, picture, source);
     }
   }
   painter.restore();
 }
 
-QImage renderCapture(const EditData& data, bool isMask, const QImage& picture, double ratio) {
+QImage renderFrameCapture(const CropGeometry& geometry, bool isMask, const QImage& picture, double ratio) {
   if (!(ratio > 0) || !std::isfinite(ratio)) return {};
-  const QSize logical = editorAreaSize(data);
-  if (logical.isEmpty()) return {};
-  QImage rendering(int(std::ceil(logical.width() * ratio)), int(std::ceil(logical.height() * ratio)),
-                   QImage::Format_RGB32);
-  if (rendering.isNull()) return {};
-  // An explicit scale rather than the image's device pixel ratio: painters ignore ratios under 1,
-  // and a large editor area renders below one pixel per UI unit.
-  QPainter painter(&rendering);
+  const QRect cut = captureCutRect(geometry, ratio);
+  if (cut.isEmpty() || cut.width() > kMaxCaptureSidePx || cut.height() > kMaxCaptureSidePx) return {};
+  QImage frame(cut.size(), QImage::Format_RGB32);
+  if (frame.isNull()) return {};
+  frame.fill(QColor::fromRgba(isMask ? look::maskCanvas : look::captureCanvas));
+  QPainter painter(&frame);
+  // Whole-pixel shift first, then the scale: each pixel lands where the whole area rendered at `ratio`
+  // would put it. An explicit scale rather than a device pixel ratio, which painters ignore under 1.
+  painter.translate(-cut.topLeft());
   painter.scale(ratio, ratio);
-  painter.setClipRect(QRect(QPoint(0, 0), logical));
-  paintCapture(painter, data, isMask, picture);
+  const QRectF area(QPointF(0, 0), geometry.initUISize);
+  painter.setClipRect(area.intersected(QRectF(QPointF(cut.topLeft()) / ratio, QSizeF(cut.size()) / ratio)));
+  paintCapture(painter, geometry.initUISize, geometry.imgRect.translated(geometry.margin, geometry.margin), isMask,
+               picture);
   painter.end();
-  return rendering;
+  return frame;
 }
 
-QImage cutFrame(const QImage& rendering, const EditData& data, double ratio) {
-  QImage cut = rendering.copy(captureCutRect(data, ratio));
-  cut.setDevicePixelRatio(1);
-  return cut;
+QCoro::Task<std::optional<QImage>> captureFrame(CaptureJob job) {
+  // The future is made before its co_await: g++ 12 destroys temporaries inside a co_await expression twice.
+  QFuture<QImage> rendering = QtConcurrent::run(&renderJob, std::move(job));
+  QImage frame = co_await std::move(rendering);
+  if (frame.isNull()) co_return std::nullopt;
+  co_return frame;
 }
 
 bool writeCaptureJpeg(const QImage& image, const QString& path) {
@@ -94,6 +146,11 @@ bool writeCaptureJpeg(const QImage& image, const QString& path) {
   QImageWriter writer(path, "jpg");
   writer.setQuality(kCaptureJpegQuality);
   return writer.write(image.convertToFormat(QImage::Format_RGB32));
+}
+
+QCoro::Task<bool> writeCaptureJpegInBackground(QImage image, QString path) {
+  QFuture<bool> writing = QtConcurrent::run(&writeCaptureJpeg, std::move(image), std::move(path));
+  co_return co_await std::move(writing);
 }
 
 CropFrameCaptureView::CropFrameCaptureView(std::shared_ptr<const EditData> data, bool isMask, QImage picture,

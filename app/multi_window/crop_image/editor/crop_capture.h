@@ -1,13 +1,16 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
+#include <QCoroTask>
 #include <QImage>
 #include <QPainter>
 #include <QRect>
 #include <QString>
 #include <QWidget>
 
+#include "app/multi_window/crop_image/crop_inputs.h"
 #include "app/multi_window/crop_image/editor/edit_data.h"
 
 namespace crop_image {
@@ -26,19 +29,41 @@ int cutExtent(double unrounded);
 
 // The frame's rectangle in a capture rendered at `ratio` pixels per UI unit.
 QRect captureCutRect(const EditData& data, double ratio);
+QRect captureCutRect(const CropGeometry& geometry, double ratio);
+
+// The largest side a capture is drawn at: what a JPEG can hold.
+inline constexpr int kMaxCaptureSidePx = 65500;
 
 // Paints the editor area without decoration: the mask (picture black on white) or the canvas
-// (the picture stretched over the image rectangle on grey), in editor coordinates.
+// (the picture stretched over the image rectangle on grey), in editor coordinates. Only the part of
+// the picture inside the painter's clip is drawn, so a picture far larger than the clip costs no more
+// than the clip.
 void paintCapture(QPainter& painter, const EditData& data, bool isMask, const QImage& picture);
+void paintCapture(QPainter& painter, QSizeF area, const QRectF& image, bool isMask, const QImage& picture);
 
-// The whole editor area rendered off screen at `ratio`, as the capture view renders it.
-QImage renderCapture(const EditData& data, bool isMask, const QImage& picture, double ratio);
+// The frame's part of the editor area rendered at `ratio`, straight at the size of the cut: what the
+// whole area rendered at `ratio` would show in captureCutRect. Null when the cut is empty, larger than
+// kMaxCaptureSidePx or cannot be allocated. Touches no widget, so it may run in a worker.
+QImage renderFrameCapture(const CropGeometry& geometry, bool isMask, const QImage& picture, double ratio);
 
-// The frame cut out of a capture rendered at `ratio`.
-QImage cutFrame(const QImage& rendering, const EditData& data, double ratio);
+// What one capture needs, copied so that it can be made away from the UI thread.
+struct CaptureJob {
+  CropGeometry geometry;
+  bool isMask = true;
+  // The selection's picture, drawn on the canvas; the mask does not read it.
+  QString picturePath;
+  double ratio = 1;
+};
+
+// The picture read at no more than the size the capture shows it (an unreadable file gives a null
+// picture, which leaves the picture's place empty), then renderFrameCapture. Runs in a worker thread;
+// none when the rendering failed.
+QCoro::Task<std::optional<QImage>> captureFrame(CaptureJob job);
 
 // Writes `image` as JPEG at kCaptureJpegQuality; false when it could not be written.
 bool writeCaptureJpeg(const QImage& image, const QString& path);
+// writeCaptureJpeg in a worker thread: a large frame takes longer to encode than a UI step may last.
+QCoro::Task<bool> writeCaptureJpegInBackground(QImage image, QString path);
 
 // The off-screen view of the mask (isMask) or of the canvas picture: a box of the editor area's
 // size with the picture's rectangle on it.
