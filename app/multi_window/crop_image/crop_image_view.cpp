@@ -248,12 +248,14 @@ class GuideOverlay : public QWidget {
   }
 
   // Bands and the uncovered rectangle in this widget's coordinates; `step` picks the texts.
-  void show(const std::array<QRectF, 4>& bands, const QRectF& uncovered, int step) {
+  // `reach` grows the part that lets presses through past the uncovered rectangle: a frame handle is
+  // caught beyond the frame's edge.
+  void show(const std::array<QRectF, 4>& bands, const QRectF& uncovered, double reach, int step) {
     bands_ = bands;
     step_ = step;
     setProperty("step", step);
     // The guide asks for a drag inside the uncovered rectangle: presses there reach the editor below.
-    setMask(QRegion(rect()).subtracted(QRegion(uncovered.toRect())));
+    setMask(QRegion(rect()).subtracted(QRegion(uncovered.adjusted(-reach, -reach, reach, reach).toAlignedRect())));
     const QRectF below = bands_[1];
     const double textTop = below.top() + sd(look::guideTop);
     const double textHeight = textSize().height();
@@ -458,7 +460,9 @@ void CropImageView::placeGuide() {
   std::array<QRectF, 4> bands;
   for (int i = 0; i < 4; ++i) bands[i] = placed(i + 1);
   // The band below reaches to the body's bottom, the panel included.
-  guide_->show(bands, placed(0), step);
+  // At step 2 it asks for a drag of a frame handle, whose hit area reaches past the uncovered frame.
+  const double reach = step == 0 ? 0.0 : guideHandleReach(*s.editData);
+  guide_->show(bands, placed(0), reach, step);
   guide_->QWidget::show();
   guide_->raise();
 }

@@ -1,5 +1,6 @@
 #include "app/multi_window/crop_image/edit_data_access.h"
 
+#include "app/multi_window/crop_image/editor/crop_editor_look.h"
 #include "app/multi_window/crop_image/editor/crop_frame_editor.h"
 #include "app/multi_window/crop_image/editor/edit_data.h"
 
@@ -32,6 +33,10 @@ void layoutEditor(EditData& data, QSizeF area) {
 void dropFrame(EditData& data) { data.setResetSize(); }
 
 QRectF guideRect(const EditData& data, int type, int step) { return data.getRectOut(type, step); }
+
+double guideHandleReach(const EditData& data) {
+  return look::handleHitGrowth * data.designUnit() + data.handleSize.height() / 2;
+}
 
 QWidget* makeEditorWidget(const std::shared_ptr<EditData>& data, std::function<void()> refresh, QWidget* overlay,
                           const QString& imagePath, QWidget* parent) {

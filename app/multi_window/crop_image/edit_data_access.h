@@ -27,6 +27,8 @@ void layoutEditor(EditData& data, QSizeF area);
 void dropFrame(EditData& data);
 // A rectangle of the first-use guide in the editor area: 0 the highlight, 1-4 the bands around it.
 QRectF guideRect(const EditData& data, int type, int step);
+// How far past the frame's edge the editor catches a press on a frame handle.
+double guideHandleReach(const EditData& data);
 
 // The interactive editor over `data`; it calls `refresh` after each change it makes and keeps
 // `overlay` on top of everything.
