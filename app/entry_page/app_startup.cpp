@@ -226,8 +226,8 @@ QCoro::Task<void> main(QStringList args) {
 
 QCoro::Task<bool> runSubApp(QStringList args) {
   if (args.isEmpty() || args.first() != QLatin1String("multi_window")) co_return false;
-  // First of all: what the hub handed this window in its environment must not reach the programs it starts.
-  ps_link::adoptToolWindowSecret();
+  // The hub handed the window its secret and token on its socket (see main()); neither is in the
+  // environment the programs it starts inherit.
   const QString registrationToken = multi_window::takeRegistrationToken();
   ScreenAdapter2::instance().setUiFactor(0.8);
   const multi_window::MultiWindowStart start = multi_window::parseMultiWindowArgs(args);
