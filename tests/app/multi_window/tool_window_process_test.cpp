@@ -451,7 +451,8 @@ TEST_F(GatedToolWindowTest, AStrangerWithTheWindowsEnvironmentCommandLineAndToke
   };
   ASSERT_TRUE(base::processEventsUntil([&] { return !strangerEnd().isEmpty() || !registered_.empty(); }, kWaitMs));
   EXPECT_TRUE(registered_.empty()) << "the stranger took window 30";
-  EXPECT_EQ(strangerEnd(), QStringLiteral("exit hub-lost\n"));
+  // Refused, it loses the hub first; closing its window may be recorded after.
+  EXPECT_TRUE(strangerEnd().startsWith(QStringLiteral("exit hub-lost\n"))) << strangerEnd().toStdString();
 
   QFile go(goFile());
   ASSERT_TRUE(go.open(QIODevice::WriteOnly));
