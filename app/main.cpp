@@ -1,11 +1,11 @@
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include <QApplication>
 
 #include "app/assets/app_fonts.h"
 #include "app/entry_page/app_startup.h"
+#include "app/grpc/window_secret.h"
 #include "app/multi_window/hub/spare_window.h"
 #include "foundation/base/window_scope.h"
 #include "foundation/log_wrapper/log_x.h"
@@ -38,11 +38,13 @@ int run(QApplication& app) {
 
   QStringList args = QCoreApplication::arguments();
   args.removeFirst();
-  // A spare has done what every window does alike; it waits here to learn which window it is to be.
-  if (!args.isEmpty() && args.first() == QLatin1String(multi_window::kSpareWindowArgument)) {
-    std::optional<QStringList> handed = multi_window::becomeHandedWindow();
+  // A spare has done what every window does alike; it waits here to learn which window it is to be. A
+  // window started for itself learns it the same way: what it is handed has no place in /proc.
+  if (!args.isEmpty() && multi_window::waitsForItsWindow(args.first().toLocal8Bit().constData())) {
+    std::optional<multi_window::SpareAssignment> handed = multi_window::becomeHandedWindow();
     if (!handed) return 0;
-    args = *std::move(handed);
+    ps_link::adoptToolWindowSecret(handed->windowSecret);
+    args = std::move(handed->arguments);
   }
   // What the window was started for, to whoever looks from inside the process: a spare's own command
   // line names no window.
@@ -56,7 +58,7 @@ int run(QApplication& app) {
 
 int main(int argc, char** argv) {
   // Before anything that could start a program: a spare's socket to the hub is its own.
-  if (argc > 1 && std::strcmp(argv[1], multi_window::kSpareWindowArgument) == 0) multi_window::keepSpareSocketPrivate();
+  if (argc > 1 && multi_window::waitsForItsWindow(argv[1])) multi_window::keepSpareSocketPrivate();
   QApplication app(argc, argv);
   QCoreApplication::setOrganizationName(QStringLiteral("Lumetra"));
   QCoreApplication::setApplicationName(QStringLiteral("lumetra"));

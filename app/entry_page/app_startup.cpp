@@ -156,15 +156,17 @@ QCoro::Task<QSizeF> scaledWindowSize(QSizeF designSize, bool withPixelRatio) {
 }
 
 // The main window's process serves the window hub; a second main window cannot take it over. Calls
-// from tool windows reach this window's bus once a handler is in force: the main frame's view
-// installs it for as long as it shows. The main window keeps a spare tool-window process; the debug
-// path, which opens one window only, does not.
+// from tool windows reach this window's bus for as long as the hub serves, whichever screen shows: a
+// tool window left open over a sign-out still asks the main window to mask itself or come forward.
+// The main window keeps a spare tool-window process; the debug path, which opens one window only,
+// does not.
 std::shared_ptr<multi_window::MultiWindowHub> startHub(bool withSpare) {
   multi_window::HubOptions options;
   if (withSpare) options.spareWindowDelayMs = multi_window::kSpareWindowDelayMs;
   auto hub = std::make_shared<multi_window::MultiWindowHub>(options);
   if (!hub->listen()) throw std::runtime_error("cannot serve the window hub: " + hub->errorString().toStdString());
   services_factory::registerInstance<multi_window::MultiWindowService>(hub);
+  multi_window::installWindowMessageHandler();
   multi_window::launchSettings().sizing = &scaledWindowSize;
   return hub;
 }
@@ -226,8 +228,8 @@ QCoro::Task<void> main(QStringList args) {
 
 QCoro::Task<bool> runSubApp(QStringList args) {
   if (args.isEmpty() || args.first() != QLatin1String("multi_window")) co_return false;
-  // First of all: what the hub handed this window in its environment must not reach the programs it starts.
-  ps_link::adoptToolWindowSecret();
+  // The hub handed the window its secret and token on its socket (see main()); neither is in the
+  // environment the programs it starts inherit.
   const QString registrationToken = multi_window::takeRegistrationToken();
   ScreenAdapter2::instance().setUiFactor(0.8);
   const multi_window::MultiWindowStart start = multi_window::parseMultiWindowArgs(args);
@@ -276,8 +278,6 @@ QCoro::Task<bool> debugRunSubApp() {
     // This process then only serves the hub for that one tool window; it shows no main window.
     auto& holder = base::WindowScope::current().slot<std::shared_ptr<multi_window::MultiWindowHub>>();
     holder = startHub(false);
-    // No main frame here: the tool window's calls reach the bus through this process's own handler.
-    multi_window::installWindowMessageHandler();
     QApplication::setQuitOnLastWindowClosed(false);
     // This process has nothing else to show: it ends with its window.
     const int id = window.id();

@@ -25,6 +25,8 @@ QString& heldToolWindowSecret() {
 }
 }  // namespace
 
+void adoptToolWindowSecret(const QString& handed) { heldToolWindowSecret() = handed; }
+
 QString adoptToolWindowSecret() {
   heldToolWindowSecret() = qEnvironmentVariable(kWindowSecretEnvironmentVariable);
   qunsetenv(kWindowSecretEnvironmentVariable);

@@ -3,8 +3,9 @@
 #include <QString>
 
 // The per-run secret that lets tool windows use the event server's window-channel requests. The
-// port is open to every local process; only the main window's own children learn the secret, from
-// the environment the window hub gives them. It never goes to disk or into a log.
+// port is open to every local process; only the main window's own children learn the secret, on the
+// socket the window hub hands them their window on. It never goes to disk, into a log, into an
+// environment or onto a command line.
 namespace ps_link {
 
 inline constexpr char kWindowSecretEnvironmentVariable[] = "LUMETRA_WINDOW_SECRET";
@@ -21,10 +22,13 @@ inline QString& mainWindowSecret() {
 // Creates the main window's secret once per process and answers it.
 QString createWindowSecret();
 
-// Takes the secret out of this process's environment, where the hub put it, and keeps it in memory: no
-// program the tool window starts (Photoshop, a browser, an installer) may inherit it. A tool window
-// calls it once at the start; it answers the secret ("" when the environment held none, which also
-// forgets any secret taken before).
+// Keeps the secret the hub handed this tool window in memory, where no program the window starts
+// (Photoshop, a browser, an installer) can inherit it. A tool window calls it once at the start.
+void adoptToolWindowSecret(const QString& handed);
+
+// As above, from this process's environment, which is then rid of it ("" when it held none, which
+// also forgets any secret taken before). For in-process windows of tests; the hub never puts the
+// secret there.
 QString adoptToolWindowSecret();
 
 // The secret this tool window took at its start ("" when none).

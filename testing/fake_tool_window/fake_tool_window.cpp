@@ -1,12 +1,11 @@
-// Runs as `lumetra_fake_tool_window multi_window <id> <start text>` under a test's hub, or as a spare
-// (`multi_window_spare`) that is handed that command line. It starts like
+// Runs under a test's hub as a spare (`multi_window_spare`) or a window started for itself
+// (`multi_window_handed`) that is handed `multi_window <id> <start text>`. It starts like
 // a real tool window (client, message handler, entry) and answers through the hub:
 //   on start                 -> "fake_started" {"argv": [...]} to the main window
 //   "fake_report_state"      -> "fake_state" {the top-level widget's geometry, limits, title, flags}
 //   "fake_send" {"to", "method", "arguments"} -> that call, sent from here
 //   any other call           -> "fake_received" {"from", "method", "arguments"}
 // When LUMETRA_FAKE_TOOL_WINDOW_RECORD names a folder, "<id>.txt" there gets one line per exit and why.
-#include <cstring>
 #include <memory>
 
 #include <QApplication>
@@ -61,16 +60,16 @@ Json stateOf(QWidget* w) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], kSpareWindowArgument) == 0) keepSpareSocketPrivate();
+  if (argc > 1 && waitsForItsWindow(argv[1])) keepSpareSocketPrivate();
   QApplication app(argc, argv);
   QCoreApplication::setOrganizationName(QStringLiteral("Lumetra"));
   QCoreApplication::setApplicationName(QStringLiteral("lumetra"));
   QStringList args = app.arguments().mid(1);
-  // Started as a spare, it waits for its window as the real program does.
-  if (!args.isEmpty() && args.first() == QLatin1String(kSpareWindowArgument)) {
-    std::optional<QStringList> handed = becomeHandedWindow();
+  // Started as a spare or for its window, it waits to be handed its window as the real program does.
+  if (argc > 1 && waitsForItsWindow(argv[1])) {
+    std::optional<SpareAssignment> handed = becomeHandedWindow();
     if (!handed) return 4;
-    args = *std::move(handed);
+    args = std::move(handed->arguments);
   }
   if (args.size() < 2 || args.at(0) != QLatin1String("multi_window")) return 2;
 

@@ -16,17 +16,19 @@
 #include "app/multi_window/hub/multi_window_hub.h"
 #include "app/multi_window/hub/multi_window_service.h"
 #include "app/multi_window/hub/on_multi_window_event.h"
+#include "app/multi_window/hub/spare_window.h"
 #include "app/multi_window/hub/window_message_handler.h"
 #include "foundation/base/async.h"
 #include "foundation/base/window_scope.h"
 #include "foundation/services_wrapper/services_factory.h"
 #include "testing/ui_driver/ui_driver_client.h"
+#include "tests/app/multi_window/hub_test_access.h"
 #include "tests/e2e/lumetra_process.h"
 #include "tests/e2e/tool_window_hub.h"
 
 namespace {
-using e2e::kWaitMs;
 using e2e::hasLoaded;
+using e2e::kWaitMs;
 using e2e::LumetraProcess;
 using e2e::processesWith;
 using e2e::readAllOf;
@@ -100,9 +102,27 @@ TEST_F(MainWindowHubTest, ProgramsAToolWindowStartsInheritNeitherItsSecretNorIts
       Json{{"toolWindowDebugChild",
             {"/bin/sh", "-c", QStringLiteral("env > '%1.part' && mv '%1.part' '%1'").arg(seen).toStdString()}}});
   QSignalSpy registered(hub.get(), &multi_window::MultiWindowHub::windowRegistered);
-  base::runToCompletion(multi_window::launchMultiWindow(multi_window::EnumWindow::PS_SETTING), kWaitMs);
+  QString token;
+  qint64 pid = -1;
+  QObject::connect(hub.get(), &multi_window::MultiWindowHub::windowStarted, [&](int id, qint64 started) {
+    token = multi_window::MultiWindowHubTestAccess::tokensOf(*hub, id).value(0);
+    pid = started;
+  });
+  base::runToCompletion(
+      multi_window::launchMultiWindow(multi_window::EnumWindow::PS_SETTING, Json{{"prompt", "a red fox"}}), kWaitMs);
   ASSERT_TRUE(base::processEventsUntil([&] { return registered.count() == 1; }, kWaitMs));
   ASSERT_TRUE(base::processEventsUntil([&] { return QFile::exists(seen); }, kWaitMs)) << toolOutput(30).toStdString();
+  ASSERT_EQ(token.size(), 64);
+
+  // Nor does /proc show them, or the start text, for the window's life.
+  for (const char* part : {"environ", "cmdline"}) {
+    SCOPED_TRACE(part);
+    const QByteArray shown = readAllOf(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(part)));
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_FALSE(shown.contains("e2e-window-secret"));
+    EXPECT_FALSE(shown.contains(token.toLatin1()));
+    EXPECT_FALSE(shown.contains("a red fox"));
+  }
 
   const QList<QByteArray> environment = readAllOf(seen).split('\n');
   auto holds = [&](const char* name) {
@@ -113,7 +133,7 @@ TEST_F(MainWindowHubTest, ProgramsAToolWindowStartsInheritNeitherItsSecretNorIts
   };
   EXPECT_TRUE(holds(multi_window::kHubNameEnvironmentVariable)) << "the child saw the window's environment";
   EXPECT_FALSE(holds(ps_link::kWindowSecretEnvironmentVariable));
-  EXPECT_FALSE(holds(multi_window::kRegistrationTokenEnvironmentVariable));
+  EXPECT_FALSE(readAllOf(seen).contains(token.toLatin1()));
   ps_link::mainWindowSecret().clear();
 }
 
@@ -128,7 +148,8 @@ TEST(Startup, TheDebugWindowPathServesItsWindowAndEndsWithIt) {
   ASSERT_TRUE(p.waitForLine(heard) && p.running()) << p.out().toStdString();
   EXPECT_FALSE(p.out().contains("----打开新页面")) << "no main window";
 
-  const QList<qint64> windows = processesWith("LUMETRA_CONFIG_OVERRIDES=" + overridesPath.toUtf8(), "multi_window");
+  const QList<qint64> windows =
+      processesWith("LUMETRA_CONFIG_OVERRIDES=" + overridesPath.toUtf8(), multi_window::kHandedWindowArgument);
   ASSERT_EQ(windows.size(), 1) << p.out().toStdString();
   ::kill(static_cast<pid_t>(windows.first()), SIGTERM);
   ASSERT_TRUE(p.waitForEnd()) << p.out().toStdString();

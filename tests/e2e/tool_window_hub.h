@@ -3,6 +3,7 @@
 // messages the windows send the main window are kept. Each window runs through a small wrapper that
 // adds the environment the test asks for (toolWindowEnvironment()) and keeps what the window prints in
 // "tool-<id>.out" of the test's folder.
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -34,7 +35,8 @@ class ToolWindowHubTest : public ::testing::Test {
     for (const QString& key : extra.keys()) {
       script += QStringLiteral("export %1=%2\n").arg(key, shellQuoted(extra.value(key)));
     }
-    script += QStringLiteral("exec %1 \"$@\" >>%2/tool-\"$2\".out 2>&1\n")
+    // A window learns its id only once it is handed its window: its output is named by its process.
+    script += QStringLiteral("exec %1 \"$@\" >>%2/tool-$$.out 2>&1\n")
                   .arg(shellQuoted(QStringLiteral(LUMETRA_EXECUTABLE)), shellQuoted(dir.path()));
     const QString wrapper = dir.filePath(QStringLiteral("tool_window.sh"));
     QFile file(wrapper);
@@ -48,6 +50,8 @@ class ToolWindowHubTest : public ::testing::Test {
     options.executable = wrapper;
     hub = std::make_shared<multi_window::MultiWindowHub>(options);
     ASSERT_TRUE(hub->listen()) << hub->errorString().toStdString();
+    QObject::connect(hub.get(), &multi_window::MultiWindowHub::windowStarted,
+                     [this](int id, qint64 pid) { processOf[id] = pid; });
     services_factory::registerInstance<multi_window::MultiWindowService>(hub);
     multi_window::installWindowMessageHandler();
     subscription = event_wrapper::registerGlobalEvent<multi_window::OnMultiWindowEvent>(
@@ -78,7 +82,9 @@ class ToolWindowHubTest : public ::testing::Test {
   QString usrPath() const { return dataHome() + QStringLiteral("/Lumetra/lumetra/Usr"); }
 
   QByteArray toolOutput(int id) const {
-    QFile file(dir.filePath(QStringLiteral("tool-%1.out").arg(id)));
+    const auto it = processOf.find(id);
+    if (it == processOf.end()) return QByteArray();
+    QFile file(dir.filePath(QStringLiteral("tool-%1.out").arg(it->second)));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   }
   int receivedCount(const QString& method, int from) const {
@@ -94,6 +100,7 @@ class ToolWindowHubTest : public ::testing::Test {
   QTemporaryDir dir;
   base::WindowScope scope;
   std::shared_ptr<multi_window::MultiWindowHub> hub;
+  std::map<int, qint64> processOf;  // the process each window id was last started in
   std::vector<multi_window::OnMultiWindowEvent> received;
   event_wrapper::Subscription subscription;
 

@@ -38,6 +38,7 @@ class FrameConnection : public QObject {
   void drop(const QString& reason);
 
   bool isFinished() const { return finished_; }
+  const QLocalSocket& socket() const { return *socket_; }
 
  private:
   void writeWaiting();

@@ -18,6 +18,15 @@
 #include "app/multi_window/hub/window_methods.h"
 #include "foundation/log_wrapper/log_x.h"
 
+#if defined(Q_OS_LINUX)
+#include <sys/socket.h>
+#elif defined(Q_OS_MACOS)
+#include <sys/socket.h>
+#include <sys/un.h>
+#elif defined(Q_OS_WIN)
+#include <windows.h>
+#endif
+
 namespace multi_window {
 namespace {
 
@@ -50,6 +59,30 @@ bool sameToken(const QString& expected, const QString& given) {
   unsigned char difference = 0;
   for (qsizetype i = 0; i < a.size(); ++i) difference |= static_cast<unsigned char>(a[i] ^ b[i]);
   return difference == 0;
+}
+
+// The process at the other end of a hub connection, as the system knows it (-1: unknown). It is the
+// process that connected: a descriptor passed on later still names its first owner.
+qint64 peerProcessId(const QLocalSocket& socket) {
+  const qintptr descriptor = socket.socketDescriptor();
+  if (descriptor == -1) return -1;
+#if defined(Q_OS_LINUX)
+  ucred credentials{};
+  socklen_t size = sizeof credentials;
+  if (::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) return -1;
+  return credentials.pid > 0 ? credentials.pid : -1;
+#elif defined(Q_OS_MACOS)
+  pid_t pid = 0;
+  socklen_t size = sizeof pid;
+  if (::getsockopt(static_cast<int>(descriptor), SOL_LOCAL, LOCAL_PEERPID, &pid, &size) != 0) return -1;
+  return pid > 0 ? pid : -1;
+#elif defined(Q_OS_WIN)
+  ULONG pid = 0;
+  if (!GetNamedPipeClientProcessId(reinterpret_cast<HANDLE>(descriptor), &pid)) return -1;
+  return static_cast<qint64>(pid);
+#else
+  return -1;
+#endif
 }
 
 }  // namespace
@@ -176,13 +209,13 @@ std::vector<QPointer<FrameConnection>> MultiWindowHub::connectionsSnapshot() con
   return connections;
 }
 
-QString MultiWindowHub::mintRegistrationToken(int windowId) {
+QString MultiWindowHub::issueToken(int windowId, qint64 pid) {
   if (!options_.toolWindowIds.count(windowId)) return QString();
   auto it = windows_.find(windowId);
   Window& w = it == windows_.end() ? beginStarting(windowId) : it->second;
-  w.tokens.push_back(newToken());
+  w.tokens.push_back({newToken(), pid});
   if (it == windows_.end()) broadcastWindows();
-  return w.tokens.back();
+  return w.tokens.back().token;
 }
 
 int MultiWindowHub::unregisteredCount() const {
@@ -248,9 +281,9 @@ void MultiWindowHub::onFrame(FrameConnection* connection, const Json& message) {
   }
 }
 
-bool MultiWindowHub::holdsToken(const Window& w, const QString& token) const {
+bool MultiWindowHub::holdsToken(const Window& w, const QString& token, qint64 peerPid) const {
   bool found = false;
-  for (const QString& issued : w.tokens) found = sameToken(issued, token) || found;
+  for (const IssuedToken& issued : w.tokens) found = (sameToken(issued.token, token) && issued.pid == peerPid) || found;
   return found;
 }
 
@@ -259,9 +292,13 @@ void MultiWindowHub::onRegister(FrameConnection* connection, const Json& message
   const int id = registration.windowId;
   if (id == 0) return refuse(connection, QStringLiteral("id 0 is the main window's"));
   if (!options_.toolWindowIds.count(id)) return refuse(connection, QStringLiteral("%1 is no tool window id").arg(id));
+  // A token read by another process of the user (from memory, a core file, a debugger) is of no use to
+  // it: the token counts only from the process the hub handed it to.
+  const qint64 peerPid = peerProcessId(connection->socket());
   auto it = windows_.find(id);
-  if (it == windows_.end() || !holdsToken(it->second, registration.token)) {
-    return refuse(connection, QStringLiteral("window %1 was not started with that token").arg(id));
+  if (peerPid < 0 || it == windows_.end() || !holdsToken(it->second, registration.token, peerPid)) {
+    return refuse(connection,
+                  QStringLiteral("window %1 was not started in process %2 with that token").arg(id).arg(peerPid));
   }
   Window& w = it->second;
   if (w.stage == Stage::live) return refuse(connection, QStringLiteral("window %1 is already registered").arg(id));
@@ -322,25 +359,29 @@ OpenResult MultiWindowHub::open(int fromWindowId, int windowId, const QString& a
     return OpenResult::failed;
   }
 
-  const QString token = newToken();
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QString::fromLatin1(kHubNameEnvironmentVariable),
-                     server_->isListening() ? server_->fullServerName() : options_.serverName);
-  environment.insert(QString::fromLatin1(ps_link::kWindowSecretEnvironmentVariable), ps_link::mainWindowSecret());
-  environment.insert(QString::fromLatin1(kRegistrationTokenEnvironmentVariable), token);
-  const QStringList arguments{QStringLiteral("multi_window"), QString::number(windowId), argumentText};
+  // What makes the process this window travels on its own socket, never in its environment or on its
+  // command line: /proc shows both for the window's whole life, the command line to every user.
+  SpareAssignment hand;
+  hand.arguments = QStringList{QStringLiteral("multi_window"), QString::number(windowId), argumentText};
+  hand.environment = QProcessEnvironment::systemEnvironment();
+  hand.environment.remove(QString::fromLatin1(ps_link::kWindowSecretEnvironmentVariable));
+  hand.environment.insert(QString::fromLatin1(kHubNameEnvironmentVariable),
+                          server_->isListening() ? server_->fullServerName() : options_.serverName);
+  hand.windowSecret = ps_link::mainWindowSecret();
+  hand.registrationToken = newToken();
   QString error;
-  qint64 pid = spare_.hand(arguments, environment);
-  if (pid < 0) pid = startDetachedProcess(options_.executable, arguments, environment, &error);
+  qint64 pid = spare_.hand(hand);
+  if (pid < 0) pid = startHandedWindow(options_.executable, hand, options_.registrationTimeoutMs, this, &error);
   scheduleSpare();
   if (pid < 0) {
-    LogX::e(QStringLiteral("multi-window: cannot start window %1 (%2): %3").arg(windowId).arg(options_.executable, error));
+    LogX::e(
+        QStringLiteral("multi-window: cannot start window %1 (%2): %3").arg(windowId).arg(options_.executable, error));
     return OpenResult::failed;
   }
 
   // A window that went overdue may still register late; it then gets this newer setup.
   Window& w = beginStarting(windowId);
-  w.tokens.push_back(token);
+  w.tokens.push_back({hand.registrationToken, pid});
   for (const WindowOperation& op : setup) w.pending.push_back(protocol::deliveredControlMessage(op));
   emit windowStarted(windowId, pid);
   broadcastWindows();

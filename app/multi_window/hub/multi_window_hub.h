@@ -18,6 +18,9 @@
 
 namespace multi_window {
 
+// Defined by tests that play a tool window themselves (see tests/app/multi_window/hub_test_access.h).
+struct MultiWindowHubTestAccess;
+
 struct HubOptions {
   QString serverName;           // empty: defaultHubName()
   QString executable;           // the program a tool window runs; empty: this program
@@ -69,17 +72,20 @@ class MultiWindowHub : public QObject, public MultiWindowService {
   // when the hub is destroyed.
   void closeAllWindows();
 
-  // For tests that play a tool window themselves: a registration token for that id, as if the hub had
-  // started its process (the window then counts as starting). "" for an id no tool window has.
-  QString mintRegistrationToken(int windowId);
-
  signals:
   void windowStarted(int windowId, qint64 pid);
   void windowRegistered(int windowId);
   void windowClosed(int windowId);
 
  private:
+  friend struct MultiWindowHubTestAccess;
+
   enum class Stage { starting, live, overdue };
+  // A token is good only from the process it was handed to: whoever else reads it cannot use it.
+  struct IssuedToken {
+    QString token;
+    qint64 pid = -1;
+  };
   struct Window {
     Stage stage = Stage::starting;
     FrameConnection* connection = nullptr;
@@ -87,7 +93,7 @@ class MultiWindowHub : public QObject, public MultiWindowService {
     quint64 generation = 0;
     // One per process started for this id and not yet registered: a late first process may still
     // register. All are spent once one of them has.
-    std::vector<QString> tokens;
+    std::vector<IssuedToken> tokens;
   };
   static constexpr int kUnregistered = -1;
   static constexpr int kRefused = -2;
@@ -95,7 +101,10 @@ class MultiWindowHub : public QObject, public MultiWindowService {
   void acceptConnections();
   void onFrame(FrameConnection* connection, const Json& message);
   void onRegister(FrameConnection* connection, const Json& message);
-  bool holdsToken(const Window& w, const QString& token) const;
+  bool holdsToken(const Window& w, const QString& token, qint64 peerPid) const;
+  // A new token for that id's process `pid`; the id then counts as starting if it did not already.
+  // "" for an id no tool window has.
+  QString issueToken(int windowId, qint64 pid);
   // Makes `windowId` a starting window with a new generation and its deadline; answers the window.
   Window& beginStarting(int windowId);
   void dropIfUnregistered(const QPointer<FrameConnection>& connection);

@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <utility>
+
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
@@ -34,11 +36,17 @@ QString hubNameFromEnvironment() {
   return name.isEmpty() ? defaultHubName() : name;
 }
 
-QString takeRegistrationToken() {
-  const QString token = qEnvironmentVariable(kRegistrationTokenEnvironmentVariable);
-  qunsetenv(kRegistrationTokenEnvironmentVariable);
+namespace {
+// The process's own: one window per process.
+QString& heldRegistrationToken() {
+  static QString token;
   return token;
 }
+}  // namespace
+
+QString takeRegistrationToken() { return std::exchange(heldRegistrationToken(), QString()); }
+
+void holdRegistrationToken(const QString& token) { heldRegistrationToken() = token; }
 
 MultiWindowService& multiWindowService() { return services_factory::of<MultiWindowService>(); }
 

@@ -18,18 +18,17 @@ namespace multi_window {
 // Names the hub to a tool window it starts; a tool window without it uses defaultHubName().
 inline constexpr char kHubNameEnvironmentVariable[] = "LUMETRA_MULTI_WINDOW_HUB";
 
-// Hands a tool window the one-time token it registers with. The hub gives one to each process it
-// starts, so a process it did not start cannot take a tool window's id.
-inline constexpr char kRegistrationTokenEnvironmentVariable[] = "LUMETRA_MULTI_WINDOW_TOKEN";
-
 // The hub's socket name for this user and program: on Unix a socket in the user's private runtime
 // folder, elsewhere a pipe name carrying the user's name.
 QString defaultHubName();
 // The name a tool window connects to: the one its hub handed it, else the default.
 QString hubNameFromEnvironment();
-// The registration token this process was started with ("" when none), taken out of the environment
-// so that no program this window starts inherits it. A second call answers "".
+// The one-time token the hub handed this process to register with (see becomeHandedWindow): the hub
+// gives one to each process it starts, so a process it did not start cannot take a tool window's id.
+// "" when none was handed; a second call answers "".
 QString takeRegistrationToken();
+// Keeps the token the hub handed this process until its client takes it.
+void holdRegistrationToken(const QString& token);
 
 enum class OpenResult {
   started,    // a new window process was started

@@ -1,9 +1,14 @@
 #include "app/multi_window/hub/spare_window.h"
 
-#include "foundation/base/json_limits.h"
-#include "foundation/log_wrapper/log_x.h"
+#include <cstring>
 
 #include <QDeadlineTimer>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include "app/multi_window/hub/multi_window_service.h"
+#include "foundation/base/json_limits.h"
+#include "foundation/log_wrapper/log_x.h"
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -26,7 +31,24 @@ constexpr char kWaitingByte = 'W';
 // What a spare sends once it has read its window.
 constexpr char kAcknowledgedByte = 'A';
 
+std::string assignmentText(const SpareAssignment& assignment) {
+  Json message = Json::object();
+  message["arguments"] = Json::array();
+  for (const QString& a : assignment.arguments) message["arguments"].push_back(a.toStdString());
+  message["environment"] = Json::array();
+  for (const QString& entry : assignment.environment.toStringList())
+    message["environment"].push_back(entry.toStdString());
+  message["windowSecret"] = assignment.windowSecret.toStdString();
+  message["registrationToken"] = assignment.registrationToken.toStdString();
+  return message.dump();
+}
+
 }  // namespace
+
+bool waitsForItsWindow(const char* firstArgument) {
+  return firstArgument && (std::strcmp(firstArgument, kSpareWindowArgument) == 0 ||
+                           std::strcmp(firstArgument, kHandedWindowArgument) == 0);
+}
 
 SpareWindow::~SpareWindow() { release(); }
 
@@ -70,7 +92,7 @@ bool SpareWindow::waiting() {
   return waiting_;
 }
 
-qint64 SpareWindow::hand(const QStringList& arguments, const QProcessEnvironment& environment) {
+qint64 SpareWindow::hand(const SpareAssignment& assignment) {
   if (fd_ < 0) return -1;
   // One short deadline for the whole hand: a spare still starting may become ready within it, and one
   // that does not, or does not take its window at once, is not waited for any longer.
@@ -78,12 +100,7 @@ qint64 SpareWindow::hand(const QStringList& arguments, const QProcessEnvironment
   HandOutcome outcome = waiting() ? HandOutcome::done : receive(kWaitingByte, deadline);
   if (outcome == HandOutcome::done) {
     waiting_ = true;
-    Json message = Json::object();
-    message["arguments"] = Json::array();
-    for (const QString& a : arguments) message["arguments"].push_back(a.toStdString());
-    message["environment"] = Json::array();
-    for (const QString& entry : environment.toStringList()) message["environment"].push_back(entry.toStdString());
-    outcome = send(message.dump(), deadline);
+    outcome = send(assignmentText(assignment), deadline);
   }
   // The end of our side is the end of the message; the spare's side stays open for its answer.
   if (outcome == HandOutcome::done) {
@@ -130,6 +147,97 @@ SpareWindow::HandOutcome SpareWindow::receive(char expected, const QDeadlineTime
   }
 }
 
+namespace {
+
+// The hub's end of a handed window's socket: writes the assignment as the window reads it, so the main
+// window never waits on a process that is still loading, then holds the socket until the window has
+// acknowledged (a window whose hub has let go gives up). Deletes itself.
+class HandWriter : public QObject {
+ public:
+  HandWriter(int fd, std::string text, int holdMs, QObject* parent)
+      : QObject(parent),
+        fd_(fd),
+        text_(std::move(text)),
+        writable_(new QSocketNotifier(fd, QSocketNotifier::Write, this)),
+        readable_(new QSocketNotifier(fd, QSocketNotifier::Read, this)) {
+    readable_->setEnabled(false);
+    connect(writable_, &QSocketNotifier::activated, this, [this] { writeMore(); });
+    connect(readable_, &QSocketNotifier::activated, this, [this] { readAnswer(); });
+    QTimer::singleShot(holdMs, this, [this] { finish(); });
+    writeMore();
+  }
+  ~HandWriter() override {
+    delete writable_;
+    delete readable_;
+    ::close(fd_);
+  }
+
+ private:
+  void writeMore() {
+    while (done_ < text_.size()) {
+      const ssize_t n = ::send(fd_, text_.data() + done_, text_.size() - done_, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n > 0) {
+        done_ += static_cast<std::size_t>(n);
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        writable_->setEnabled(true);
+        return;
+      } else {
+        return finish();  // the process has gone
+      }
+    }
+    writable_->setEnabled(false);
+    // The end of our side is the end of the message.
+    if (::shutdown(fd_, SHUT_WR) != 0) return finish();
+    readable_->setEnabled(true);
+  }
+
+  void readAnswer() {
+    for (;;) {
+      char byte = 0;
+      const ssize_t n = ::recv(fd_, &byte, 1, MSG_DONTWAIT);
+      if (n == 1 && byte == kWaitingByte) continue;
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+      return finish();  // acknowledged, gone, or saying something else
+    }
+  }
+
+  void finish() {
+    writable_->setEnabled(false);
+    readable_->setEnabled(false);
+    deleteLater();
+  }
+
+  int fd_;
+  std::string text_;
+  std::size_t done_ = 0;
+  QSocketNotifier* writable_;
+  QSocketNotifier* readable_;
+};
+
+}  // namespace
+
+qint64 startHandedWindow(const QString& program, const SpareAssignment& assignment, int holdMs, QObject* parent,
+                         QString* error) {
+  int ends[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+    if (error) *error = QString::fromLocal8Bit(strerror(errno));
+    return -1;
+  }
+  const qint64 pid = startDetachedProcess(program, {QString::fromLatin1(kHandedWindowArgument)}, assignment.environment,
+                                          error, ends[1]);
+  ::close(ends[1]);
+  if (pid < 0) {
+    ::close(ends[0]);
+    return -1;
+  }
+  ::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | O_NONBLOCK);
+  new HandWriter(ends[0], assignmentText(assignment), holdMs, parent);
+  return pid;
+}
+
 void keepSpareSocketPrivate(int fd) {
   const int flags = ::fcntl(fd, F_GETFD);
   if (flags >= 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
@@ -158,7 +266,15 @@ std::optional<SpareAssignment> waitForSpareAssignment(int fd) {
   }
 
   QString error;
-  const std::optional<Json> message = base::parseJsonWithLimits(std::string_view(text.constData(), text.size()), {}, &error);
+  const std::optional<Json> message =
+      base::parseJsonWithLimits(std::string_view(text.constData(), text.size()), {}, &error);
+  const auto stringOf = [&](const char* key, QString* out) {
+    if (!message || !message->is_object()) return false;
+    const auto it = message->find(key);
+    if (it == message->end() || !it->is_string()) return false;
+    *out = QString::fromStdString(it->get<std::string>());
+    return true;
+  };
   const auto stringsOf = [&](const char* key, QStringList* out) {
     if (!message || !message->is_object()) return false;
     const auto it = message->find(key);
@@ -171,7 +287,9 @@ std::optional<SpareAssignment> waitForSpareAssignment(int fd) {
   };
   SpareAssignment assignment;
   QStringList environment;
-  if (!stringsOf("arguments", &assignment.arguments) || !stringsOf("environment", &environment)) {
+  if (!stringsOf("arguments", &assignment.arguments) || !stringsOf("environment", &environment) ||
+      !stringOf("windowSecret", &assignment.windowSecret) ||
+      !stringOf("registrationToken", &assignment.registrationToken)) {
     ::close(fd);
     LogX::e(QStringLiteral("spare window: the assignment does not read: ") + error);
     return std::nullopt;
@@ -200,7 +318,12 @@ bool SpareWindow::start(const QString&, const QProcessEnvironment&, QString* err
 
 bool SpareWindow::waiting() { return false; }
 
-qint64 SpareWindow::hand(const QStringList&, const QProcessEnvironment&) { return -1; }
+qint64 SpareWindow::hand(const SpareAssignment&) { return -1; }
+
+qint64 startHandedWindow(const QString&, const SpareAssignment&, int, QObject*, QString* error) {
+  if (error) *error = QStringLiteral("handed windows are not supported here");
+  return -1;
+}
 
 void keepSpareSocketPrivate(int) {}
 
@@ -208,9 +331,10 @@ std::optional<SpareAssignment> waitForSpareAssignment(int) { return std::nullopt
 
 #endif
 
-std::optional<QStringList> becomeHandedWindow() {
+std::optional<SpareAssignment> becomeHandedWindow() {
   std::optional<SpareAssignment> assignment = waitForSpareAssignment();
   if (!assignment) return std::nullopt;
+  holdRegistrationToken(assignment->registrationToken);
   // Exactly the handed environment: what the spare inherited must not leak into the window.
   for (const QString& name : QProcessEnvironment::systemEnvironment().keys()) {
     if (!assignment->environment.contains(name)) qunsetenv(name.toLocal8Bit().constData());
@@ -218,7 +342,7 @@ std::optional<QStringList> becomeHandedWindow() {
   for (const QString& name : assignment->environment.keys()) {
     qputenv(name.toLocal8Bit().constData(), assignment->environment.value(name).toLocal8Bit());
   }
-  return std::move(assignment->arguments);
+  return assignment;
 }
 
 }  // namespace multi_window

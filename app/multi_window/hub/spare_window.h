@@ -5,6 +5,7 @@
 #include <string>
 
 #include <QDeadlineTimer>
+#include <QObject>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -15,8 +16,14 @@ namespace multi_window {
 
 // The first argument of a spare tool-window process.
 inline constexpr char kSpareWindowArgument[] = "multi_window_spare";
+// The first argument of a tool-window process started for a window at once, with no spare to hand
+// it to. It hears its window as a spare does; only its hub does not wait for it to be ready.
+inline constexpr char kHandedWindowArgument[] = "multi_window_handed";
 // The descriptor on which a spare hears which window it is to be.
 inline constexpr int kSpareAssignmentFd = kPassedDescriptor;
+
+// Whether a process's first argument makes it wait for its window on kSpareAssignmentFd.
+bool waitsForItsWindow(const char* firstArgument);
 // How long after the main window's start, or a window's opening, the main window starts its spare:
 // long enough that the spare's own start does not slow them down.
 inline constexpr int kSpareWindowDelayMs = 1500;
@@ -25,6 +32,16 @@ inline constexpr int kSpareWindowDelayMs = 1500;
 // answers at once; one that has hung must not hold the main window long: the window then starts as a
 // new process.
 inline constexpr int kSpareHandTimeoutMs = 1000;
+
+// What a window process is handed on its socket, never on its command line or in its environment:
+// both stand in /proc for the window's whole life, the command line for every user to read. The start
+// text carries the designer's prompts; the secret and the token are what make a process a window.
+struct SpareAssignment {
+  QStringList arguments;  // "multi_window", the window id, the start text
+  QProcessEnvironment environment;
+  QString windowSecret;       // the event server's secret for the window-only requests
+  QString registrationToken;  // the one-time token the window registers with
+};
 
 // A tool-window process the main window starts ahead of need. It loads the program and its libraries,
 // connects to the display and registers the fonts, then waits; when a window is opened it is handed
@@ -52,7 +69,7 @@ class SpareWindow {
   // is no spare, it has gone away, or it is not waiting and has not acknowledged the window within
   // the hand time-out. A spare not taken is ended, unless it has gone already; a fresh process must
   // then be started.
-  qint64 hand(const QStringList& arguments, const QProcessEnvironment& environment);
+  qint64 hand(const SpareAssignment& assignment);
 
  private:
   enum class HandOutcome { done, gone, hung };
@@ -67,11 +84,12 @@ class SpareWindow {
   bool waiting_ = false;
 };
 
-// What a spare is handed.
-struct SpareAssignment {
-  QStringList arguments;
-  QProcessEnvironment environment;
-};
+// Starts `program multi_window_handed` and hands it `assignment` as a spare would be handed it, without
+// waiting for the process: its end of the socket is written as the process reads and then held, as
+// a child of `parent`, until the process acknowledges, goes away or `holdMs` has passed. Answers the
+// process id, or -1 with the reason in `error`.
+qint64 startHandedWindow(const QString& program, const SpareAssignment& assignment, int holdMs, QObject* parent,
+                         QString* error);
 
 // The first thing a spare process does: its socket to the hub passes to no program it starts, before or
 // after it becomes a window.
@@ -82,8 +100,10 @@ void keepSpareSocketPrivate(int fd = kSpareAssignmentFd);
 // before it could acknowledge.
 std::optional<SpareAssignment> waitForSpareAssignment(int fd = kSpareAssignmentFd);
 
-// A process started as a spare: waits for its window, takes on the environment it was handed (before
-// anything reads it) and answers the window's command line. Nothing when no window came.
-std::optional<QStringList> becomeHandedWindow();
+// A process started as a spare or handed window: waits for its window, takes on the environment it was
+// handed (before anything reads it), keeps the registration token for its hub client (see
+// takeRegistrationToken) and answers what it was handed; the caller keeps the window secret. Nothing
+// when no window came.
+std::optional<SpareAssignment> becomeHandedWindow();
 
 }  // namespace multi_window

@@ -1,11 +1,9 @@
 #include "app/multi_window/hub/window_message_handler.h"
 
 #include <cstdio>
-#include <exception>
 
 #include "app/multi_window/hub/multi_window_service.h"
 #include "app/multi_window/hub/on_multi_window_event.h"
-#include "foundation/base/window_scope.h"
 
 namespace multi_window {
 namespace {
@@ -18,39 +16,19 @@ void traceReceived(int windowId, const MethodCall& call, int fromWindowId) {
   std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
   std::fflush(stdout);
 }
-
-// The window's latest installation; 0 while none is in force.
-struct HandlerInstallation {
-  int current = 0;
-  int issued = 0;
-};
 }  // namespace
 
 void windowMessageHandler(const MethodCall& call, int fromWindowId) {
   event_wrapper::sendEvent(OnMultiWindowEvent(fromWindowId, call.method, call.arguments));
 }
 
-int installWindowMessageHandler() {
+void installWindowMessageHandler() {
   MultiWindowService& service = multiWindowService();
   const int windowId = service.windowId();
   service.setMethodHandler([windowId](const MethodCall& call, int fromWindowId) {
     traceReceived(windowId, call, fromWindowId);
     windowMessageHandler(call, fromWindowId);
   });
-  auto& installation = base::WindowScope::current().slot<HandlerInstallation>();
-  installation.current = ++installation.issued;
-  return installation.current;
-}
-
-void removeWindowMessageHandler(int installation) {
-  auto& record = base::WindowScope::current().slot<HandlerInstallation>();
-  if (installation == 0 || record.current != installation) return;
-  record.current = 0;
-  // Views call this as they go away, possibly after the window's service was taken down.
-  try {
-    multiWindowService().setMethodHandler({});
-  } catch (const std::exception&) {
-  }
 }
 
 }  // namespace multi_window

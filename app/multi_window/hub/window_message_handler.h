@@ -10,12 +10,9 @@ void windowMessageHandler(const MethodCall& call, int fromWindowId);
 
 // Installs windowMessageHandler on the current window's multi-window service, in place of any
 // handler installed before. Each call it receives is also traced on the standard output, in every
-// build: which window received which method from which window (never the arguments). Answers the
-// installation's number, which removeWindowMessageHandler takes.
-int installWindowMessageHandler();
-
-// Removes the handler that installation put in, unless a later installation has replaced it since: a
-// view going away after its successor has come in leaves the successor's handler in force.
-void removeWindowMessageHandler(int installation);
+// build: which window received which method from which window (never the arguments). A window's
+// start-up installs it once its service is registered, for the window's whole life: whatever screen
+// shows, its blocs hear the other windows on the bus.
+void installWindowMessageHandler();
 
 }  // namespace multi_window

@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 
 #include "app/global/constants.h"
-#include "app/multi_window/hub/window_message_handler.h"
 #include "app/ui/main/main_bloc.h"
 #include "app/ui/main/nav_menu_view.h"
 #include "app/ui/main/no_engine_view.h"
@@ -144,8 +143,6 @@ void MainFrame::paintEvent(QPaintEvent*) {
 
 MainView::MainView(MainBloc* bloc, QWidget* parent) : QWidget(parent), bloc_(bloc) {
   setObjectName(QStringLiteral("mainView"));
-  // From here on the tool windows' calls reach this window's bus, and so the blocs listening there.
-  handlerInstallation_ = multi_window::installWindowMessageHandler();
   frame_ = new MainFrame(bloc_);
   loading_ = widgets::LoadingPageWrapper::builder(bloc->state()->viewStat, frame_);
   floating_ = widgets::FloatingBallWrapper::wrapPage(loading_);
@@ -156,8 +153,6 @@ MainView::MainView(MainBloc* bloc, QWidget* parent) : QWidget(parent), bloc_(blo
   connect(bloc, &bramble::BlocBase::stateChanged, this, &MainView::render);
   render();
 }
-
-MainView::~MainView() { multi_window::removeWindowMessageHandler(handlerInstallation_); }
 
 void MainView::render() {
   if (!bloc_) return;

@@ -86,12 +86,11 @@ class MainFrame : public QWidget {
 };
 
 // Draws every state of the main frame's bloc, inside the floating-ball wrapper and the loading
-// wrapper. While it exists it is the window's receiver of the tool windows' calls.
+// wrapper.
 class MainView : public QWidget {
   Q_OBJECT
  public:
   explicit MainView(MainBloc* bloc, QWidget* parent = nullptr);
-  ~MainView() override;
 
   MainFrame* frame() const { return frame_; }
   widgets::LoadingPageWrapper* loading() const { return loading_; }
@@ -101,7 +100,6 @@ class MainView : public QWidget {
   void render();
 
   QPointer<MainBloc> bloc_;
-  int handlerInstallation_ = 0;
   MainFrame* frame_;
   widgets::LoadingPageWrapper* loading_;
   widgets::FloatingBallWrapper* floating_;

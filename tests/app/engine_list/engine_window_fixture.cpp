@@ -24,6 +24,7 @@
 #include "foundation/log_wrapper/log_x.h"
 #include "foundation/services_wrapper/services_factory.h"
 #include "foundation/widget_collections/base_button_tap.h"
+#include "tests/app/multi_window/hub_test_access.h"
 
 namespace engine_list_test {
 
@@ -57,8 +58,8 @@ void EngineWindowTest::SetUp() {
   services.push_back(std::make_shared<ps_link::PsEventService>());
   base::runToCompletion(ps_link::RegisterGrpcServer(std::move(services), grpc_test::kLoopback, port), kWaitMs);
   const QString secret = ps_link::createWindowSecret();
-  const QString token = hub_->mintRegistrationToken(10);
-  const QString advancedToken = hub_->mintRegistrationToken(20);
+  const QString token = multi_window::MultiWindowHubTestAccess::mintRegistrationToken(*hub_, 10);
+  const QString advancedToken = multi_window::MultiWindowHubTestAccess::mintRegistrationToken(*hub_, 20);
 
   // The engine list window.
   toolScope_ = std::make_unique<base::WindowScope>(10);

@@ -11,13 +11,14 @@
 #include "foundation/base/async.h"
 #include "foundation/base/window_scope.h"
 #include "tests/app/grpc/grpc_test_support.h"
+#include "tests/app/multi_window/hub_test_access.h"
 
 namespace {
 
 using grpc_test::kWaitMs;
 using multi_window::EnumWindow;
 
-// A main window with its services and hub, and the environment the hub hands a window it starts.
+// A main window with its services and hub, and what the hub hands a window it starts.
 class ToolWindowTeardownTest : public ::testing::TestWithParam<EnumWindow> {
  protected:
   void SetUp() override {
@@ -41,8 +42,9 @@ class ToolWindowTeardownTest : public ::testing::TestWithParam<EnumWindow> {
 
     const int id = GetParam().id();
     qputenv(multi_window::kHubNameEnvironmentVariable, options.serverName.toUtf8());
-    qputenv(multi_window::kRegistrationTokenEnvironmentVariable, hub_->mintRegistrationToken(id).toUtf8());
-    qputenv(ps_link::kWindowSecretEnvironmentVariable, ps_link::mainWindowSecret().toUtf8());
+    // What the hub hands a window it starts, which the window keeps as main() does.
+    multi_window::holdRegistrationToken(multi_window::MultiWindowHubTestAccess::mintRegistrationToken(*hub_, id));
+    ps_link::adoptToolWindowSecret(ps_link::mainWindowSecret());
   }
   void TearDown() override {
     tool_.reset();
@@ -50,8 +52,8 @@ class ToolWindowTeardownTest : public ::testing::TestWithParam<EnumWindow> {
     hub_.reset();
     main_.reset();
     qunsetenv(multi_window::kHubNameEnvironmentVariable);
-    qunsetenv(multi_window::kRegistrationTokenEnvironmentVariable);
-    ps_link::adoptToolWindowSecret();
+    multi_window::holdRegistrationToken(QString());
+    ps_link::adoptToolWindowSecret(QString());
     BuildConfig::mutableForTests() = saved_;
   }
 

@@ -23,17 +23,18 @@ TEST(WindowSecretTest, IsRandomPerRunAndComparedExactly) {
   EXPECT_TRUE(qEnvironmentVariable(ps_link::kWindowSecretEnvironmentVariable).isEmpty());
 }
 
-TEST(WindowSecretTest, TheHubHandsItToTheToolWindowsItStarts) {
+TEST(WindowSecretTest, TheHubHandsItToTheToolWindowsItStartsOnTheirSocketAlone) {
   base::WindowScope mainWindow(0);
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString seen = dir.filePath(QStringLiteral("seen"));
+  const QString environment = dir.filePath(QStringLiteral("environment"));
   const QString program = dir.filePath(QStringLiteral("tool_window.sh"));
   QFile script(program);
   ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-  script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n%s' \"$%1\" \"$%3\" > '%2.part' && mv '%2.part' '%2'\n")
-                   .arg(QString::fromLatin1(ps_link::kWindowSecretEnvironmentVariable), seen,
-                        QString::fromLatin1(multi_window::kRegistrationTokenEnvironmentVariable))
+  // What the window is handed on its socket, and what it has in its environment and command line.
+  script.write(QStringLiteral("#!/bin/sh\n(env; echo \"$@\") > '%2'\ncat <&3 > '%1.part' && mv '%1.part' '%1'\n")
+                   .arg(seen, environment)
                    .toUtf8());
   script.close();
   script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -49,12 +50,19 @@ TEST(WindowSecretTest, TheHubHandsItToTheToolWindowsItStarts) {
   ASSERT_TRUE(base::processEventsUntil([&] { return QFile::exists(seen); }, kWaitMs));
   QFile file(seen);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-  ASSERT_EQ(lines.size(), 2);
-  EXPECT_EQ(lines[0], secret);
+  const Json handed = Json::parse(file.readAll().toStdString());
+  EXPECT_EQ(QString::fromStdString(handed.value("windowSecret", "")), secret);
   // With its own one-time registration token beside it.
-  EXPECT_EQ(lines[1].size(), 64);
-  EXPECT_NE(lines[1], secret);
+  const QString token = QString::fromStdString(handed.value("registrationToken", ""));
+  EXPECT_EQ(token.size(), 64);
+  EXPECT_NE(token, secret);
+
+  QFile shown(environment);
+  ASSERT_TRUE(shown.open(QIODevice::ReadOnly));
+  const QByteArray text = shown.readAll();
+  EXPECT_TRUE(text.contains(multi_window::kHubNameEnvironmentVariable)) << "the window's environment was written";
+  EXPECT_FALSE(text.contains(secret.toLatin1()));
+  EXPECT_FALSE(text.contains(token.toLatin1()));
 }
 
 }  // namespace

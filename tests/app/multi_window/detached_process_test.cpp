@@ -100,7 +100,9 @@ TEST(SpareWindow, ASpareThatDoesNotAcknowledgeItsWindowInTimeIsEndedAndAnswersMi
         << error.toStdString();
     const qint64 pid = spare.pid();
     if (c.waiting) ASSERT_TRUE(base::processEventsUntil([&] { return spare.waiting(); }, 10000));
-    EXPECT_EQ(spare.hand({QStringLiteral("multi_window"), QStringLiteral("10"), QString()}, QProcessEnvironment()), -1);
+    multi_window::SpareAssignment assignment;
+    assignment.arguments = QStringList{QStringLiteral("multi_window"), QStringLiteral("10"), QString()};
+    EXPECT_EQ(spare.hand(assignment), -1);
     EXPECT_FALSE(spare.started());
     EXPECT_TRUE(base::processEventsUntil([&] { return stateOf(pid).isEmpty(); }, 10000)) << "the spare was ended";
   }

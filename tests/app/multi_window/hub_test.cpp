@@ -103,6 +103,26 @@ TEST_F(HubRegistrationTest, OnlyAProcessTheHubStartedMayRegisterAndItsTokenServe
   EXPECT_EQ(replay.registerAs(70, forSeventy).value("type", ""), "refused") << "a token is spent once used";
 }
 
+TEST_F(HubRegistrationTest, ATokenServesOnlyTheProcessItWasHandedTo) {
+  // Handed to another process (the system's first, which never connects here): this one read it.
+  const QString stolen = multi_window::MultiWindowHubTestAccess::mintRegistrationToken(*hub_, 70, 1);
+  RawPeer thief(hubName());
+  EXPECT_EQ(thief.registerAs(70, stolen).value("type", ""), "refused");
+  EXPECT_TRUE(thief.waitDisconnected());
+
+  // The same id's token handed to this process still serves it.
+  RawPeer window(hubName());
+  EXPECT_EQ(window.registerAs(70, token(70)).value("type", ""), "registered");
+}
+
+// Tokens come only from starting a window: nothing public mints one.
+template <class Hub>
+concept MintsTokensInPublic = requires(Hub& hub) {
+  hub.mintRegistrationToken(70);
+}
+|| requires(Hub& hub) { hub.issueToken(70, qint64(1)); };
+static_assert(!MintsTokensInPublic<multi_window::MultiWindowHub>);
+
 TEST_F(HubRegistrationTest, SurplusConnectionsAreClosedAndSilentOnesDroppedAfterTheGracePeriod) {
   auto options = hubOptions(kNoRegisterProgram);
   options.maxUnregisteredConnections = 3;

@@ -13,6 +13,7 @@
 #include "app/multi_window/hub/on_multi_window_event.h"
 #include "foundation/base/async.h"
 #include "foundation/base/window_scope.h"
+#include "tests/app/multi_window/hub_test_access.h"
 
 namespace multi_window_test {
 
@@ -76,7 +77,9 @@ class HubTest : public ::testing::Test {
   void makeHub(multi_window::HubOptions options);
   QString hubName() const { return dir_.path() + QStringLiteral("/hub"); }
   // A registration token for that id, as the hub hands a process it starts.
-  QString token(int windowId) const { return hub_->mintRegistrationToken(windowId); }
+  QString token(int windowId) const {
+    return multi_window::MultiWindowHubTestAccess::mintRegistrationToken(*hub_, windowId);
+  }
   // Lets queued work (bus deliveries, socket reads) run.
   static void settle();
 

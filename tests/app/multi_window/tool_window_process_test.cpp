@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "app/grpc/window_secret.h"
 #include "app/multi_window/hub/launch_multi_window.h"
 #include "app/multi_window/hub/spare_window.h"
 #include "foundation/base/async.h"
@@ -173,6 +174,38 @@ TEST_F(ToolWindowProcessTest, TwoQuickLaunchesStartOneProcess) {
             R"({"windowName":"AI_ENGINE_LIST","args":{"n":1}})");
 }
 
+// What makes a process a window never stands where /proc shows it for the window's life: not in its
+// environment (readable by the user's other processes), not on its command line (readable by all).
+TEST_F(ToolWindowProcessTest, AStartedWindowsEnvironmentAndCommandLineHoldNeitherItsSecretTokenNorStartText) {
+  const QString savedSecret = ps_link::mainWindowSecret();
+  ps_link::mainWindowSecret() = QStringLiteral("5ecret-of-this-main-window");
+  QString token;
+  QObject::connect(hub_.get(), &multi_window::MultiWindowHub::windowStarted, [&](int id, qint64) {
+    token = multi_window::MultiWindowHubTestAccess::tokensOf(*hub_, id).value(0);
+  });
+  const QString startText = QStringLiteral(R"({"windowName":"PS_SETTING","args":{"prompt":"a red fox at dawn"}})");
+  ASSERT_EQ(hub_->openWindow(30, startText, {}), multi_window::OpenResult::started);
+  ps_link::mainWindowSecret() = savedSecret;
+  ASSERT_TRUE(waitRegistered(30));
+  ASSERT_EQ(token.size(), 64);
+  const qint64 pid = startedPids_.at(0);
+
+  // The window has them all the same.
+  ASSERT_TRUE(waitReports(30, QStringLiteral("fake_started"), 1));
+  EXPECT_EQ(reports(30, QStringLiteral("fake_started"))[0].at("argv")[2], startText.toStdString());
+  for (const char* part : {"environ", "cmdline"}) {
+    QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(part)));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << part;
+    const QByteArray shown = file.readAll();
+    SCOPED_TRACE(part);
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_FALSE(shown.contains("5ecret-of-this-main-window"));
+    EXPECT_FALSE(shown.contains(token.toLatin1()));
+    EXPECT_FALSE(shown.contains("a red fox at dawn"));
+    EXPECT_FALSE(shown.contains("PS_SETTING"));
+  }
+}
+
 TEST_F(ToolWindowProcessTest, TheWindowIsSetUpAsLaunchedOnceItHasRegistered) {
   base::runToCompletion(multi_window::launchMultiWindow(EnumWindow::PS_SETTING));
   hub_->windowController(30)->setTitle(QStringLiteral("set before it registered"));
@@ -225,12 +258,16 @@ TEST_F(ToolWindowProcessTest, WhenTheMainWindowGoesItsToolWindowsGoToo) {
   ASSERT_TRUE(waitRegistered(60));
   // One more that is still starting when the main window goes.
   base::runToCompletion(multi_window::launchMultiWindow(EnumWindow::PROMPT_WORD));
+  ASSERT_EQ(started_, (std::vector<int>{60, 50}));
+  const qint64 starting = startedPids_.back();
   main_.reset();
   hub_.reset();
   scope_.reset();
-  ASSERT_TRUE(base::processEventsUntil([&] { return !recordOf(60).isEmpty() && !recordOf(50).isEmpty(); }, kWaitMs));
+  // The one still starting may not even have been handed its window: it ends before it is one.
+  const auto gone = [](qint64 pid) { return !QFile::exists(QStringLiteral("/proc/%1").arg(pid)); };
+  ASSERT_TRUE(base::processEventsUntil([&] { return !recordOf(60).isEmpty() && gone(starting); }, kWaitMs));
   EXPECT_TRUE(recordOf(60).startsWith(QStringLiteral("exit ")));
-  EXPECT_TRUE(recordOf(50).startsWith(QStringLiteral("exit ")));
+  EXPECT_TRUE(recordOf(50).isEmpty() || recordOf(50).startsWith(QStringLiteral("exit ")));
 }
 
 // Two main windows starting at the same moment: both may find the name free, and the one that listens
@@ -346,4 +383,83 @@ TEST_F(SpareToolWindowTest, TheSpareEndsWithItsHub) {
   hub_.reset();
   scope_.reset();
   EXPECT_TRUE(base::processEventsUntil([&] { return !running(spare); }, kWaitMs));
+}
+
+namespace {
+
+// A hub whose windows wait at the door until the test opens it: their process is started and handed its
+// window, but the program runs only once the file "go" exists. The process stays the same one.
+class GatedToolWindowTest : public ToolWindowProcessTest {
+ protected:
+  multi_window::HubOptions options() override {
+    const QString program = dir_.filePath(QStringLiteral("gated_window"));
+    QFile script(program);
+    EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\n"
+                                "n=0; while [ ! -e \"%1\" ] && [ $n -lt 3000 ]; do sleep 0.02; n=$((n+1)); done\n"
+                                "exec \"%2\" \"$@\"\n")
+                     .arg(goFile(), QStringLiteral(LUMETRA_FAKE_TOOL_WINDOW))
+                     .toUtf8());
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    multi_window::HubOptions options = ToolWindowProcessTest::options();
+    options.executable = program;
+    return options;
+  }
+  QString goFile() const { return dir_.filePath(QStringLiteral("go")); }
+};
+
+}  // namespace
+
+// Another process of the user learns all a started window has: its environment, its command line, even
+// its token. It registers first, and is refused; the window then registers as it would have.
+TEST_F(GatedToolWindowTest, AStrangerWithTheWindowsEnvironmentCommandLineAndTokenCannotRegisterButTheWindowCan) {
+  QString token;
+  QObject::connect(hub_.get(), &multi_window::MultiWindowHub::windowStarted, [&](int id, qint64) {
+    token = multi_window::MultiWindowHubTestAccess::tokensOf(*hub_, id).value(0);
+  });
+  const QString startText = QStringLiteral(R"({"windowName":"PS_SETTING","args":null})");
+  ASSERT_EQ(hub_->openWindow(30, startText, {}), multi_window::OpenResult::started);
+  ASSERT_EQ(token.size(), 64);
+  const qint64 pid = startedPids_.at(0);
+
+  // It is started as the window was, `multi_window_handed`.
+  QFile environmentFile(QStringLiteral("/proc/%1/environ").arg(pid));
+  ASSERT_TRUE(environmentFile.open(QIODevice::ReadOnly));
+  multi_window::SpareAssignment stolen;
+  for (const QByteArray& entry : environmentFile.readAll().split('\0')) {
+    const qsizetype eq = entry.indexOf('=');
+    if (eq > 0)
+      stolen.environment.insert(QString::fromLocal8Bit(entry.left(eq)), QString::fromLocal8Bit(entry.mid(eq + 1)));
+  }
+  ASSERT_TRUE(stolen.environment.contains(QString::fromLatin1(multi_window::kHubNameEnvironmentVariable)));
+  // The stranger keeps its own record of how it ended.
+  const QString strangerRecord = dir_.filePath(QStringLiteral("stranger"));
+  ASSERT_TRUE(QDir().mkpath(strangerRecord));
+  stolen.environment.insert(QStringLiteral("LUMETRA_FAKE_TOOL_WINDOW_RECORD"), strangerRecord);
+  stolen.arguments = QStringList{QStringLiteral("multi_window"), QStringLiteral("30"), startText};
+  stolen.registrationToken = token;
+  QObject holder;
+  QString error;
+  const qint64 stranger =
+      multi_window::startHandedWindow(QStringLiteral(LUMETRA_FAKE_TOOL_WINDOW), stolen, kWaitMs, &holder, &error);
+  ASSERT_GT(stranger, 0) << error.toStdString();
+
+  const auto strangerEnd = [&] {
+    QFile file(QDir(strangerRecord).filePath(QStringLiteral("30.txt")));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  };
+  ASSERT_TRUE(base::processEventsUntil([&] { return !strangerEnd().isEmpty() || !registered_.empty(); }, kWaitMs));
+  EXPECT_TRUE(registered_.empty()) << "the stranger took window 30";
+  // Refused, it loses the hub first; closing its window may be recorded after.
+  EXPECT_TRUE(strangerEnd().startsWith(QStringLiteral("exit hub-lost\n"))) << strangerEnd().toStdString();
+
+  QFile go(goFile());
+  ASSERT_TRUE(go.open(QIODevice::WriteOnly));
+  go.close();
+  ASSERT_TRUE(waitRegistered(30));
+  EXPECT_EQ(registered_, std::vector<int>{30});
+  ASSERT_TRUE(waitReports(30, QStringLiteral("fake_started"), 1));
+  EXPECT_EQ(reports(30, QStringLiteral("fake_started"))[0].at("argv")[2], startText.toStdString());
+  EXPECT_TRUE(recordOf(30).isEmpty()) << recordOf(30).toStdString();
 }

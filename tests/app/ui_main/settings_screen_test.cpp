@@ -5,6 +5,7 @@
 #include "app/global/constants.h"
 #include "app/l10n/i18n.h"
 #include "app/manager/account_manager.h"
+#include "app/multi_window/hub/window_methods.h"
 #include "app/net/net_x_manager.h"
 #include "app/ui/settings/settings_page.h"
 #include "app/ui/settings/settings_view.h"
@@ -159,6 +160,28 @@ TEST_F(SettingsScreenTest, SigningOutForgetsTheTokenAndGoesToTheLoginScreen) {
   AccountManager fresh(dir_.path());
   EXPECT_EQ(fresh.getToken().value_or(QString()), QString());
   EXPECT_EQ(fresh.getBaseInfo().web_url, QStringLiteral("https://web.example.test"));
+}
+
+// A tool window left open over a sign-out still reaches the main window, which now shows the login
+// screen: the main window hears its windows for its whole life, not only while its main frame shows.
+TEST_F(SettingsScreenTest, AfterSigningOutTheOpenToolWindowsStillReachTheMainWindow) {
+  openSettings();
+  openToolWindow(kPsSettingWindowId);
+  const QPointer<MainPage> main = page();
+  CommonCenterDialog* dialog = askSignOut();
+  ASSERT_NE(dialog, nullptr);
+  tap(dialog->rightButton());
+  ASSERT_TRUE(waitUntil([this] { return currentRouteName() == QLatin1String("login"); }));
+  ASSERT_TRUE(waitUntil([&] { return main.isNull(); })) << "the main frame stays after the sign-out";
+
+  clearRecorded();
+  for (const char* method : {multi_window::kDisableMainControl, multi_window::kSubWindowFocus}) {
+    SCOPED_TRACE(method);
+    callFromToolWindow(kPsSettingWindowId, QString::fromLatin1(method));
+    const auto heard = recorder_->waitFor(QString::fromLatin1(method));
+    ASSERT_TRUE(heard.has_value());
+    EXPECT_EQ(heard->fromWindowId, kPsSettingWindowId);
+  }
 }
 
 TEST_F(SettingsScreenTest, RowsOpenTheirWindowsAndPages) {
