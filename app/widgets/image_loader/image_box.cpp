@@ -156,8 +156,11 @@ void ImageBox::resizeEvent(QResizeEvent*) { requestPicture(); }
 
 QSize ImageBox::sizeHint() const {
   QSizeF natural;
-  if (phase_ == Phase::loaded) {
-    natural = sourceSize_.isValid() ? QSizeF(sourceSize_) : QSizeF(image_.size());
+  // A file's header gives the picture's own size before any of it is decoded.
+  if (sourceSize_.isValid() && phase_ != Phase::failed) {
+    natural = sourceSize_;
+  } else if (phase_ == Phase::loaded) {
+    natural = image_.size();
   } else if (placeholder_) {
     natural = placeholder_->sizeHint();
   }
