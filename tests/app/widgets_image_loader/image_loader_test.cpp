@@ -205,7 +205,10 @@ TEST_F(ImageLoaderTest, TheDecoderScalesKeepsAPartAndRefusesBeyondItsBudget) {
       {"contain halves", ImageFit::contain, {100, 100}, PictureRequest::kMaxSourcePixels, QSize(100, 50)},
       {"cover follows the height", ImageFit::cover, {100, 100}, PictureRequest::kMaxSourcePixels, QSize(200, 100)},
       {"fill takes the box", ImageFit::fill, {40, 30}, PictureRequest::kMaxSourcePixels, QSize(40, 30)},
-      {"never larger than the picture", ImageFit::contain, {800, 800}, PictureRequest::kMaxSourcePixels,
+      {"never larger than the picture",
+       ImageFit::contain,
+       {800, 800},
+       PictureRequest::kMaxSourcePixels,
        QSize(200, 100)},
       {"one pixel beyond the budget", ImageFit::contain, {100, 100}, 200 * 100 - 1, std::nullopt},
   };
