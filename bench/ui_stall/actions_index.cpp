@@ -6,6 +6,8 @@
 #include "app/grpc/grpc_server.h"
 #include "app/grpc/ps_event_client.h"
 #include "app/grpc/ps_event_service.h"
+#include "app/ui/index/custom_image_view.h"
+#include "app/ui/index/image_gen_item_page.h"
 #include "app/ui/index/index_page.h"
 #include "app/ui/index/index_view.h"
 #include "bench/ui_stall/action.h"
@@ -24,6 +26,16 @@ std::vector<ImageListItem> resultRecords(DataMaker& data, int count, int side) {
   std::vector<ImageListItem> records;
   for (const Json& item : history["list"]) records.push_back(ImageListItem::fromJson(item));
   return records;
+}
+
+// Every tile of `view` has drawn its picture (or found it cannot).
+bool picturesSettled(IndexView& view, std::size_t count) {
+  const std::vector<ImageGenItemPage*> tiles = view.tiles();
+  if (tiles.size() != count) return false;
+  return std::all_of(tiles.begin(), tiles.end(), [](ImageGenItemPage* tile) {
+    auto* image = tile->findChild<CustomImageView*>();
+    return image && image->isSettled();
+  });
 }
 
 class IndexViewRig : public Rig<index_view_test::IndexViewFixture> {
@@ -45,7 +57,7 @@ Outcome resultTile(Context& context, int side) {
         rig.panel().imgList = records;
         rig.indexBloc().refresh();
       },
-      [&] { return rig.view().tiles().size() == 1; }, 1500);
+      [&] { return picturesSettled(rig.view(), 1); });
 }
 
 // After a login the main frame builds its index page anew (bloc and view) over the window's list of
@@ -66,9 +78,8 @@ Outcome pageRebuilt(Context& context, int count) {
       },
       [&] {
         IndexView* view = page->findChild<IndexView*>();
-        return view && view->tiles().size() == std::size_t(count);
-      },
-      1500);
+        return view && picturesSettled(*view, std::size_t(count));
+      });
 }
 
 // A "macos_focus" event with `bytes` of data (an object of many keys) from a local caller through the

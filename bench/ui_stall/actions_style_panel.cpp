@@ -1,10 +1,13 @@
 // The style-fusion window's style panel in its process's scope over the stand-ins (the main window's
 // event server over gRPC, the account service, a file host serving the style pictures): the record
 // tab, a pointer over a record, the style strip and the "more styles" sheet.
+#include <algorithm>
+
 #include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScrollArea>
 #include <QTest>
 #include <QWindow>
 
@@ -78,9 +81,17 @@ Outcome recordTabDrawn(Context& context) {
   rig.writeHistory(context.data, 50, 1024);
   MoreStylePanel* panel = nullptr;
   if (!rig.openPanel(panel)) return {0, QStringLiteral("panel did not open")};
+  // Until every record's picture is drawn (or failed), not only the strip around them.
   return measureUntil(
       context, [&] { panel->bloc()->add(art_merge::ChangePanelEvent(1)); },
-      [&] { return panel->recordScroll() != nullptr; });
+      [&] {
+        QScrollArea* scroll = panel->recordScroll();
+        if (!scroll || !scroll->widget()) return false;
+        const auto boxes = scroll->widget()->findChildren<widgets::ImageBox*>();
+        return !boxes.isEmpty() && std::all_of(boxes.begin(), boxes.end(), [](widgets::ImageBox* box) {
+          return box->phase() != widgets::ImageBox::Phase::loading;
+        });
+      });
 }
 
 // The pointer moved to `at` in the window. The offscreen platform's cursor stays where it was put
@@ -121,9 +132,13 @@ Outcome recordHover(Context& context) {
   QObject::connect(panel->bloc(), &bramble::BlocBase::stateChanged, panel, [&] {
     ++redraws;
     sinceRedraw.restart();
-    const QList<QWidget*> tiles = panel->findChildren<QWidget*>(target);
-    if (!tiles.isEmpty() && tiles.last()->findChild<QWidget*>(QStringLiteral("recordVeil"))) veilDrawn = true;
   });
+  // The veil shows on the tile under the pointer, whether by a redraw or on its own.
+  const auto veilShown = [&] {
+    QWidget* tile = shownTile(panel, target);
+    QWidget* veil = tile ? tile->findChild<QWidget*>(QStringLiteral("recordVeil")) : nullptr;
+    return veil && veil->isVisible();
+  };
   // The pointer rests over the tab bar, outside every tile, while the record tab is drawn; a redraw
   // takes about a second here, so the strip has settled once none came for a few of those.
   pointTo(window, panel->mapTo(panel->window(), QPoint(1, 1)));
@@ -138,7 +153,7 @@ Outcome recordHover(Context& context) {
   veilDrawn = false;
   redraws = 0;
   Outcome outcome = measureUntil(
-      context, [&] { pointTo(window, centre); }, [&] { return veilDrawn; });
+      context, [&] { pointTo(window, centre); }, [&] { return veilDrawn = veilShown(); });
   const int byTheEnter = redraws;
   redraws = 0;
   runFor(kStillPointerMs);

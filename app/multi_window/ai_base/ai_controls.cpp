@@ -367,12 +367,7 @@ QWidget* RenderImage(const QString& path, QSizeF size, std::optional<widgets::Im
       break;
     case widgets::ImageLoaderX::Source::file: {
       auto* box = new widgets::ImageBox({fit.value_or(widgets::ImageFit::contain), QString(), 0, width, height});
-      const QImage image(path);
-      if (image.isNull()) {
-        box->showFailure();
-      } else {
-        box->showImage(image, false);
-      }
+      box->loadFile(path);
       picture = box;
       break;
     }

@@ -1,12 +1,14 @@
 #include "app/multi_window/crop_image/extend_image_panel_view.h"
 
+#include <cmath>
+
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -24,6 +26,7 @@
 #include "app/widgets/dialogs/tip_dialog_widgets.h"
 #include "app/widgets/fonts/font_style.h"
 #include "app/widgets/image_loader/asset_image.h"
+#include "app/widgets/image_loader/scaled_picture_loader.h"
 #include "foundation/base/async.h"
 #include "foundation/widget_collections/scale_tap.h"
 
@@ -68,11 +71,14 @@ QWidget* iconTap(l10n::LangImgKey key, double size, std::function<void()> onTap,
   return tap;
 }
 
-// The result picture of a record, cut to a square.
-QPixmap thumbnailOf(const QString& path, int side) {
-  QPixmap source(path);
-  if (source.isNull()) return {};
-  return source.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation).copy(0, 0, side, side);
+// The result picture of a record covering a square of `side` device pixels, cut to it from the top left.
+widgets::PictureRequest thumbnailRequest(int side) {
+  widgets::PictureRequest request = widgets::PictureRequest::fitting(widgets::ImageFit::cover, QSize(side, side));
+  request.key += QStringLiteral("|topLeft");
+  request.keep = [side](const QSize&, const QSize& scaled) {
+    return QRect(0, 0, std::min(side, scaled.width()), std::min(side, scaled.height()));
+  };
+  return request;
 }
 
 // One tile of the history strip: a record's thumbnail, or (record null) the placeholder of the
@@ -92,7 +98,7 @@ class HistoryTile : public QWidget {
     setCursor(Qt::PointingHandCursor);
     setObjectName(record_ ? QStringLiteral("cropHistoryTile") : QStringLiteral("cropHistoryGenerating"));
     if (record_) {
-      thumbnail_ = thumbnailOf(record_->aiImg(), width());
+      loadThumbnail();
       delete_ = iconTap(l10n::LangImgKey::ic_delete, look::tileDeleteSize, std::move(onDelete),
                         QStringLiteral("cropHistoryDelete"));
       delete_->setParent(this);
@@ -107,6 +113,7 @@ class HistoryTile : public QWidget {
     if (delete_) delete_->setVisible(isHovered_());
     update();
   }
+  bool hasThumbnail() const { return !thumbnail_.isNull(); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -129,7 +136,7 @@ class HistoryTile : public QWidget {
     painter.setClipPath(clip);
     if (record_) {
       painter.fillRect(inner, themeColor(look::placeholderFill));
-      if (!thumbnail_.isNull()) painter.drawPixmap(inner, thumbnail_, QRectF(thumbnail_.rect()));
+      if (!thumbnail_.isNull()) painter.drawImage(inner, thumbnail_, QRectF(thumbnail_.rect()));
       if (isHovered_()) painter.fillRect(inner, themeColor(look::hoverVeil));
     } else {
       painter.fillRect(inner, themeColor(look::placeholderFill));
@@ -154,7 +161,27 @@ class HistoryTile : public QWidget {
   std::function<bool()> isHovered_;
   std::function<void(bool)> onHover_;
   std::function<void()> onTap_;
-  QPixmap thumbnail_;
+  // The strip is built again whenever a generation starts or ends; the window's picture cache keeps the
+  // thumbnails, so only a record never shown before is decoded, and that off the UI thread.
+  void loadThumbnail() {
+    const int side = int(std::lround(width() * devicePixelRatioF()));
+    const widgets::PictureRequest request = thumbnailRequest(side);
+    auto& cache = widgets::ScaledPictureCache::current();
+    if (auto hit = cache.find(widgets::ScaledPictureCache::fileKey(record_->aiImg(), request))) {
+      thumbnail_ = *hit;
+      return;
+    }
+    base::launch(decodeThumbnail(record_->aiImg(), request), QStringLiteral("decoding an extension thumbnail"));
+  }
+  QCoro::Task<void> decodeThumbnail(QString path, widgets::PictureRequest request) {
+    QPointer<HistoryTile> self(this);
+    const std::optional<QImage> image = co_await widgets::ScaledPictureCache::current().loadFile(path, request);
+    if (!self || !image) co_return;
+    thumbnail_ = *image;
+    update();
+  }
+
+  QImage thumbnail_;
   QWidget* delete_ = nullptr;
 };
 

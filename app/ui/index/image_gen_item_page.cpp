@@ -91,7 +91,8 @@ void ImageGenItemPage::resizeEvent(QResizeEvent*) { view_->setGeometry(rect()); 
 ImageGenItemView::ImageGenItemView(ImageGenItemPage* page, ImageGenItemBloc& bloc, QWidget* parent)
     : QWidget(parent), page_(page), bloc_(bloc) {
   const ImageListItem item = page_->item();
-  image_ = new CustomImageView(item.aiImg(), CustomImageView::sourceRectOf(item.psConfig), this);
+  image_ = new CustomImageView(item.aiImg(), CustomImageView::sourceRectOf(item.psConfig),
+                               CustomImageView::frameOf(item.psConfig), this);
   image_->setObjectName(QStringLiteral("tileImage"));
   image_->setCornerRadius(sd(tm::tileRadius));
 
@@ -130,7 +131,8 @@ void ImageGenItemView::build() {
   ImageGenItemState& state = *bloc_.state();
   state.indexState = page_->indexState();
   state.item = page_->item();
-  image_->setSource(state.item.aiImg(), CustomImageView::sourceRectOf(state.item.psConfig));
+  image_->setSource(state.item.aiImg(), CustomImageView::sourceRectOf(state.item.psConfig),
+                    CustomImageView::frameOf(state.item.psConfig));
   insertText_->setText(I18N::text(LangKey::insert_ps));
   overlay_->setVisible(state.item.hovered());
 }

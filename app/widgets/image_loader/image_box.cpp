@@ -2,11 +2,14 @@
 
 #include <cmath>
 
+#include <QImageReader>
 #include <QPainter>
 #include <QVBoxLayout>
 
 #include "app/widgets/image_loader/asset_image.h"
 #include "app/widgets/image_loader/network_image_cache.h"
+#include "app/widgets/image_loader/scaled_picture_loader.h"
+#include "foundation/log_wrapper/log_x.h"
 
 namespace widgets {
 
@@ -37,6 +40,7 @@ AssetImage* ImageBox::placeholder() const {
 
 void ImageBox::showImage(const QImage& image, bool fade) {
   image_ = image;
+  if (source_ == Source::none) sourceSize_ = image.size();
   if (placeholder_) placeholder_->hide();
   if (fade && options_.fadeInMs > 0) {
     opacity_ = 0;
@@ -59,19 +63,103 @@ void ImageBox::showFailure() {
 
 QCoro::Task<void> ImageBox::loadNetwork(QString url) {
   auto& cache = NetworkImageCache::current();
-  if (auto hit = cache.find(url)) {
-    showImage(*hit, false);
+  source_ = Source::network;
+  address_ = url;
+  requestedPixels_ = QSize();
+  setPhase(Phase::loading);
+  // Shown before at this size: at once, without a fade.
+  if (const QSize pixels = devicePixels(); !pixels.isEmpty()) {
+    if (auto hit = ScaledPictureCache::current().find(ScaledPictureCache::bytesKey(url, request(pixels)))) {
+      if (auto picture = cache.find(url)) {
+        bytes_ = picture->bytes;
+        sourceSize_ = picture->size;
+        requestedPixels_ = pixels;
+        showImage(*hit, false);
+        co_return;
+      }
+    }
+  }
+  const bool downloaded = cache.find(url).has_value();
+  QPointer<ImageBox> self(this);
+  const std::optional<NetworkPicture> picture = co_await cache.load(url);
+  if (!self || address_ != url) co_return;
+  if (!picture) {
+    showFailure();
     co_return;
   }
-  QPointer<ImageBox> self(this);
-  const std::optional<QImage> image = co_await cache.load(url);
-  if (!self) co_return;
-  image ? showImage(*image, true) : showFailure();
+  bytes_ = picture->bytes;
+  sourceSize_ = picture->size;
+  fadeNext_ = !downloaded;
+  updateGeometry();
+  requestPicture();
 }
+
+void ImageBox::loadFile(const QString& path) {
+  source_ = Source::file;
+  address_ = path;
+  requestedPixels_ = QSize();
+  setPhase(Phase::loading);
+  // The header alone says whether there is a picture and how large it is.
+  const QSize size = QImageReader(path).size();
+  if (!size.isValid() || size.isEmpty()) {
+    LogX::w(QStringLiteral("image file %1 cannot be read").arg(path));
+    showFailure();
+    return;
+  }
+  sourceSize_ = size;
+  fadeNext_ = false;
+  updateGeometry();
+  requestPicture();
+}
+
+QSize ImageBox::devicePixels() const { return (QSizeF(size()) * devicePixelRatioF()).toSize(); }
+
+PictureRequest ImageBox::request(const QSize& devicePixels) const {
+  return PictureRequest::fitting(
+      options_.fit, devicePixels,
+      source_ == Source::network ? PictureRequest::kMaxNetworkPixels : PictureRequest::kMaxSourcePixels);
+}
+
+void ImageBox::requestPicture() {
+  if (source_ == Source::none || sourceSize_.isEmpty() || phase_ == Phase::failed) return;
+  const QSize pixels = devicePixels();
+  if (pixels.isEmpty() || pixels == requestedPixels_) return;
+  requestedPixels_ = pixels;
+  const PictureRequest wanted = request(pixels);
+  auto& cache = ScaledPictureCache::current();
+  const QString key = source_ == Source::file ? ScaledPictureCache::fileKey(address_, wanted)
+                                              : ScaledPictureCache::bytesKey(address_, wanted);
+  if (auto hit = cache.find(key)) {
+    showImage(*hit, std::exchange(fadeNext_, false));
+    return;
+  }
+  base::launch(decodeFor(pixels), QStringLiteral("decoding a picture"));
+}
+
+QCoro::Task<void> ImageBox::decodeFor(QSize devicePixels) {
+  QPointer<ImageBox> self(this);
+  const QString address = address_;
+  const PictureRequest wanted = request(devicePixels);
+  auto& cache = ScaledPictureCache::current();
+  const std::optional<QImage> image = source_ == Source::file ? co_await cache.loadFile(address, wanted)
+                                                              : co_await cache.loadBytes(address, bytes_, wanted);
+  // A newer source or size has taken over meanwhile.
+  if (!self || address_ != address || requestedPixels_ != devicePixels) co_return;
+  if (!image) {
+    showFailure();
+    co_return;
+  }
+  showImage(*image, std::exchange(fadeNext_, false));
+}
+
+void ImageBox::resizeEvent(QResizeEvent*) { requestPicture(); }
 
 QSize ImageBox::sizeHint() const {
   QSizeF natural;
-  if (phase_ == Phase::loaded) {
+  // A file's header gives the picture's own size before any of it is decoded.
+  if (sourceSize_.isValid() && phase_ != Phase::failed) {
+    natural = sourceSize_;
+  } else if (phase_ == Phase::loaded) {
     natural = image_.size();
   } else if (placeholder_) {
     natural = placeholder_->sizeHint();
@@ -88,6 +176,8 @@ void ImageBox::setPhase(Phase phase) {
 }
 
 void ImageBox::paintEvent(QPaintEvent*) {
+  // A box drawn before it was shown (a grab) has its size only now.
+  requestPicture();
   if (phase_ != Phase::loaded || image_.isNull()) return;
   QPainter painter(this);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);

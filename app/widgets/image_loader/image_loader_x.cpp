@@ -34,13 +34,7 @@ QWidget* ImageLoaderX::loadImage(const QString& url, const QString& placeholderA
       break;
   }
   auto* box = new ImageBox({ImageFit::cover, placeholderAsset, 0, std::nullopt, std::nullopt});
-  QImage image;
-  if (image.load(url)) {
-    box->showImage(image, false);
-  } else {
-    LogX::w(QStringLiteral("image file %1 cannot be read").arg(url));
-    box->showFailure();
-  }
+  box->loadFile(url);
   return box;
 }
 

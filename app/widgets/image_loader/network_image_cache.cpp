@@ -1,7 +1,10 @@
 #include "app/widgets/image_loader/network_image_cache.h"
 
+#include <QBuffer>
 #include <QCoroSignal>
+#include <QImageReader>
 
+#include "app/widgets/image_loader/scaled_picture_loader.h"
 #include "foundation/base/window_scope.h"
 #include "foundation/log_wrapper/log_x.h"
 #include "foundation/netx_wrapper/netx_abs_request.h"
@@ -29,56 +32,64 @@ class ImageRequest : public netx_wrapper::NetXAbsRequest {
 };
 
 // Free, so that it touches nothing that can go away while the answer is on its way.
-QCoro::Task<std::optional<QImage>> downloadImage(QString url) {
+QCoro::Task<std::optional<NetworkPicture>> downloadImage(QString url) {
   netx_wrapper::NetXHttpClient client;
   try {
     const auto response = co_await client.send<QByteArray>(std::make_shared<ImageRequest>(url));
-    QImage image;
-    if (response.data && image.loadFromData(*response.data)) co_return image;
-    LogX::w(QStringLiteral("network image %1 is no picture").arg(url));
+    if (!response.data) co_return std::nullopt;
+    // Only the header is read here: a picture of a few kilobytes can declare gigabytes of pixels.
+    QByteArray bytes = *response.data;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const QSize size = QImageReader(&buffer).size();
+    if (!size.isValid() || size.isEmpty()) {
+      LogX::w(QStringLiteral("network image %1 is no picture").arg(url));
+    } else if (qint64(size.width()) * size.height() > PictureRequest::kMaxNetworkPixels) {
+      LogX::w(QStringLiteral("network image %1 refused: %2 x %3 px").arg(url).arg(size.width()).arg(size.height()));
+    } else {
+      co_return NetworkPicture{bytes, size};
+    }
   } catch (const netx_wrapper::NetXException& error) {
     LogX::w(QStringLiteral("network image %1 failed: %2").arg(url, error.message()));
   }
   co_return std::nullopt;
 }
 
-qint64 bytesOf(const QImage& image) { return std::max<qint64>(1, image.sizeInBytes()); }
-
 }  // namespace
 
-NetworkImageCache::NetworkImageCache() : images_(kMaxBytes) {}
+NetworkImageCache::NetworkImageCache() : pictures_(kMaxBytes) {}
 
 NetworkImageCache::~NetworkImageCache() = default;
 
 NetworkImageCache& NetworkImageCache::current() { return base::WindowScope::current().slot<NetworkImageCache>(); }
 
-std::optional<QImage> NetworkImageCache::find(const QString& url) {
-  if (const QImage* image = images_.object(url)) return *image;
+std::optional<NetworkPicture> NetworkImageCache::find(const QString& url) {
+  if (const NetworkPicture* picture = pictures_.object(url)) return *picture;
   return std::nullopt;
 }
 
-QCoro::Task<std::optional<QImage>> NetworkImageCache::load(QString url) {
+QCoro::Task<std::optional<NetworkPicture>> NetworkImageCache::load(QString url) {
   if (auto hit = find(url)) co_return hit;
   if (auto running = pending_.find(url); running != pending_.end()) {
     const std::shared_ptr<detail::PendingImageLoad> pending = running->second;
     if (!pending->isDone) co_await qCoro(pending.get(), &detail::PendingImageLoad::done);
-    co_return pending->image;
+    co_return pending->picture;
   }
   auto pending = std::make_shared<detail::PendingImageLoad>();
   pending_.emplace(url, pending);
   const base::LifetimeGuard alive = lifetime_.guard();
-  std::optional<QImage> image = co_await downloadImage(url);
+  std::optional<NetworkPicture> picture = co_await downloadImage(url);
   pending->isDone = true;
-  pending->image = image;
+  pending->picture = picture;
   // The window (and its cache) may have closed meanwhile; the waiters still get the answer.
   if (alive) {
     pending_.erase(url);
-    if (image) images_.insert(url, new QImage(*image), bytesOf(*image));
+    if (picture) pictures_.insert(url, new NetworkPicture(*picture), std::max<qint64>(1, picture->bytes.size()));
   }
   emit pending->done();
-  co_return image;
+  co_return picture;
 }
 
-void NetworkImageCache::clear() { images_.clear(); }
+void NetworkImageCache::clear() { pictures_.clear(); }
 
 }  // namespace widgets

@@ -139,7 +139,7 @@ TEST_F(AiControlsTest, RenderImageTakesThePathsFormAndTheSizesSides) {
   auto* localBox = qobject_cast<ImageBox*>(local.get());
   ASSERT_NE(localBox, nullptr);
   EXPECT_EQ(localBox->fit(), ImageFit::contain);
-  EXPECT_EQ(localBox->phase(), ImageBox::Phase::loaded);
+  ASSERT_TRUE(base::processEventsUntil([&] { return localBox->phase() == ImageBox::Phase::loaded; }, 8000));
   EXPECT_EQ(localBox->sizeHint(), QSize(100, 100));
 
   // A side of 0: the picture's own size.

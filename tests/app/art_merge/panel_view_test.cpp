@@ -1,12 +1,16 @@
 // The style panel view inside a shown window over the stand-ins: its tabs follow the fusion history
 // file, and the insert button explains why it cannot place anything.
+#include <QEnterEvent>
+#include <QPointer>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/manager/art_style_manager.h"
 #include "app/multi_window/art_merge/style_panel/more_style_panel.h"
 #include "app/multi_window/art_merge/style_panel/style_strip.h"
 #include "app/widgets/common/units.h"
+#include "app/widgets/image_loader/image_box.h"
 #include "tests/app/art_merge/panel_fixture.h"
 
 namespace art_merge_test {
@@ -111,6 +115,59 @@ TEST_F(PanelViewTest, TheRecordArrowsScrollAStepFromWhereTheStripStandsAndStopAt
   bar->setValue(bar->maximum() - 5);
   arrow(true);
   EXPECT_EQ(bar->value(), bar->maximum());
+  delete panel;
+}
+
+// A record's picture is decoded once, off the UI thread, at the tile's pixels; the pointer crossing a
+// tile only shows and hides its veil, so the strip (and every picture in it) is not built again.
+TEST_F(PanelViewTest, RecordPicturesAreKeptAtTheTileSizeAndHoveringDoesNotRebuildTheStrip) {
+  setCategories({{"ink", 11}});
+  QTemporaryDir dir;
+  QImage picture(1024, 1024, QImage::Format_RGB32);
+  picture.fill(Qt::darkMagenta);
+  ASSERT_TRUE(picture.save(dir.filePath(QStringLiteral("ai.png"))));
+  ImageListItem item = record(QStringLiteral("p1"));
+  item.params.output_folder = dir.path() + QLatin1Char('/');
+  item.params.ai_file_name = QStringLiteral("ai.png");
+  ArtStyleManager& manager = ArtStyleManager::instance();
+  base::runToCompletion(manager.insertHistory(item), kWaitMs);
+  MoreStylePanel* panel = showPanel();
+  panel->bloc()->add(art_merge::ChangePanelEvent(1));
+  settle();
+
+  auto* box = panel->findChild<widgets::ImageBox*>(QStringLiteral("renderImage"));
+  ASSERT_NE(box, nullptr);
+  ASSERT_TRUE(base::processEventsUntil([&] { return box->phase() != widgets::ImageBox::Phase::loading; }, kWaitMs));
+  ASSERT_EQ(box->phase(), widgets::ImageBox::Phase::loaded);
+  const double ratio = box->devicePixelRatioF();
+  EXPECT_LE(box->image().width(), std::ceil(box->width() * ratio));
+  EXPECT_LE(box->image().height(), std::ceil(box->height() * ratio));
+
+  const QPointer<QWidget> tile = box->parentWidget();
+  const auto veilShown = [&] {
+    auto* veil = tile ? tile->findChild<QWidget*>(QStringLiteral("recordVeil")) : nullptr;
+    return veil && !veil->isHidden();
+  };
+  EXPECT_FALSE(veilShown());
+  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+  QApplication::sendEvent(tile, &enter);
+  settle();
+  ASSERT_FALSE(tile.isNull()) << "the strip was built again for a hover";
+  EXPECT_TRUE(veilShown());
+  EXPECT_EQ(panel->bloc()->state()->currentHover, 0);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(tile, &leave);
+  settle();
+  ASSERT_FALSE(tile.isNull());
+  EXPECT_FALSE(veilShown());
+  EXPECT_EQ(panel->bloc()->state()->currentHover, -1);
+
+  // Drawn again (a choice, a state change): the picture is found decoded at once.
+  panel->bloc()->refresh();
+  settle();
+  auto* again = panel->findChild<widgets::ImageBox*>(QStringLiteral("renderImage"));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->phase(), widgets::ImageBox::Phase::loaded);
   delete panel;
 }
 

@@ -1,6 +1,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QTest>
 
@@ -126,7 +127,8 @@ TEST_F(ImageGenItemTest, AZeroSizedSelectionDrawsNothingAndItsSaveFails) {
     EXPECT_FALSE(drawn.isNull());
     auto* image = page->findChild<CustomImageView*>();
     ASSERT_NE(image, nullptr);
-    EXPECT_TRUE(image->picture().has_value());
+    ASSERT_TRUE(waitUntil([&] { return image->isSettled(); }));
+    EXPECT_FALSE(image->picture().has_value());
     EXPECT_TRUE(CustomImageView::destinationRect(image->sourceRect(), image->size()).isEmpty());
     save(*page, QStringLiteral("save_pic|fail"));
     EXPECT_EQ(toastText(), I18N::text(l10n::LangKey::save_pic_fail));
@@ -140,6 +142,98 @@ TEST_F(ImageGenItemTest, ATwiceAsWideSelectionFillsTheWidthCentredVertically) {
   EXPECT_EQ(ImageGenItemBloc::cropRect(PSConfig::fromJson(Json{{"pos_ui", {150.9, -10}}, {"pos_ui_size", {100, 50.7}}}),
                                        QSize(200, 120)),
             QRect(150, 0, 50, 40));
+}
+
+// The tile drawn once its picture has been decoded.
+QImage settledTile(ImageGenItemPage& page) {
+  page.grab();
+  auto* image = page.findChild<CustomImageView*>();
+  EXPECT_NE(image, nullptr);
+  if (!image) return {};
+  EXPECT_TRUE(base::processEventsUntil([&] { return image->isSettled(); }, 60000));
+  return page.grab().toImage();
+}
+
+// How much of each row and column through the middle of `tile` the picture's colour covers.
+QSizeF coverage(const QImage& tile, QColor colour) {
+  auto near = [&](int x, int y) {
+    const QColor c = tile.pixelColor(x, y);
+    return std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+               std::abs(c.blue() - colour.blue()) <
+           40;
+  };
+  int across = 0, down = 0;
+  for (int x = 0; x < tile.width(); ++x) across += near(x, tile.height() / 2);
+  for (int y = 0; y < tile.height(); ++y) down += near(tile.width() / 2, y);
+  return {double(across) / tile.width(), double(down) / tile.height()};
+}
+
+// The scripts give the selection in the document's pixels, while the engine answers at its own size:
+// the picture is the cut of the document the configuration names, and fills the square whatever the
+// sizes and wherever the cut lies.
+TEST_F(ImageGenItemTest, AResultAtTheEngineSizeFillsItsTileWhereverTheSelectionLies) {
+  struct Case {
+    const char* what;
+    QSize picture;
+    QRect cut;
+    int side;
+  };
+  const Case cases[] = {
+      {"a fixed 512 px result of a larger cut", {512, 512}, {0, 0, 650, 582}, 203},
+      {"the same cut away from the document's corner", {512, 512}, {300, 200, 650, 582}, 203},
+      {"a result as large as its cut", {600, 600}, {40, 60, 600, 600}, 304},
+      {"at a small scale", {512, 512}, {0, 0, 650, 582}, 162},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QImage picture(c.picture, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    const QString path = dir_.filePath(QStringLiteral("engine%1.png").arg(c.side + c.cut.x()));
+    ASSERT_TRUE(picture.save(path));
+    ImageListItem item = record(QStringLiteral("81"), AIOperateKey::repaint, path);
+    item.psConfig = PSConfig::fromJson(Json{{"pos_ui", {c.cut.x(), c.cut.y()}},
+                                            {"pos_ui_size", {c.cut.width(), c.cut.height()}},
+                                            {"pos_lt", {c.cut.x(), c.cut.y()}},
+                                            {"pos_rb", {c.cut.right() + 1, c.cut.bottom() + 1}}});
+    PickerScript script;
+    auto page = tileFor(item, script);
+    page->resize(c.side, c.side);
+    const QSizeF covered = coverage(settledTile(*page), Qt::green);
+    EXPECT_GT(covered.width(), 0.97);
+    EXPECT_GT(covered.height(), 0.97);
+  }
+}
+
+// A result is decoded at the tile's pixels and only that is kept; a picture beyond what Qt's reader
+// allocates at once (8192 px) still shows.
+TEST_F(ImageGenItemTest, ALargeResultIsKeptAtTheTileSizeAndShows) {
+  for (const int side : {2048, 8192}) {
+    SCOPED_TRACE(side);
+    QImage picture(side, side, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    const QString path = dir_.filePath(QStringLiteral("large%1.png").arg(side));
+    {
+      // Writing the fixture needs the whole picture; reading it must not.
+      const int limit = QImageReader::allocationLimit();
+      QImageReader::setAllocationLimit(0);
+      ASSERT_TRUE(picture.save(path));
+      QImageReader::setAllocationLimit(limit);
+    }
+    picture = QImage();
+    PickerScript script;
+    ImageListItem item = record(QStringLiteral("82"), AIOperateKey::text_to_pic, path);
+    item.psConfig = PSConfig::fromJson(Json{{"pos_ui", {0, 0}}, {"pos_ui_size", {side, side}}});
+    auto page = tileFor(item, script);
+    const QImage tile = settledTile(*page);
+    auto* image = page->findChild<CustomImageView*>();
+    ASSERT_TRUE(image->picture().has_value());
+    const double ratio = image->devicePixelRatioF();
+    EXPECT_LE(image->picture()->width(), std::ceil(image->width() * ratio) + 1);
+    EXPECT_LE(image->picture()->height(), std::ceil(image->height() * ratio) + 1);
+    const QSizeF covered = coverage(tile, Qt::green);
+    EXPECT_GT(covered.width(), 0.97);
+    EXPECT_GT(covered.height(), 0.97);
+  }
 }
 
 TEST_F(ImageGenItemTest, DeletingTheNewestTileHidesTheAgainRowAndAnOlderOneDoesNot) {

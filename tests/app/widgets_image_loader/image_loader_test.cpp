@@ -12,6 +12,7 @@
 #include "app/widgets/image_loader/image_box.h"
 #include "app/widgets/image_loader/image_loader_x.h"
 #include "app/widgets/image_loader/network_image_cache.h"
+#include "app/widgets/image_loader/scaled_picture_loader.h"
 #include "foundation/base/async.h"
 #include "foundation/services_wrapper/services_factory.h"
 #include "testing/fake_http/fake_http_server.h"
@@ -140,8 +141,8 @@ TEST_F(ImageLoaderTest, ViewsOfOneAddressShareOneDownloadAndItsPicture) {
   ASSERT_TRUE(settled(boxOf(second.get())));
   EXPECT_EQ(server.requestsTo("/pic.png").size(), 1);
 
-  // Later views take the kept picture at once, without a fade.
-  std::unique_ptr<QWidget> third(ImageLoaderX::of().loadImage(url, placeholder()));
+  // Later views of a size shown before take the kept picture at once, without a fade.
+  std::unique_ptr<QWidget> third(ImageLoaderX::of().loadImageWithoutPlaceholder(url, ImageFit::contain, 50, 50));
   EXPECT_EQ(boxOf(third.get())->phase(), ImageBox::Phase::loaded);
   EXPECT_EQ(boxOf(third.get())->opacity(), 1.0);
   EXPECT_EQ(server.requestsTo("/pic.png").size(), 1);
@@ -157,6 +158,101 @@ TEST_F(ImageLoaderTest, AViewGoneBeforeItsPictureCameIsNoHarm) {
   ASSERT_TRUE(base::processEventsUntil([&] { return NetworkImageCache::current().find(url).has_value(); }));
 }
 
+// Style pictures compress to almost nothing however many pixels they declare: the header decides, and
+// what a box keeps is its own size, not the picture's.
+TEST_F(ImageLoaderTest, AWebPictureIsKeptAtTheSizeShownAndAnOversizedOneIsRefused) {
+  QImage large(4000, 2000, QImage::Format_RGB32);
+  large.fill(Qt::darkCyan);
+  QImage huge(4097, 4096, QImage::Format_RGB32);
+  huge.fill(Qt::darkCyan);
+  server.route("GET", "/large.png", FakeReply::bytes(png(large), "image/png"));
+  server.route("GET", "/huge.png", FakeReply::bytes(png(huge), "image/png"));
+
+  std::unique_ptr<QWidget> shown(
+      ImageLoaderX::of().loadImageWithoutPlaceholder(server.url("/large.png"), ImageFit::cover, 60, 80));
+  ImageBox* box = boxOf(shown.get());
+  ASSERT_TRUE(settled(box));
+  ASSERT_EQ(box->phase(), ImageBox::Phase::loaded);
+  const double ratio = box->devicePixelRatioF();
+  // Covering 80 x 60: the height decides, the width follows the picture's proportions.
+  EXPECT_EQ(box->image().size(), QSize(int(std::ceil(120 * ratio)), int(std::ceil(60 * ratio))));
+  EXPECT_TRUE(pixelNear(widgets_test::render(box), {40, 30}, Qt::darkCyan, 20));
+  // The cache keeps the download's bytes and the picture at the size shown, never the whole picture.
+  const auto kept = NetworkImageCache::current().find(server.url("/large.png"));
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(kept->size, QSize(4000, 2000));
+  EXPECT_LT(kept->bytes.size(), 1 << 20);
+
+  std::unique_ptr<QWidget> refused(
+      ImageLoaderX::of().loadImageWithoutPlaceholder(server.url("/huge.png"), ImageFit::cover, 60, 80));
+  ASSERT_TRUE(settled(boxOf(refused.get())));
+  EXPECT_EQ(boxOf(refused.get())->phase(), ImageBox::Phase::failed);
+  EXPECT_FALSE(NetworkImageCache::current().find(server.url("/huge.png")).has_value());
+}
+
+TEST_F(ImageLoaderTest, TheDecoderScalesKeepsAPartAndRefusesBeyondItsBudget) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("pic.png");
+  ASSERT_TRUE(twoHalves().save(path));
+  struct Case {
+    const char* what;
+    ImageFit fit;
+    QSize box;
+    qint64 budget;
+    std::optional<QSize> decoded;
+  };
+  const Case cases[] = {
+      {"contain halves", ImageFit::contain, {100, 100}, PictureRequest::kMaxSourcePixels, QSize(100, 50)},
+      {"cover follows the height", ImageFit::cover, {100, 100}, PictureRequest::kMaxSourcePixels, QSize(200, 100)},
+      {"fill takes the box", ImageFit::fill, {40, 30}, PictureRequest::kMaxSourcePixels, QSize(40, 30)},
+      {"never larger than the picture",
+       ImageFit::contain,
+       {800, 800},
+       PictureRequest::kMaxSourcePixels,
+       QSize(200, 100)},
+      {"one pixel beyond the budget", ImageFit::contain, {100, 100}, 200 * 100 - 1, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::optional<QImage> image = decodeScaledPicture(path, PictureRequest::fitting(c.fit, c.box, c.budget));
+    ASSERT_EQ(image.has_value(), c.decoded.has_value());
+    if (image) EXPECT_EQ(image->size(), *c.decoded);
+  }
+  // A kept part is all that comes back.
+  PictureRequest right = PictureRequest::fitting(ImageFit::contain, {100, 100});
+  right.keep = [](const QSize&, const QSize& scaled) { return QRect(scaled.width() / 2, 0, scaled.width() / 2, 50); };
+  const std::optional<QImage> half = decodeScaledPicture(path, right);
+  ASSERT_TRUE(half.has_value());
+  EXPECT_EQ(half->size(), QSize(50, 50));
+  EXPECT_TRUE(pixelNear(*half, {20, 25}, Qt::blue, 20));
+  // Not a picture, and no file.
+  QFile text(dir.filePath("note.png"));
+  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+  text.write("no picture here");
+  text.close();
+  EXPECT_FALSE(decodeScaledPicture(text.fileName(), right).has_value());
+  EXPECT_FALSE(decodeScaledPicture(dir.filePath("none.png"), right).has_value());
+}
+
+TEST_F(ImageLoaderTest, OneFileAtOneSizeIsDecodedOnceAndAgainOnceRewritten) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("pic.png");
+  ASSERT_TRUE(twoHalves().save(path));
+  auto& cache = ScaledPictureCache::current();
+  const PictureRequest request = PictureRequest::fitting(ImageFit::contain, {100, 100});
+  const auto first = base::runToCompletion(cache.loadFile(path, request), 8000);
+  ASSERT_TRUE(first.has_value());
+  EXPECT_TRUE(cache.find(ScaledPictureCache::fileKey(path, request)).has_value());
+  // Another size is another picture.
+  EXPECT_FALSE(
+      cache.find(ScaledPictureCache::fileKey(path, PictureRequest::fitting(ImageFit::contain, {50, 50}))).has_value());
+  // A file written again (another size of file) is another picture too.
+  QImage blue(300, 100, QImage::Format_ARGB32);
+  blue.fill(Qt::blue);
+  ASSERT_TRUE(blue.save(path));
+  EXPECT_FALSE(cache.find(ScaledPictureCache::fileKey(path, request)).has_value());
+}
+
 TEST_F(ImageLoaderTest, ALocalFileCoversItsBox) {
   QTemporaryDir dir;
   const QString path = dir.filePath("pic.png");
@@ -164,9 +260,10 @@ TEST_F(ImageLoaderTest, ALocalFileCoversItsBox) {
   std::unique_ptr<QWidget> view(ImageLoaderX::of().loadImage(path, placeholder()));
   ImageBox* box = boxOf(view.get());
   ASSERT_NE(box, nullptr);
-  EXPECT_EQ(box->phase(), ImageBox::Phase::loaded);
   EXPECT_EQ(box->fit(), ImageFit::cover);
   box->resize(100, 100);
+  ASSERT_TRUE(settled(box));
+  EXPECT_EQ(box->phase(), ImageBox::Phase::loaded);
   const QImage picture = widgets_test::render(box);
   EXPECT_TRUE(pixelNear(picture, {2, 50}, Qt::red, 20));
   EXPECT_TRUE(pixelNear(picture, {97, 50}, Qt::blue, 20));

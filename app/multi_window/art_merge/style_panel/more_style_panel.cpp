@@ -51,29 +51,31 @@ class RecordTile : public QWidget {
     picture->setParent(this);
     picture->setGeometry(inset, inset, width() - 2 * inset, height() - 2 * inset);
     picture->setAttribute(Qt::WA_TransparentForMouseEvents);
-    if (hovered) {
-      auto* veil = new QWidget(this);
-      veil->setObjectName(QStringLiteral("recordVeil"));
-      veil->setAttribute(Qt::WA_TransparentForMouseEvents);
-      veil->setGeometry(rect());
-      veil->setStyleSheet(QStringLiteral("background: rgba(0,0,0,128);"));
-      const int icon = sdPx(14);
-      auto* remove = new CommonTap(
-          [item, bloc = QPointer<MoreStyleBloc>(bloc)] {
-            dialogs::TipDialogWidgets::showDeleteHistoryItemDialog([item, bloc] {
-              base::launch(
-                  [](ImageListItem record, QPointer<MoreStyleBloc> target) -> QCoro::Task<void> {
-                    co_await ArtStyleManager::instance().deleteHistoryItem(record);
-                    if (target) target->refresh();
-                  }(item, bloc),
-                  QStringLiteral("deleting a fusion record"));
-            });
-          },
-          new widgets::AssetImage(I18N::img(LangImgKey::ic_delete), QSizeF(icon, icon)), this);
-      remove->setObjectName(QStringLiteral("recordDelete%1").arg(index));
-      remove->adjustSize();
-      remove->move(width() - remove->width() - sdPx(4), height() - remove->height() - sdPx(4));
-    }
+    // The veil is always there and only shown: a pointer crossing the strip must not rebuild it.
+    veil_ = new QWidget(this);
+    veil_->setObjectName(QStringLiteral("recordVeil"));
+    veil_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    veil_->setGeometry(rect());
+    veil_->setStyleSheet(QStringLiteral("background: rgba(0,0,0,128);"));
+    const int icon = sdPx(14);
+    auto* remove = new CommonTap(
+        [item, bloc = QPointer<MoreStyleBloc>(bloc)] {
+          dialogs::TipDialogWidgets::showDeleteHistoryItemDialog([item, bloc] {
+            base::launch(
+                [](ImageListItem record, QPointer<MoreStyleBloc> target) -> QCoro::Task<void> {
+                  co_await ArtStyleManager::instance().deleteHistoryItem(record);
+                  if (target) target->refresh();
+                }(item, bloc),
+                QStringLiteral("deleting a fusion record"));
+          });
+        },
+        new widgets::AssetImage(I18N::img(LangImgKey::ic_delete), QSizeF(icon, icon)), this);
+    remove_ = remove;
+    remove->setObjectName(QStringLiteral("recordDelete%1").arg(index));
+    remove->adjustSize();
+    remove->move(width() - remove->width() - sdPx(4), height() - remove->height() - sdPx(4));
+    veil_->setVisible(hovered);
+    remove_->setVisible(hovered);
   }
 
  protected:
@@ -96,12 +98,16 @@ class RecordTile : public QWidget {
 
  private:
   void setHover(int index) {
-    if (!bloc_ || bloc_->state()->currentHover == index) return;
-    bloc_->state()->currentHover = index;
-    bloc_->refresh();
+    veil_->setVisible(index >= 0);
+    remove_->setVisible(index >= 0);
+    if (!bloc_) return;
+    // Leaving one tile for the next may come after the next was entered.
+    if (index >= 0 || bloc_->state()->currentHover == index_) bloc_->state()->currentHover = index;
   }
 
   int index_;
+  QWidget* veil_ = nullptr;
+  QWidget* remove_ = nullptr;
   bool selected_;
   QPointer<MoreStyleBloc> bloc_;
 };
