@@ -1,11 +1,14 @@
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <optional>
 
 #include <QApplication>
 
 #include "app/assets/app_fonts.h"
 #include "app/entry_page/app_startup.h"
 #include "app/grpc/window_secret.h"
+#include "app/multi_window/hub/multi_window_entry.h"
 #include "app/multi_window/hub/spare_window.h"
 #include "foundation/base/window_scope.h"
 #include "foundation/log_wrapper/log_x.h"
@@ -31,8 +34,19 @@ QCoro::Task<void> start(QStringList args) {
 }  // namespace
 
 namespace {
+// The window this process shows: a tool window's id from its command line, else the main window's.
+int windowIdOf(const QStringList& args) {
+  if (args.isEmpty() || args.first() != QLatin1String("multi_window")) return 0;
+  try {
+    return multi_window::parseMultiWindowArgs(args).windowId;
+  } catch (const std::exception&) {
+    return 0;  // start-up reports the command line it cannot read
+  }
+}
+
 int run(QApplication& app) {
-  base::WindowScope scope(0);
+  // Window 0 until the process knows which window it is: a spare learns that only when handed one.
+  std::optional<base::WindowScope> scope(std::in_place, 0);
   LogX::installAsErrorSink();
   app_assets::registerAppFonts();
 
@@ -45,6 +59,12 @@ int run(QApplication& app) {
     if (!handed) return 0;
     ps_link::adoptToolWindowSecret(handed->windowSecret);
     args = std::move(handed->arguments);
+  }
+  // Per-window services tell a tool window from the main window by its scope, so the process becomes
+  // its window before any of them is made; nothing but what the wait logged goes with the first scope.
+  if (const int id = windowIdOf(args); id != 0) {
+    scope.reset();
+    scope.emplace(id);
   }
   // What the window was started for, to whoever looks from inside the process: a spare's own command
   // line names no window.

@@ -1,5 +1,7 @@
 #include "app/entry_page/main_window_ps_data.h"
 
+#include <cstdio>
+
 #include "app/ai_engine/panel/ai_panel_manager.h"
 #include "app/manager/account_manager.h"
 #include "app/manager/ali_log.h"
@@ -8,9 +10,7 @@
 MainWindowPsData::MainWindowPsData(std::weak_ptr<AccountManager> account, std::weak_ptr<AliLog> log)
     : account_(std::move(account)), log_(std::move(log)) {}
 
-bool MainWindowPsData::isAIGenerating() const {
-  return AIPanelManager::instance().genState != EnumAIState::Normal;
-}
+bool MainWindowPsData::isAIGenerating() const { return AIPanelManager::instance().genState != EnumAIState::Normal; }
 
 Json MainWindowPsData::mixStyleList() const {
   Json list = Json::array();
@@ -35,5 +35,11 @@ Json MainWindowPsData::promptTypeList() const {
 Json MainWindowPsData::commonParams() const { return NetXManager::current().commonParams; }
 
 void MainWindowPsData::sendAliLog(const QString& event, const std::optional<QString>& value) {
+  // Straight to the standard output, beside the trace of calls between windows: a tool window's usage
+  // events are logged here, with this window's counters. The value stays out; it can hold addresses.
+  const QByteArray line =
+      QStringLiteral("multi-window: window 0 logs usage event \"%1\" of a tool window\n").arg(event).toUtf8();
+  std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
+  std::fflush(stdout);
   if (const auto log = log_.lock()) log->Send(event, value.value_or(QString()));
 }

@@ -27,7 +27,7 @@ bool openFromMainWindow(e2e::DesignerSession& session, const QString& control, i
   return session.ui().waitFor(control, kWaitMs).ok && session.tap(control) && session.lumetra().waitForLine(heard);
 }
 
-TEST(ToolWindowsFromTheMainWindow, AnEngineSwitchedInTheEngineListBecomesTheMainWindowsEngine) {
+TEST(ToolWindowsFromTheMainWindow, AnEngineSwitchedInTheEngineListBecomesTheMainWindowsEngineAndIsLoggedThere) {
   e2e::DesignerSession session;
   ASSERT_TRUE(session.start()) << session.why().toStdString();
   ui_driver::UiDriverClient& ui = session.ui();
@@ -54,6 +54,9 @@ TEST(ToolWindowsFromTheMainWindow, AnEngineSwitchedInTheEngineListBecomesTheMain
   EXPECT_EQ(stored["list"][0]["id"], "-9") << stored.dump();
   EXPECT_EQ(stored["list"][0]["curUse"], true) << stored.dump();
   EXPECT_EQ(stored["list"][1]["curUse"], false) << stored.dump();
+  // The switch's usage event is logged by the main window, which the engine list window hands it to.
+  EXPECT_TRUE(session.lumetra().waitForLine("window 0 logs usage event \"switch_connection\" of a tool window"))
+      << session.why().toStdString();
 }
 
 TEST(ToolWindowsFromTheMainWindow, TheAdvancedRowOpensTheStableDiffusionSettingsOfTheCurrentOperation) {

@@ -198,7 +198,8 @@ void FilePicture::paintEvent(QPaintEvent*) {
 }
 
 ArtMergeView::ArtMergeView(std::shared_ptr<multi_window::WindowController> controller, ArtMergeBloc* bloc)
-    : ToolWindowViewOf(std::move(controller), bloc, {.title = [] { return I18N::text(LangKey::art_merge); }}) {
+    : ToolWindowViewOf(std::move(controller), bloc,
+                       {.title = [] { return I18N::text(LangKey::art_merge); }, .tellMainOnFocus = false}) {
   auto* body = new QWidget();
   body->setObjectName(QStringLiteral("artMergeBody"));
   body->setAutoFillBackground(true);

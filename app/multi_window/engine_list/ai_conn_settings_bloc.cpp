@@ -86,13 +86,19 @@ int AiConnSettingsBloc::nicknameMaxLength(const QString& engineWord) {
 void AiConnSettingsBloc::onHostEdited(const QString& text) {
   AiConnSettingsState& s = *state();
   s.hostText->setText(text);
+  // A running test tests, and on success stores, the host it was started with; the field's text
+  // reaches the entry once the test has failed.
+  if (!s.isConnecting) takeTypedHost(s);
+  refresh();
+}
+
+void AiConnSettingsBloc::takeTypedHost(AiConnSettingsState& s) {
   if (s.aiEngine) {
-    s.aiEngine->setHost(text.trimmed());
+    s.aiEngine->setHost(s.trimmedHost());
   } else if (s.entity && s.entity->stableDiffusionCfg) {
     // Before the engine exists (its settings still loading) the copy alone takes the host.
-    s.entity->stableDiffusionCfg->host = text.trimmed();
+    s.entity->stableDiffusionCfg->host = s.trimmedHost();
   }
-  refresh();
 }
 
 void AiConnSettingsBloc::onNicknameEdited(const QString& text) {
@@ -123,8 +129,12 @@ QCoro::Task<void> AiConnSettingsBloc::onInit(const AiConnSettingsInitEvent&,
               QString::fromUtf8(error.what()));
     }
     if (emitter.isDone()) co_return;
-    // A host typed while the settings loaded went to the copy only; the settings take it now.
-    if (word == QLatin1String(AIEngineItemEntity::kEngineStableDiffusion)) engine->setHost(s->trimmedHost());
+    // A host typed while the settings loaded went to the copy only; the settings take it now (or when
+    // a test started meanwhile has ended).
+    const std::shared_ptr<AiConnSettingsState> now = state();
+    if (word == QLatin1String(AIEngineItemEntity::kEngineStableDiffusion) && !now->isConnecting) {
+      engine->setHost(now->trimmedHost());
+    }
   }
   const std::shared_ptr<AiConnSettingsState> now = state();
   now->viewStat = bramble::ViewStat::INITED;
@@ -152,6 +162,9 @@ QCoro::Task<void> AiConnSettingsBloc::onConnect(const AiConnectEvent& event,
   if (!emitter.isDone()) {
     const std::shared_ptr<AiConnSettingsState> now = state();
     now->isConnecting = false;
+    if (!result.isSuccess() && now->engineWord() == QLatin1String(AIEngineItemEntity::kEngineStableDiffusion)) {
+      takeTypedHost(*now);
+    }
     emitter(now->clone());
   }
   if (!result.isSuccess()) {

@@ -41,4 +41,6 @@ class AiConnSettingsBloc : public bramble::IBloc<AiConnSettingsEvent, AiConnSett
   void onRefresh(const AiConnSettingsRefreshEvent& event, bramble::Emitter<AiConnSettingsState> emitter);
   QCoro::Task<void> onConnect(const AiConnectEvent& event, bramble::Emitter<AiConnSettingsState> emitter);
   void onDelete(const ConnectDelEvent& event, bramble::Emitter<AiConnSettingsState> emitter);
+  // The host field's text, trimmed, becomes the entry's and its engine's host.
+  static void takeTypedHost(AiConnSettingsState& s);
 };

@@ -26,8 +26,17 @@ using ai_engine::AIEngineItemEntity;
 using ai_engine::AIEngineManager;
 using multi_window::EnumWindow;
 
+// Stops a switch's time-out; it goes with the next turn of the loop.
+void endSwitchTimer(const QPointer<QTimer>& timer) {
+  if (!timer) return;
+  timer->stop();
+  timer->deleteLater();
+}
+
+}  // namespace
+
 // Runs when the new current engine's card has tested it, even after the window's bloc closed.
-void engineListSwitchDone(const QPointer<QTimer>& timer) {
+void SwitchCompletion::operator()() const {
   try {
     multi_window::multiWindowService().invokeMethod(EnumWindow::AI_SD_ADVANCE.id(),
                                                     QString::fromLatin1(multi_window::kAdvancedChanged),
@@ -35,15 +44,16 @@ void engineListSwitchDone(const QPointer<QTimer>& timer) {
   } catch (const std::exception& error) {
     LogX::e(QStringLiteral("advanced_changed not sent: ") + QString::fromUtf8(error.what()));
   }
+  if (!engineSwitch || engineSwitch->isSuperseded) return;
   LoadingManager& loading = LoadingManager::instance();
   if (loading.showing) loading.hideLoading();
-  if (timer) {
-    timer->stop();
-    timer->deleteLater();
-  }
+  endSwitchTimer(engineSwitch->timer);
 }
 
-}  // namespace
+const EngineSwitch* switchOf(const std::function<void()>& callback) {
+  const SwitchCompletion* completion = callback.target<SwitchCompletion>();
+  return completion ? completion->engineSwitch.get() : nullptr;
+}
 
 AiEngineListBloc::AiEngineListBloc(const router_wrapper::RouteSettings& settings, int switchTimeoutMs)
     : ToolWindowBloc(bramble::makeState<AiEngineListState>(settings)), switchTimeoutMs_(switchTimeoutMs) {
@@ -57,10 +67,7 @@ AiEngineListBloc::AiEngineListBloc(const router_wrapper::RouteSettings& settings
 void AiEngineListBloc::refresh() { add(AiEngineListRefreshEvent{}); }
 
 void AiEngineListBloc::close() {
-  if (QTimer* timer = state()->switchTimer) {
-    timer->stop();
-    timer->deleteLater();
-  }
+  endSwitchTimer(state()->switchTimer);
   ToolWindowBloc::close();
 }
 
@@ -116,15 +123,14 @@ QCoro::Task<void> AiEngineListBloc::onChange(const ChangeEngineEvent& event,
   }
   const bool switched = co_await AIEngineManager::instance().use(event.entity);
   if (emitter.isDone() || !switched) co_return;
-  startSwitch();
+  startSwitch(event.entity.id);
 }
 
-void AiEngineListBloc::startSwitch() {
+void AiEngineListBloc::startSwitch(const QString& engineId) {
   const std::shared_ptr<AiEngineListState> s = state();
-  if (QTimer* earlier = s->switchTimer) {
-    earlier->stop();
-    earlier->deleteLater();
-  }
+  endSwitchTimer(s->switchTimer);
+  // The overlay is this switch's now: the earlier one's completion must not hide it.
+  if (lastSwitch_) lastSwitch_->isSuperseded = true;
   auto* timer = new QTimer(this);
   timer->setSingleShot(true);
   timer->setInterval(switchTimeoutMs_);
@@ -134,7 +140,8 @@ void AiEngineListBloc::startSwitch() {
   LoadingManager::instance().showLoading();
   RefreshEngineListEvent news;
   news.fromUser = true;
-  news.callback = [timer = QPointer<QTimer>(timer)] { engineListSwitchDone(timer); };
+  lastSwitch_ = std::make_shared<EngineSwitch>(EngineSwitch{engineId, timer});
+  news.callback = SwitchCompletion{lastSwitch_};
   event_wrapper::sendEvent(news);
 }
 

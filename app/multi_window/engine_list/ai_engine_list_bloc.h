@@ -1,6 +1,11 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include "app/multi_window/engine_list/ai_engine_list_event.h"
 #include "app/multi_window/engine_list/ai_engine_list_state.h"
@@ -8,6 +13,27 @@
 #include "foundation/router_wrapper/route_settings.h"
 
 namespace engine_list {
+
+// One switch of the current engine, from its tap until the new engine's card has tested it.
+struct EngineSwitch {
+  // The entry the switch made current.
+  QString engineId;
+  // Its overlay's time-out; null once it has fired or been cancelled.
+  QPointer<QTimer> timer;
+  // A later switch has taken over the overlay.
+  bool isSuperseded = false;
+};
+
+// The completion callback of a switch's news. It carries its switch, so that only the card of the
+// engine that switch made current answers the news (the test's toast, usage event and this callback),
+// and so that a switch ending after a later one has started leaves that one's overlay alone.
+struct SwitchCompletion {
+  std::shared_ptr<EngineSwitch> engineSwitch;
+  void operator()() const;
+};
+
+// The switch whose completion `callback` is; null for any other callback.
+const EngineSwitch* switchOf(const std::function<void()>& callback);
 
 // The engine list window (id 10): loads the engine list, switches the current engine, opens the
 // connection dialog, and tells the main window after every refresh of its list.
@@ -28,9 +54,10 @@ class AiEngineListBloc : public tool_frame::ToolWindowBloc<AiEngineListEvent, Ai
   void onAddOrModify(const AddOrModifyEngineEvent& event, bramble::Emitter<AiEngineListState> emitter);
   QCoro::Task<void> onChange(const ChangeEngineEvent& event, bramble::Emitter<AiEngineListState> emitter);
   // The switch is stored: the overlay shows until the new current engine's card has tested it.
-  void startSwitch();
+  void startSwitch(const QString& engineId);
 
   int switchTimeoutMs_;
+  std::shared_ptr<EngineSwitch> lastSwitch_;
 };
 
 }  // namespace engine_list

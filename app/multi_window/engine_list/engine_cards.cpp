@@ -66,8 +66,17 @@ QCoro::Task<void> runConnCheck(QPointer<ConnChecker> checker, bool fromUser, std
 }  // namespace
 
 ConnChecker::ConnChecker(AIEngineItemEntity entry, QObject* parent) : QObject(parent), entry_(std::move(entry)) {
-  subscription_ = event_wrapper::registerGlobalEvent<RefreshEngineListEvent>(
-      [this](const RefreshEngineListEvent& news) { schedule(news.fromUser, news.callback); });
+  subscription_ =
+      event_wrapper::registerGlobalEvent<RefreshEngineListEvent>([this](const RefreshEngineListEvent& news) {
+        // A switch's news is the user's only on the card of the engine that switch made current: the
+        // current engine may have changed again before a check reads it.
+        const EngineSwitch* engineSwitch = switchOf(news.callback);
+        if (engineSwitch && engineSwitch->engineId != entry_.id) {
+          schedule(false, {});
+        } else {
+          schedule(news.fromUser, news.callback);
+        }
+      });
   schedule(false, {});
 }
 

@@ -141,7 +141,9 @@ QWidget* framed(QWidget* inner, QRgb fill) {
 PromptWordEditView::PromptWordEditView(std::shared_ptr<multi_window::WindowController> windowController,
                                        PromptWordEditBloc* bloc)
     : ToolWindowViewOf(std::move(windowController), bloc,
-                       {.title = [] { return I18N::text(LangKey::prompt_word_edit); }, .pointer = Qt::DragLinkCursor}) {
+                       {.title = [] { return I18N::text(LangKey::prompt_word_edit); },
+                        .pointer = Qt::DragLinkCursor,
+                        .tellMainOnFocus = false}) {
   auto* body = new QWidget;
   body->setObjectName(QStringLiteral("promptWordBody"));
   body->setAttribute(Qt::WA_StyledBackground);

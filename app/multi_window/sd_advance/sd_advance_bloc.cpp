@@ -99,7 +99,13 @@ void SdAdvanceBloc::_onRefresh(const SdAdvanceRefreshEvent&, Emitter<SdAdvanceSt
 QCoro::Task<void> SdAdvanceBloc::_init(const SdAdvanceInitEvent&, Emitter<SdAdvanceState> emitter) {
   const std::uint64_t serial = ++initSerial_;
   try {
-    state()->viewStat = bramble::ViewStat::LOADING;
+    // The page shows its loading view until the engine is installed, and takes no edits meanwhile: they
+    // would go into the record about to be replaced, after its last flush.
+    if (state()->viewStat != bramble::ViewStat::LOADING) {
+      const std::shared_ptr<SdAdvanceState> loading = state()->clone();
+      loading->viewStat = bramble::ViewStat::LOADING;
+      emitter(loading);
+    }
     // The engine about to be replaced may hold edits not yet written; the new engine reads the file,
     // so they go there first.
     if (const std::shared_ptr<ai_engine::AbsAIEngine> previous = state()->aiEngine) {
@@ -167,6 +173,12 @@ QCoro::Task<void> SdAdvanceBloc::_init(const SdAdvanceInitEvent&, Emitter<SdAdva
     emitter(s.clone());
   } catch (const std::exception& error) {
     LogX::e(QStringLiteral("高级配置初始化异常：") + sdAdvanceErrorText(error));
+    // A reload that fails leaves the engine the window had, to be edited again.
+    if (!emitter.isDone() && serial == initSerial_ && state()->aiEngine) {
+      const std::shared_ptr<SdAdvanceState> back = state()->clone();
+      back->viewStat = bramble::ViewStat::INITED;
+      emitter(back);
+    }
   }
 }
 
@@ -186,7 +198,7 @@ QCoro::Task<void> SdAdvanceBloc::_setModel(const ModelOptionEvent& event, Emitte
   const std::shared_ptr<ai_engine::AbsAIEngine> engine = state()->aiEngine;
   const AIOperateKey operation = state()->curOperate;
   const QString word = aiOperateKeyName(operation);
-  if (!cfg || !engine || !cfg->advance(word)) co_return;
+  if (!isEditable() || !cfg || !engine || !cfg->advance(word)) co_return;
   const QString old = cfg->advance(word)->model;
   if (old == event.name) co_return;
 
@@ -228,12 +240,14 @@ QCoro::Task<void> SdAdvanceBloc::_setModel(const ModelOptionEvent& event, Emitte
 }
 
 void SdAdvanceBloc::_setSampling(const SamplingEvent& event, Emitter<SdAdvanceState>) {
-  ai_engine::StableDiffusionAdvanceCfg* record = state()->record();
+  ai_engine::StableDiffusionAdvanceCfg* record = isEditable() ? state()->record() : nullptr;
   if (!record || record->sampling == event.name) return;
   record->sampling = event.name;
   sendAdvancedChanged();
   refresh();
 }
+
+bool SdAdvanceBloc::isEditable() const { return state()->viewStat == bramble::ViewStat::INITED && state()->record(); }
 
 void SdAdvanceBloc::store(AdvancedInputType type, double value) {
   ai_engine::StableDiffusionAdvanceCfg* record = state()->record();
@@ -252,7 +266,7 @@ void SdAdvanceBloc::store(AdvancedInputType type, double value) {
 }
 
 void SdAdvanceBloc::_sliderChange(const SliderEvent& event, Emitter<SdAdvanceState>) {
-  if (!state()->record()) return;
+  if (!isEditable()) return;
   store(event.type, event.value);
   state()->controllerOf(event.type)->setText(numberText(event.type, state()->valueOf(event.type)));
   refresh();
@@ -260,7 +274,7 @@ void SdAdvanceBloc::_sliderChange(const SliderEvent& event, Emitter<SdAdvanceSta
 }
 
 void SdAdvanceBloc::_upDownChange(const UpDownButtonEvent& event, Emitter<SdAdvanceState>) {
-  if (!state()->record()) return;
+  if (!isEditable()) return;
   const double cur = state()->valueOf(event.type);
   double next = 0;
   if (event.isUp) {
@@ -277,7 +291,7 @@ void SdAdvanceBloc::_upDownChange(const UpDownButtonEvent& event, Emitter<SdAdva
 }
 
 void SdAdvanceBloc::_inputChange(const InputChangedEvent& event, Emitter<SdAdvanceState>) {
-  if (!state()->record()) return;
+  if (!isEditable()) return;
   const bool integer = event.step == 1;
   const QString text = event.text.trimmed();
   double value = 0;

@@ -67,6 +67,8 @@ class SdAdvanceBloc : public tool_frame::ToolWindowBloc<SdAdvanceEvent, SdAdvanc
   void _upDownChange(const UpDownButtonEvent& event, bramble::Emitter<SdAdvanceState> emitter);
   void _inputChange(const InputChangedEvent& event, bramble::Emitter<SdAdvanceState> emitter);
 
+  // Whether edits are taken: the engine is installed and no other is loading.
+  bool isEditable() const;
   // Stores a numeric input's value into the record, whole numbers cut toward zero.
   void store(AdvancedInputType type, double value);
 

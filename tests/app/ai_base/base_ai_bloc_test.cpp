@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "app/ai_engine/server/ai_task_detail.h"
+#include "app/event/global_events.h"
 #include "app/global/constants.h"
 #include "app/l10n/i18n.h"
 #include "app/multi_window/ai_base/base_ai_bloc.h"
@@ -17,6 +18,7 @@
 #include "app/utils/overlay_host.h"
 #include "app/utils/uix.h"
 #include "app/widgets/dialogs/help_dialogs.h"
+#include "foundation/event_wrapper/event_wrapper.h"
 #include "foundation/services_wrapper/services_factory.h"
 #include "testing/fake_file_host/fake_file_host.h"
 #include "tests/app/sd_engine/sd_engine_fixture.h"
@@ -26,6 +28,7 @@
 namespace ai_base_test {
 namespace {
 
+using ai_base::AIConnState;
 using ai_base::BaseAIBloc;
 using ai_base::BaseAIState;
 using l10n::I18N;
@@ -504,6 +507,70 @@ TEST_F(LocalBaseAIBlocTest, FailuresShowTheFailureDialogAndTheSmallControlNetHel
   ASSERT_NE(help, nullptr);
   EXPECT_TRUE(help->isSmall());
   EXPECT_EQ(fusion->centerToasts, QStringList());
+}
+
+// The engine check a creative window runs when it comes forward again, against the engine list's
+// current entry: the stand-in WebUI, or no current engine at all.
+class FocusCheckTest : public LocalBaseAIBlocTest {
+ protected:
+  void listEngine(bool current) {
+    ai_engine::AIEngineItemEntity entry = *entity_;
+    entry.curUse = current;
+    writeText(dir_.filePath("Usr/ai_cfg.json"),
+              QByteArray::fromStdString(Json{{"list", Json::array({entry.toJson()})}}.dump()));
+  }
+  // A window whose generation runs until it is cancelled.
+  std::unique_ptr<WindowBloc> generating() {
+    webui_.setFault("/sdapi/v1/txt2img", fake_sd_webui::Fault::Stall);
+    auto bloc = makeBloc(AIOperateKey::text_to_pic);
+    bloc->onDoTaskAgain(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel().genState == EnumAIState::Generating; }, 5000));
+    return bloc;
+  }
+  static void focus() { event_wrapper::sendEvent(OnFocusEvent(true)); }
+  int connectionTests() const { return static_cast<int>(received("/sdapi/v1/sd-models").size()); }
+};
+
+TEST_F(FocusCheckTest, AFailedCheckCancelsTheRunningGeneration) {
+  listEngine(true);
+  auto bloc = generating();
+  webui_.setFault("/sdapi/v1/sd-models", fake_sd_webui::Fault::Fail500);
+  focus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bloc->state()->connState == AIConnState::disconnected; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panel().genState == EnumAIState::Normal; }, 5000));
+  EXPECT_EQ(bloc->failDialogs, 0);
+}
+
+TEST_F(FocusCheckTest, WithoutACurrentEngineTheCheckLeavesTheGenerationAlone) {
+  listEngine(false);
+  auto bloc = generating();
+  bloc->state()->connState = AIConnState::connected;
+  focus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bloc->state()->connState == AIConnState::disconnected; }, 5000));
+  QTest::qWait(200);
+  EXPECT_EQ(panel().genState, EnumAIState::Generating);
+  EXPECT_EQ(connectionTests(), 0);
+  bloc->onCancelTask();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panel().genState == EnumAIState::Normal; }, 5000));
+}
+
+TEST_F(FocusCheckTest, ASecondCheckSupersedesTheFirst) {
+  listEngine(true);
+  auto bloc = generating();
+  // The first check would fail by its time-out; the second, made while it waits, succeeds.
+  webui_.setFault("/sdapi/v1/sd-models", fake_sd_webui::Fault::Stall);
+  focus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return connectionTests() == 1; }, 5000));
+  webui_.setFault("/sdapi/v1/sd-models", fake_sd_webui::Fault::None);
+  focus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bloc->state()->connState == AIConnState::connected; }, 5000));
+  // Past the first check's time-out: its verdict never comes.
+  QTest::qWait(ai_engine::StableDiffusionEngine::kModelListTimeoutMs + 500);
+  EXPECT_EQ(bloc->state()->connState, AIConnState::connected);
+  EXPECT_EQ(panel().genState, EnumAIState::Generating);
+  EXPECT_EQ(connectionTests(), 2);
+  bloc->onCancelTask();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panel().genState == EnumAIState::Normal; }, 5000));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "app/manager/art_style_manager.h"
 #include "app/multi_window/art_merge/art_merge_view.h"
 #include "app/multi_window/art_merge/style_panel/more_style_panel.h"
+#include "app/multi_window/hub/multi_window_service.h"
 #include "app/plateform_adapter/screen_adapter2.h"
 #include "app/widgets/fonts/font_style.h"
 #include "app/widgets/title_bar/tool_bar.h"
@@ -74,6 +75,28 @@ class ArtMergeViewTest : public ArtMergeFixture {
 
   ArtMergePage* page_ = nullptr;
 };
+
+TEST_F(ArtMergeViewTest, GainingTheFocusTellsTheMainWindowNothing) {
+  openPage(launchArguments());
+  QEvent activate(QEvent::WindowActivate);
+  QCoreApplication::sendEvent(page_->window(), &activate);
+  settle();
+  // A marker call follows everything the window sent before it on the same connection.
+  multi_window::multiWindowService().invokeMethod(0, QStringLiteral("test_marker"));
+  multi_window::FrameReader reader;
+  QStringList methods;
+  ASSERT_TRUE(waitFor([&] {
+    reader.append(hubSide_->readAll());
+    Json frame;
+    QString error;
+    while (reader.next(frame, error) == multi_window::FrameReader::Status::frame) {
+      if (frame.value("type", "") == "call") methods << QString::fromStdString(frame.value("method", ""));
+    }
+    return methods.contains(QStringLiteral("test_marker"));
+  }));
+  EXPECT_TRUE(methods.contains(QStringLiteral("disable_main_control"))) << methods.join(", ").toStdString();
+  EXPECT_FALSE(methods.contains(QStringLiteral("multi_window_onfocus"))) << methods.join(", ").toStdString();
+}
 
 TEST_F(ArtMergeViewTest, AFreshWindowShowsTheSourceAnEmptyStyleAndThePlaceholder) {
   openPage(launchArguments());

@@ -265,6 +265,48 @@ TEST_F(ConnSettingsDialogTest, AnEditedHostReachesNeitherTheCardNorTheFileWithou
   if (settingsA.open(QIODevice::ReadOnly)) EXPECT_FALSE(settingsA.readAll().contains(downHost().toUtf8()));
 }
 
+TEST_F(ConnSettingsDialogTest, AHostTypedDuringATestIsNotStoredByItsSuccessButTestedByTheNextTry) {
+  loadEngines(QStringLiteral("a* s"));
+  webui_.setFault(QStringLiteral("/sdapi/v1/sd-models"), fake_sd_webui::Fault::Delay, 600);
+  const QString reachable = webui_.baseUrl() + "/";
+
+  // A test that succeeds stores the host it tested, whatever the field shows by then.
+  const AIEngineItemEntity entry = AIEngineItemEntity::newDefEntity();
+  QPointer<AiConnSettingsPage> page = openDialog(entry, true);
+  typeInto(field(page, "hostInput"), reachable);
+  connectWith(page);
+  ASSERT_TRUE(until([&] { return page->bloc()->state()->isConnecting; }));
+  typeInto(field(page, "hostInput"), downHost());
+  ASSERT_TRUE(until([&] { return !isOpen(page); }));
+  ASSERT_TRUE(waitUsage(1));
+  EXPECT_EQ(usage(), QStringList{"connection success-ok"});
+  ASSERT_EQ(enginesShape(), entry.id + QStringLiteral("* a s"));
+  EXPECT_EQ(readEngines()["list"][0]["stableDiffusionCfg"]["host"], reachable.toStdString());
+  QFile settings(usrFile(QStringLiteral("stable_diffusion_%1.json").arg(entry.id)));
+  ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(settings.readAll().contains(downHost().toUtf8()));
+  toastGone();
+  provider_->aliLogs.clear();
+
+  // A test that fails (the WebUI does not answer in time) leaves what was typed meanwhile for the next try.
+  webui_.setFault(QStringLiteral("/sdapi/v1/sd-models"), fake_sd_webui::Fault::Stall);
+  const AIEngineItemEntity other = AIEngineItemEntity::newDefEntity();
+  page = openDialog(other, true);
+  typeInto(field(page, "hostInput"), webui_.baseUrl() + "/stalling");
+  connectWith(page);
+  ASSERT_TRUE(until([&] { return page->bloc()->state()->isConnecting; }));
+  typeInto(field(page, "hostInput"), webui_.baseUrl().toUpper());
+  ASSERT_TRUE(until([&] { return !page->bloc()->state()->isConnecting; }));
+  ASSERT_TRUE(waitUsage(1));
+  EXPECT_TRUE(usage().front().startsWith("connection fail-")) << usage().front().toStdString();
+  EXPECT_TRUE(isOpen(page));
+  webui_.setFault(QStringLiteral("/sdapi/v1/sd-models"), fake_sd_webui::Fault::None);
+  connectWith(page);
+  ASSERT_TRUE(until([&] { return !isOpen(page); }));
+  EXPECT_EQ(readEngines()["list"][0]["id"], other.id.toStdString());
+  EXPECT_EQ(readEngines()["list"][0]["stableDiffusionCfg"]["host"], webui_.baseUrl().toUpper().toStdString());
+}
+
 TEST_F(ConnSettingsDialogTest, ATestEndingAfterItsDialogClosedStoresTheEngineAndClosesNoOtherDialog) {
   loadEngines(QStringLiteral("a* s"));
   webui_.setFault(QStringLiteral("/sdapi/v1/sd-models"), fake_sd_webui::Fault::Delay, 600);

@@ -154,6 +154,52 @@ TEST_F(EngineListWindowTest, ASlowTestLosesTheOverlayAtTheTimeoutAndStillEndsThe
   EXPECT_FALSE(loadingShown());
 }
 
+TEST_F(EngineListWindowTest, ASwitchMadeDuringAnEarlierSwitchsTestKeepsItsOverlayUntilItsOwnTestEnds) {
+  writeEngines(QStringLiteral("s* a b"));
+  // b's host is another spelling of the stand-in's, so the usage events tell the two switches apart.
+  Json engines = readEngines();
+  engines["list"][2]["stableDiffusionCfg"]["host"] = webui_.baseUrl().toStdString() + "/";
+  writeEnginesJson(engines);
+  // Each test takes longer than an overlay waits, but not twice as long.
+  openWindow(1000);
+  webui_.setFault(QStringLiteral("/sdapi/v1/sd-models"), fake_sd_webui::Fault::Delay, 1500);
+  tap(card("a"));
+  ASSERT_TRUE(until([&] { return loadingShown(); }));
+  // The first overlay times out while a's test runs; the designer switches again.
+  ASSERT_TRUE(until([&] { return !loadingShown(); }));
+  ASSERT_TRUE(usage().isEmpty());
+  tap(card("b"));
+  ASSERT_TRUE(until([&] { return loadingShown(); }));
+
+  ASSERT_TRUE(waitUsage(1));
+  EXPECT_EQ(usage(), QStringList{"switch_connection succeed-host-" + webui_.baseUrl()});
+  EXPECT_TRUE(loadingShown()) << "the second switch's overlay stays while its own test runs";
+  ASSERT_TRUE(waitUsage(2));
+  EXPECT_EQ(usage().back(), "switch_connection succeed-host-" + webui_.baseUrl() + "/");
+  EXPECT_TRUE(until([&] { return !loadingShown(); }));
+  EXPECT_TRUE(until([&] { return advancedCalls().size() == 2; })) << "each switch tells window 20";
+  EXPECT_EQ(enginesShape(), QStringLiteral("s a b*"));
+}
+
+TEST_F(EngineListWindowTest, ASwitchsNewsIsAnsweredOnlyByTheCardOfTheEngineItSwitchedTo) {
+  // The news of a switch to a, arriving when s is current again: no card answers it for the user.
+  writeEngines(QStringLiteral("s* a"));
+  openWindow();
+  ASSERT_TRUE(until([&] { return shownState("s") == AIConnState::connected; }));
+  const int refreshes = mainCount(kRefresh);
+  RefreshEngineListEvent news;
+  news.fromUser = true;
+  news.callback = engine_list::SwitchCompletion{
+      std::make_shared<engine_list::EngineSwitch>(engine_list::EngineSwitch{QStringLiteral("a"), nullptr, false})};
+  event_wrapper::sendEvent(news);
+  ASSERT_TRUE(waitMain(kRefresh, refreshes + 1));
+  settle(300);
+  EXPECT_EQ(toast(), QString());
+  EXPECT_TRUE(usage().isEmpty()) << usage().join(", ").toStdString();
+  EXPECT_TRUE(advancedCalls().empty());
+  EXPECT_EQ(shownState("s"), AIConnState::connected) << "s's card still checks, quietly";
+}
+
 TEST_F(EngineListWindowTest, FocusAndEveryRefreshTellTheMainWindowAndRetestQuietly) {
   writeEngines(QStringLiteral("a* s"));
   openWindow();

@@ -63,6 +63,15 @@ class PromptWordViewTest : public PromptWordFixture {
   QPlainTextEdit* promptBox() const { return page_->view()->promptBox(); }
 };
 
+TEST_F(PromptWordViewTest, GainingTheFocusTellsTheMainWindowNothing) {
+  openPage();
+  hubCalls();
+  QEvent activate(QEvent::WindowActivate);
+  QCoreApplication::sendEvent(page_->window(), &activate);
+  settle();
+  for (const HubCall& call : hubCalls()) EXPECT_NE(call.method, QStringLiteral("multi_window_onfocus"));
+}
+
 TEST_F(PromptWordViewTest, ThePromptBoxHoldsSevenHundredCharactersTypedOrPasted) {
   openPage();
   QPlainTextEdit* box = promptBox();

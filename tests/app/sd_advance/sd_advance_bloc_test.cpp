@@ -298,6 +298,34 @@ TEST_F(SdAdvanceBlocTest, ReloadingOnAdvancedChangedKeepsTheEditsNotYetSaved) {
   EXPECT_EQ(bloc->state()->samplingStepEditCtrl->text(), "99");
 }
 
+TEST_F(SdAdvanceBlocTest, WhileAReloadRunsNoEditIsTakenIntoTheRecordBeingReplaced) {
+  auto bloc = openWindow(QStringLiteral("repaint"));
+  type(*bloc, AdvancedInputType::sampling_step, QStringLiteral("99"));
+  const auto firstEngine = bloc->state()->aiEngine;
+  callsToMain();
+  // A slow WebUI: the reload's connection check and model read take a while after its flush.
+  webui_.setFault(QString(), fake_sd_webui::Fault::Delay, 1200);
+  deliver(kChanged, Json{{"windowId", 20}});
+  ASSERT_TRUE(base::processEventsUntil([&] { return advanceInFile("repaint")["sampling_step"] == 99; }, kWaitMs));
+
+  type(*bloc, AdvancedInputType::sampling_step, QStringLiteral("42"));
+  bloc->add(sd_advance::SamplingEvent(QStringLiteral("Euler")));
+  step(*bloc, AdvancedInputType::text_strength, true);
+  settle();
+  EXPECT_TRUE(callsToMain().isEmpty()) << "the main window hears of no change that would be lost";
+  EXPECT_EQ(firstEngine->getConfig()->advance("repaint")->sampling_step, 99);
+
+  ASSERT_TRUE(base::processEventsUntil([&] { return bloc->state()->aiEngine != firstEngine; }, kWaitMs));
+  ASSERT_TRUE(waitInited(*bloc));
+  EXPECT_EQ(record(*bloc).sampling_step, 99);
+  EXPECT_EQ(record(*bloc).text_strength, 7);
+  EXPECT_EQ(bloc->state()->samplingStepEditCtrl->text(), "99");
+  // Edits are taken again once the new engine is in.
+  type(*bloc, AdvancedInputType::sampling_step, QStringLiteral("42"));
+  EXPECT_EQ(record(*bloc).sampling_step, 42);
+  EXPECT_EQ(callsToMain(), QStringList{kChanged});
+}
+
 TEST_F(SdAdvanceBlocTest, AfterAnEngineSwitchTheWindowEditsTheNewEngineAndThePreviousKeepsItsEdits) {
   auto bloc = openWindow(QStringLiteral("text_to_pic"));
   type(*bloc, AdvancedInputType::text_strength, QStringLiteral("21"));

@@ -101,6 +101,24 @@ TEST_F(SdAdvanceViewTest, UntilTheFirstLoadingEndsOnlyTheLoadingViewIsSeen) {
   EXPECT_TRUE(offered("modelDropdown"));
 }
 
+TEST_F(SdAdvanceViewTest, AReloadOnAdvancedChangedShowsTheLoadingViewUntilTheNewEngineIsInstalled) {
+  openPage(QStringLiteral("repaint"));
+  auto* view = page_->view();
+  ASSERT_TRUE(offered("samplingStepField"));
+  const auto firstEngine = page_->bloc()->state()->aiEngine;
+  webui_.setFault(QString(), fake_sd_webui::Fault::Delay, 1500);
+  deliver(kChanged, Json{{"windowId", 20}});
+  ASSERT_TRUE(
+      base::processEventsUntil([&] { return view->pageWrapper()->viewStat() == bramble::ViewStat::LOADING; }, kWaitMs))
+      << "no field to edit while the record is being replaced";
+  EXPECT_FALSE(offered("samplingStepField"));
+  EXPECT_EQ(page_->bloc()->state()->aiEngine, firstEngine);
+  ASSERT_TRUE(base::processEventsUntil([&] { return page_->bloc()->state()->aiEngine != firstEngine; }, kWaitMs));
+  settle();
+  EXPECT_EQ(view->pageWrapper()->viewStat(), bramble::ViewStat::INITED);
+  EXPECT_TRUE(offered("samplingStepField"));
+}
+
 TEST_F(SdAdvanceViewTest, FieldsKeepOnlyTheirCharactersAndLength) {
   openPage(QStringLiteral("repaint"));
   struct Case {
