@@ -18,7 +18,9 @@ void FakeSdWebUi::setModels(QStringList titles) { server_->setModels(titles); }
 
 void FakeSdWebUi::setControlNetModels(QStringList names) { server_->setControlNetModels(names); }
 
-void FakeSdWebUi::setFault(const QString& path, Fault fault, int delayMs) { server_->setFault(path, fault, delayMs); }
+void FakeSdWebUi::setFault(const QString& path, Fault fault, int delayMs, int times) {
+  server_->setFault(path, fault, delayMs, times);
+}
 
 std::vector<Recorded> FakeSdWebUi::requests() const { return server_->requests(); }
 

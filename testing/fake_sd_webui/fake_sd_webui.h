@@ -53,8 +53,9 @@ class FakeSdWebUi {
   void setModels(QStringList titles);
   void setControlNetModels(QStringList names);
   // Per path ("" = every path without a fault of its own); Fault::None clears it. delayMs also
-  // postpones the answers of the other faults.
-  void setFault(const QString& path, Fault fault, int delayMs = 0);
+  // postpones the answers of the other faults. With `times`, only that many requests get the fault
+  // and the path answers normally after them.
+  void setFault(const QString& path, Fault fault, int delayMs = 0, int times = 0);
 
   std::vector<Recorded> requests() const;
   // The title of the loaded checkpoint ("sd_model_checkpoint" of the options).

@@ -158,12 +158,12 @@ void FakeSdWebUiServer::setModels(const QStringList& titles) {
   if (!checkpoints_.find(current_)) current_ = titles.isEmpty() ? QString() : checkpoints_.all().front().title;
 }
 
-void FakeSdWebUiServer::setFault(const QString& path, Fault fault, int delayMs) {
+void FakeSdWebUiServer::setFault(const QString& path, Fault fault, int delayMs, int times) {
   if (fault == Fault::None) {
     faults_.erase(path);
     return;
   }
-  faults_[path] = FaultSetting{fault, delayMs};
+  faults_[path] = FaultSetting{fault, delayMs, times};
 }
 
 fake_http::FakeReply FakeSdWebUiServer::answer(const fake_http::RecordedRequest& request) {
@@ -171,10 +171,12 @@ fake_http::FakeReply FakeSdWebUiServer::answer(const fake_http::RecordedRequest&
   Recorded record{method, request.path, request.body, 0, request.query.toString(QUrl::FullyEncoded)};
 
   FaultSetting fault;
-  if (const auto it = faults_.find(request.path); it != faults_.end())
+  auto it = faults_.find(request.path);
+  if (it == faults_.end()) it = faults_.find(QString());
+  if (it != faults_.end()) {
     fault = it->second;
-  else if (const auto every = faults_.find(QString()); every != faults_.end())
-    fault = every->second;
+    if (it->second.times > 0 && --it->second.times == 0) faults_.erase(it);
+  }
 
   fake_http::FakeReply reply;
   if (fault.fault == Fault::None || fault.fault == Fault::Delay) {

@@ -25,7 +25,7 @@ class FakeSdWebUiServer {
   void setControlNetInstalled(bool on) { controlNet_ = on; }
   void setModels(const QStringList& titles);
   void setControlNetModels(const QStringList& names) { controlNetModels_ = names; }
-  void setFault(const QString& path, Fault fault, int delayMs);
+  void setFault(const QString& path, Fault fault, int delayMs, int times);
   std::vector<Recorded> requests() const { return recorded_; }
   QString currentModel() const { return current_; }
 
@@ -33,6 +33,8 @@ class FakeSdWebUiServer {
   struct FaultSetting {
     Fault fault = Fault::None;
     int delayMs = 0;
+    // The requests still to answer this way; 0: every one.
+    int times = 0;
   };
   struct UnitOutcome {
     int detectedMaps = 0;

@@ -1,4 +1,5 @@
-// Runs the stand-in WebUI on its own for local sessions: `fake_sd_webui [--port N] [--no-controlnet]`.
+// Runs the stand-in WebUI on its own for local sessions:
+// `fake_sd_webui [--port N] [--no-controlnet] [--delay-first PATH=MS]`.
 #include <cstdio>
 
 #include <QCommandLineParser>
@@ -15,8 +16,13 @@ int main(int argc, char** argv) {
                                       QStringLiteral("port"), QStringLiteral("0"));
   const QCommandLineOption noControlNet(QStringLiteral("no-controlnet"),
                                         QStringLiteral("Behave as a WebUI without the ControlNet extension."));
+  const QCommandLineOption delayFirst(
+      QStringLiteral("delay-first"),
+      QStringLiteral("Answer the first request to PATH only after MS milliseconds (a generation on its way)."),
+      QStringLiteral("PATH=MS"));
   parser.addOption(portOption);
   parser.addOption(noControlNet);
+  parser.addOption(delayFirst);
   parser.process(app);
 
   bool ok = false;
@@ -27,6 +33,16 @@ int main(int argc, char** argv) {
   }
   fake_sd_webui::FakeSdWebUi webUi;
   webUi.setControlNetInstalled(!parser.isSet(noControlNet));
+  for (const QString& delay : parser.values(delayFirst)) {
+    const qsizetype split = delay.lastIndexOf(QLatin1Char('='));
+    bool msOk = false;
+    const int ms = split > 0 ? delay.mid(split + 1).toInt(&msOk) : 0;
+    if (!msOk || ms < 0) {
+      std::fprintf(stderr, "fake_sd_webui: --delay-first wants PATH=MS, not %s\n", qPrintable(delay));
+      return 2;
+    }
+    webUi.setFault(delay.left(split), fake_sd_webui::Fault::Delay, ms, 1);
+  }
   if (!webUi.start(static_cast<quint16>(port))) {
     std::fprintf(stderr, "fake_sd_webui: cannot listen on port %u\n", port);
     return 1;

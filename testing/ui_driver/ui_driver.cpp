@@ -109,9 +109,17 @@ QWidget* findWidget(const QString& query) {
     if (named && shown(w)) found << w;
   }
   // allWidgets() has no stable order; screen order (top to bottom, left to right) is what a test means.
-  std::sort(found.begin(), found.end(), [](QWidget* a, QWidget* b) {
+  // Pages stacked in a navigator stay shown beneath the top one, so of two at one place the one a
+  // press there reaches comes first: the one the user sees.
+  const auto onTop = [](QWidget* w) {
+    QWidget* reached = w->window()->childAt(w->mapTo(w->window(), w->rect().center()));
+    return reached == w || w->isAncestorOf(reached);
+  };
+  std::sort(found.begin(), found.end(), [&](QWidget* a, QWidget* b) {
     const QPoint pa = a->mapToGlobal(QPoint(0, 0)), pb = b->mapToGlobal(QPoint(0, 0));
-    return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+    if (pa.y() != pb.y()) return pa.y() < pb.y();
+    if (pa.x() != pb.x()) return pa.x() < pb.x();
+    return onTop(a) && !onTop(b);
   });
   return index < found.size() ? found.at(index) : nullptr;
 }

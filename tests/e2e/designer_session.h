@@ -31,6 +31,8 @@ inline constexpr const char* kWebUiUrlVariable = "LUMETRA_TEST_WEBUI_URL";
 struct DesignerSessionOptions {
   // The WebUI entry is the current engine; otherwise the service's built-in one is.
   bool webUiEngine = true;
+  // Handed to the stand-in WebUI (its fault options, e.g. "--delay-first").
+  QStringList webUiArguments;
 };
 
 class DesignerSession {
@@ -50,7 +52,8 @@ class DesignerSession {
       env.insert(QStringLiteral("XDG_CONFIG_HOME"), home());
       env.insert(QStringLiteral("LUMETRA_CONFIG_OVERRIDES"), overridesPath());
       lumetra_ = std::make_unique<LumetraProcess>(QStringList{}, env);
-      if (pollUntil([&] { return !lumetra_->running() || ui_.connectTo(driverName() + QStringLiteral("-main"), 200); }) &&
+      if (pollUntil(
+              [&] { return !lumetra_->running() || ui_.connectTo(driverName() + QStringLiteral("-main"), 200); }) &&
           lumetra_->running()) {
         return logIn();
       }
@@ -61,6 +64,24 @@ class DesignerSession {
       account_.reset();
       if (!QDir(home()).removeRecursively()) return fail("a clean user folder to start again");
     }
+  }
+
+  // Logs in on the login screen and waits for the index screen, the upgrade offer put off: at the
+  // start, where no stored token sends the splash to the login screen, and after a sign-out.
+  bool logIn() {
+    if (!ui_.waitFor(QStringLiteral("loginEmail"), kWaitMs).ok) return fail("the login screen");
+    if (!ui_.type(QStringLiteral("loginEmail"), QStringLiteral("designer@example.com")).ok ||
+        !ui_.type(QStringLiteral("loginPassword"), QStringLiteral("123456")).ok) {
+      return fail("the login form");
+    }
+    if (!tap(QStringLiteral("loginButton"))) return false;
+    if (!ui_.waitFor(QStringLiteral("indexView"), kWaitMs).ok) return fail("the index screen");
+    // The stand-in offers a newer version; the designer puts the upgrade off.
+    if (!ui_.waitFor(QStringLiteral("AppUpgradeDialog"), kWaitMs).ok) return fail("the upgrade offer");
+    if (!ui_.waitFor(QStringLiteral("cancelButton"), kWaitMs).ok || !tap(QStringLiteral("cancelButton"))) {
+      return false;
+    }
+    return ui_.waitGone(QStringLiteral("AppUpgradeDialog"), kWaitMs).ok || fail("the upgrade offer to close");
   }
 
   // Taps `name` through `client` and checks that the press reached it (not a mask or a menu on top).
@@ -203,7 +224,7 @@ class DesignerSession {
   bool startWebUi() {
     webUiUrl_ = qEnvironmentVariable(kWebUiUrlVariable);
     if (!webUiUrl_.isEmpty()) return true;
-    webUi_ = std::make_unique<LumetraProcess>(QStringList{}, QProcessEnvironment::systemEnvironment(),
+    webUi_ = std::make_unique<LumetraProcess>(options_.webUiArguments, QProcessEnvironment::systemEnvironment(),
                                               QStringLiteral(FAKE_SD_WEBUI));
     // The stand-in prints its address as its first line.
     if (!webUi_->waitForLine("\n")) return fail("the WebUI stand-in");
@@ -239,23 +260,6 @@ class DesignerSession {
       return fail("the engine files");
     }
     return true;
-  }
-
-  bool logIn() {
-    // No stored token: the splash hands over to the login screen.
-    if (!ui_.waitFor(QStringLiteral("loginEmail"), kWaitMs).ok) return fail("the login screen");
-    if (!ui_.type(QStringLiteral("loginEmail"), QStringLiteral("designer@example.com")).ok ||
-        !ui_.type(QStringLiteral("loginPassword"), QStringLiteral("123456")).ok) {
-      return fail("the login form");
-    }
-    if (!tap(QStringLiteral("loginButton"))) return false;
-    if (!ui_.waitFor(QStringLiteral("indexView"), kWaitMs).ok) return fail("the index screen");
-    // The stand-in offers a newer version; the designer puts the upgrade off.
-    if (!ui_.waitFor(QStringLiteral("AppUpgradeDialog"), kWaitMs).ok) return fail("the upgrade offer");
-    if (!ui_.waitFor(QStringLiteral("cancelButton"), kWaitMs).ok || !tap(QStringLiteral("cancelButton"))) {
-      return false;
-    }
-    return ui_.waitGone(QStringLiteral("AppUpgradeDialog"), kWaitMs).ok || fail("the upgrade offer to close");
   }
 
   // A tap is taken within moments; a tap that has changed nothing after this long was not taken.

@@ -89,9 +89,14 @@ IndexBloc::IndexBloc(router_wrapper::RouteSettings settings, IndexTimings timing
   state()->isClickPromptEdit = indexStore().get<bool>(kClickPromptEditKey, true).value_or(true);
 }
 
-IndexBloc::~IndexBloc() { releasePhotoshopCheck(); }
+IndexBloc::~IndexBloc() {
+  // A closed bloc has already let go; the panel may be another screen's by now.
+  if (!isClosed()) endWithTheScreen();
+  releasePhotoshopCheck();
+}
 
 void IndexBloc::close() {
+  if (!isClosed()) endWithTheScreen();
   BaseBloc::close();
   releasePhotoshopCheck();
 }

@@ -47,7 +47,8 @@ class IndexBloc : public widgets::BaseBloc<IndexEvent, IndexState> {
   ~IndexBloc() override;
 
   void refresh() override;
-  // The panel outlives the screen; a Photoshop check the screen had started no longer holds it.
+  // The panel outlives the screen: the screen's generation ends with it, as a cancel ends it, and a
+  // Photoshop check the screen had started no longer holds the panel.
   void close() override;
 
   // The generation that ran last (or runs now); none before the first.
@@ -78,6 +79,11 @@ class IndexBloc : public widgets::BaseBloc<IndexEvent, IndexState> {
   QCoro::Task<void> _onCreate(const AICreateEvent& event, bramble::Emitter<IndexState> emitter);
   QCoro::Task<void> _onCreateAgain(const AICreateAgainEvent& event, bramble::Emitter<IndexState> emitter);
   void _cancelAITask(const CancelAITaskEvent& event, bramble::Emitter<IndexState> emitter);
+  // Stops `gen` where it is: no more progress ticks or polls, the engine call aborted, its server
+  // task deleted. The caller reports it.
+  void stopGeneration(const Gen& gen);
+  // Leaves the panel idle for the next screen; touches nothing but the panel and the generation.
+  void endWithTheScreen();
   ItemTask _startGenerate(std::optional<QString> pid);
   ItemTask prepareAndRun(Gen gen, bool needImage);
   ItemTask _reqMyAI(Gen gen, Json map);

@@ -143,12 +143,28 @@ void IndexBloc::_cancelAITask(const CancelAITaskEvent&, Emitter<IndexState>) {
     LogX::d(QStringLiteral("没有进行中的生成，忽略取消"));
     return;
   }
+  stopGeneration(gen);
+  _onGenResult(false);
+}
+
+void IndexBloc::stopGeneration(const Gen& gen) {
   panel_.schedulerX.cancel();
   if (gen->cancelToken) gen->cancelToken->cancel(QStringLiteral("user cancel"));
   if (state()->aiCancelToken == gen->cancelToken) state()->aiCancelToken.reset();
   endGeneration(gen, Stage::cancelled);
-  _onGenResult(false);
   _reqDelAITask(*gen);
+}
+
+void IndexBloc::endWithTheScreen() {
+  // The panel belongs to the window and the steps of a generation stop once its screen is gone, so
+  // what is left running here would hold the window in its generation until a restart: no new
+  // generation, no engine or model change in the tool windows, the server task never fetched.
+  if (running_ && running_->isActive()) stopGeneration(running_);
+  // A result still being placed goes on in Photoshop; the next screen starts from an idle panel.
+  if (panel_.genState != EnumAIState::Normal) {
+    panel_.setGenState(EnumAIState::Normal);
+    panel_.genProgress = 0;
+  }
 }
 
 IndexBloc::ItemTask IndexBloc::_startGenerate(std::optional<QString> pid) {

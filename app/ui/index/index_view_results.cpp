@@ -48,6 +48,14 @@ bool isServerEngine(const IndexState& state) {
          state.aiEngine->entity->engine == QLatin1String(ai_engine::AIEngineItemEntity::kEngineServer);
 }
 
+// The tip speaks of the generation on its way: a connection check meanwhile may have made another
+// engine current, which that generation does not run on.
+bool tipsForServer(const IndexBloc& bloc, const IndexState& state) {
+  const std::shared_ptr<const GenerationRun> running = bloc.lastGeneration();
+  if (running && running->isActive()) return running->isServer;
+  return isServerEngine(state);
+}
+
 }  // namespace
 
 // ---- Again row -------------------------------------------------------------------------------
@@ -237,7 +245,7 @@ void IndexView::openHelp() {
 void IndexView::updateBottomArea(const IndexState& state) {
   const EnumAIState genState = panel_.genState;
   const bool running = genState == EnumAIState::Generating || genState == EnumAIState::Sorting;
-  tipBar_->setVisible(isServerEngine(state) && running);
+  tipBar_->setVisible(tipsForServer(bloc_, state) && running);
   tipText_->setText(panel_.speedTip);
   const bool hasLink = panel_.speedTip == AIPanelManager::kSpeedTip;
   tipLink_->setVisible(hasLink);

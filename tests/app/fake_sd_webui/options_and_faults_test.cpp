@@ -107,6 +107,14 @@ TEST_F(Faults, DelayedAnswersAreTheNormalOnes) {
   EXPECT_EQ(decodePicture(answer.json()["images"][0]).size(), QSize(16, 16));
 }
 
+TEST_F(Faults, ACountedFaultAnswersThatManyRequestsThenTheNormalAnswer) {
+  webUi_.setFault("/sdapi/v1/txt2img", Fault::Fail500, 0, 2);
+  EXPECT_EQ(postJson("/sdapi/v1/txt2img", txt2img()).status, 500);
+  EXPECT_EQ(postJson("/sdapi/v1/txt2img", txt2img()).status, 500);
+  EXPECT_EQ(postJson("/sdapi/v1/txt2img", txt2img()).status, 200);
+  EXPECT_EQ(postJson("/sdapi/v1/txt2img", txt2img()).status, 200);
+}
+
 TEST_F(Options, EveryRequestIsRecordedWithItsAnswer) {
   get("/controlnet/model_list?update=true");
   postJson("/sdapi/v1/txt2img", Json{{"steps", "x"}});

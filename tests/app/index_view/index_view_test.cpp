@@ -5,6 +5,7 @@
 
 #include "app/ai_engine/ai_factory.h"
 #include "app/ai_engine/ai_operate_key_label.h"
+#include "app/global/constants.h"
 #include "app/l10n/i18n.h"
 #include "app/ui/index/image_gen_item_page.h"
 #include "app/widgets/buttons/button_widgets.h"
@@ -282,6 +283,61 @@ TEST_F(IndexViewTest, TheTipBarShowsOnlyForTheServerEngineWhileItGenerates) {
     EXPECT_EQ(view().tipBar()->findChild<QWidget*>(QStringLiteral("tipLink"))->isVisibleTo(&view()), c.link);
   }
   panel().setGenState(EnumAIState::Normal);
+}
+
+// A connection check while a generation runs may make another engine current; the tip bar speaks of
+// the generation on its way, so it follows that generation's engine.
+TEST_F(IndexViewTest, TheTipBarFollowsTheRunningGenerationsEngineNotTheCurrentOne) {
+  struct Case {
+    const char* what;
+    bool runsOnServer;
+  };
+  for (const Case& c :
+       {Case{"server generation, WebUI made current", true}, Case{"WebUI generation, server made current", false}}) {
+    SCOPED_TRACE(c.what);
+    if (c.runsOnServer) {
+      useServerEngine();
+      service_.setData(QString::fromLatin1(ApiPath::aiTaskInfo),
+                       Json{{"total", 3}, {"progress", 40}, {"sort", 1}, {"time", 0}});
+    } else {
+      useWebUiEngine();
+      webui_.setFault(QStringLiteral("/sdapi/v1/txt2img"), fake_sd_webui::Fault::Delay, 20000);
+    }
+    // The window's message after an engine change: the screen checks the current engine again. Until
+    // that check answers the earlier one's "connected" must not count.
+    bloc().state()->connState = AIConnState::connecting;
+    bloc().add(IndexInitEvent{});
+    ASSERT_TRUE(waitUntil([&] {
+      return bloc().state()->aiEngine && bloc().state()->aiEngine->entity &&
+             (bloc().state()->aiEngine->entity->engine == QLatin1String("server")) == c.runsOnServer &&
+             bloc().state()->connState == AIConnState::connected;
+    }));
+    bloc().add(AICreateEvent{});
+    ASSERT_TRUE(waitUntil([&] { return panel().genState == EnumAIState::Generating; }))
+        << statesSeen().join(u' ').toStdString() << " | " << toastText().toStdString() << " | "
+        << dialogsShown().join(u' ').toStdString();
+    redraw();
+    ASSERT_EQ(view().tipBar()->isVisibleTo(&view()), c.runsOnServer);
+
+    if (c.runsOnServer) {
+      useWebUiEngine();
+    } else {
+      useServerEngine();
+    }
+    bloc().state()->connState = AIConnState::connecting;
+    bloc().add(IndexInitEvent{});
+    ASSERT_TRUE(waitUntil([&] {
+      return bloc().state()->aiEngine != bloc().lastGeneration()->engine &&
+             bloc().state()->connState == AIConnState::connected;
+    }));
+    ASSERT_TRUE(bloc().lastGeneration()->isActive());
+    redraw();
+    EXPECT_EQ(view().tipBar()->isVisibleTo(&view()), c.runsOnServer);
+
+    bloc().add(CancelAITaskEvent{});
+    ASSERT_TRUE(waitIdle());
+    webui_.setFault(QStringLiteral("/sdapi/v1/txt2img"), fake_sd_webui::Fault::None);
+  }
 }
 
 TEST_F(IndexViewTest, TheAgainRowSendsTheOperationWithItsEnumerationPrefix) {
