@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -335,6 +336,9 @@ std::optional<SpareAssignment> becomeHandedWindow() {
   std::optional<SpareAssignment> assignment = waitForSpareAssignment();
   if (!assignment) return std::nullopt;
   holdRegistrationToken(assignment->registrationToken);
+  // A window started for itself began with the environment it is handed, and whatever its launcher
+  // added on the way stays; only a spare, started before its window was known, takes it on.
+  if (QCoreApplication::arguments().value(1) != QLatin1String(kSpareWindowArgument)) return assignment;
   // Exactly the handed environment: what the spare inherited must not leak into the window.
   for (const QString& name : QProcessEnvironment::systemEnvironment().keys()) {
     if (!assignment->environment.contains(name)) qunsetenv(name.toLocal8Bit().constData());

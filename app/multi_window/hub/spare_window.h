@@ -101,7 +101,7 @@ void keepSpareSocketPrivate(int fd = kSpareAssignmentFd);
 std::optional<SpareAssignment> waitForSpareAssignment(int fd = kSpareAssignmentFd);
 
 // A process started as a spare or handed window: waits for its window, takes on the environment it was
-// handed (before anything reads it), keeps the registration token for its hub client (see
+// handed when it is a spare (before anything reads it), keeps the registration token for its hub client (see
 // takeRegistrationToken) and answers what it was handed; the caller keeps the window secret. Nothing
 // when no window came.
 std::optional<SpareAssignment> becomeHandedWindow();
