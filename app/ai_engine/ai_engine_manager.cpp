@@ -30,7 +30,7 @@ void AIEngineManager::_selectFirstUse() {
 
 QCoro::Task<std::optional<AIEngineItemEntity>> AIEngineManager::getCurrent() {
   try {
-    co_await loadFromFile(true);
+    co_await loadRepairing();
   } catch (const std::exception&) {
     co_return std::nullopt;
   }
@@ -100,7 +100,7 @@ QCoro::Task<void> AIEngineManager::modify(AIEngineItemEntity item) {
 
 QCoro::Task<void> AIEngineManager::createTrialEngine() {
   const QString trialId = QString::fromLatin1(AIEngineItemEntity::kTrialEngineId);
-  co_await loadFromFile(true);
+  co_await loadRepairing();
   if (indexOf(trialId) >= 0) co_return;
   const AIEngineItemEntity trial =
       AIEngineItemEntity::newDefEntity(true, QString::fromLatin1(AIEngineItemEntity::kEngineServer), trialId);

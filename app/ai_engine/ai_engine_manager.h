@@ -24,7 +24,8 @@ class AIEngineManager : public SharedJsonStore {
 
   AIEngineListEntity data;
 
-  // Re-reads the file and answers the first current entry; nothing on any failure.
+  // Re-reads the file (a damaged one is moved aside, leaving the list empty) and answers the first
+  // current entry; nothing on any failure.
   QCoro::Task<std::optional<AIEngineItemEntity>> getCurrent();
   // Replaces the entry with the item's id in place, or puts the item first; it becomes current.
   QCoro::Task<void> add(AIEngineItemEntity item);
@@ -35,7 +36,8 @@ class AIEngineManager : public SharedJsonStore {
   QCoro::Task<bool> use(AIEngineItemEntity item);
   // Replaces the entry with the item's id in place; no such entry: nothing is written.
   QCoro::Task<void> modify(AIEngineItemEntity item);
-  // Re-reads the file and adds the built-in server entry ("-9") as current when it is missing.
+  // Re-reads the file (a damaged one is moved aside) and adds the built-in server entry ("-9") as
+  // current when it is missing.
   QCoro::Task<void> createTrialEngine();
 
   void resetState();

@@ -15,7 +15,8 @@ namespace ai_engine {
 // save. Each window edits its own copy, so a save carries only what this window changed since it
 // last read or wrote the file: under the file's lock the file is read again, those changes are put
 // on top of what it holds now and the result is written. Another window's newer values survive; a
-// missing or empty file takes this window's whole copy, and one that cannot be read stays as it is.
+// missing or empty file takes this window's whole copy, and so does one that cannot be read, once
+// it is moved aside (see SharedJsonStore).
 class EngineCfgFile : public SharedJsonStore {
  public:
   EngineCfgFile(QString path, std::shared_ptr<StableDiffusionGlobalCfg> held);

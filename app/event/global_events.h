@@ -47,6 +47,8 @@ struct PsFocusEvent : event_wrapper::BusEvent {
 
 struct MacPsFocusEvent : event_wrapper::BusEvent {
   static constexpr std::string_view kTypeName = "MacPsFocusEvent";
+  // The plug-in sends {"stat": <int>}; any local process may send more, and nothing this long is read.
+  static constexpr qsizetype kMaxDataBytes = 16 * 1024;
   QString data;
   explicit MacPsFocusEvent(QString d = {}) : data(std::move(d)) {}
 };

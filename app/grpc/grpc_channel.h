@@ -24,6 +24,9 @@ inline constexpr int kChannelMaxReconnectBackoffMs = 1000;
 // the login reply) take a few kilobytes. gRPC refuses anything bigger before it reaches the UI
 // thread, where a message of gRPC's own default of 4 MiB would take longer than 50 ms to parse.
 inline constexpr int kMaxEventMessageBytes = 1024 * 1024;
+// What the event server takes in: the plug-in's events and the tool windows' requests, tens of bytes
+// each (a selection event's data is a short text too). Answers may be larger (kMaxEventMessageBytes).
+inline constexpr int kMaxEventRequestBytes = 64 * 1024;
 
 // The options every channel of ours uses: plain text, no proxy (the peers are on this machine),
 // idle connections closed after 300 s, a short reconnect back-off.

@@ -35,7 +35,7 @@ std::unique_ptr<GrpcServer> GrpcServer::start(std::vector<std::shared_ptr<PsEven
   builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
   builder.AddChannelArgument(GRPC_ARG_MAX_CONNECTION_IDLE_MS, kChannelIdleTimeoutMs);
   builder.AddChannelArgument(GRPC_ARG_MAX_CONNECTION_AGE_MS, kChannelMaxConnectionAgeMs);
-  builder.SetMaxReceiveMessageSize(kMaxEventMessageBytes);
+  builder.SetMaxReceiveMessageSize(kMaxEventRequestBytes);
   builder.SetMaxSendMessageSize(kMaxEventMessageBytes);
   builder.AddListeningPort(address, grpc::InsecureServerCredentials(), &self->port_);
   for (const auto& service : self->services_) builder.RegisterService(service.get());

@@ -1,6 +1,8 @@
 #include "app/grpc/ps_event_service.h"
 
+#include <algorithm>
 #include <optional>
+#include <string>
 
 #include "app/event/global_events.h"
 #include "app/grpc/ps_event_data_provider.h"
@@ -39,12 +41,27 @@ class ScopeSwitch {
   base::WindowScope* previous_;
 };
 
+// A short piece of a hostile text for the log, never the whole of it.
+std::string prefixOf(const std::string& data) {
+  constexpr std::size_t kLoggedBytes = 120;
+  return QString::fromUtf8(data.data(), qsizetype(std::min(data.size(), kLoggedBytes))).toStdString();
+}
+
+void refuseLongData(const std::string& name, const std::string& data) {
+  if (data.size() <= PsEventService::kMaxEventDataBytes) return;
+  throw PsEventRequestError(name + " data of " + std::to_string(data.size()) + " bytes is longer than " +
+                            std::to_string(PsEventService::kMaxEventDataBytes) + ": " + prefixOf(data));
+}
+
 void sendAliLog(const std::string& data) {
+  refuseLongData("sendAliLog", data);
+  base::JsonLimits limits;
+  limits.maxBytes = PsEventService::kMaxEventDataBytes;
   Json body;
   try {
-    body = base::parseJsonOrThrow(data);
+    body = base::parseJsonOrThrow(data, limits);
   } catch (const base::JsonTextError&) {
-    throw PsEventRequestError("sendAliLog data is not JSON");
+    throw PsEventRequestError("sendAliLog data is not JSON: " + prefixOf(data));
   }
   if (!body.is_object()) throw PsEventRequestError("sendAliLog data is not a JSON object");
   const auto ev = body.find("ev");
@@ -56,13 +73,14 @@ void sendAliLog(const std::string& data) {
 // The plug-in's event names, open to any local caller.
 bool answerPhotoshopEvent(const OnEventRequest& request) {
   const std::string& name = request.name();
-  const QString data = QString::fromStdString(request.data());
+  const auto data = [&request] { return QString::fromStdString(request.data()); };
   if (name == "selection") {
-    event_wrapper::sendEvent(PsSelectionEvent(data));
+    event_wrapper::sendEvent(PsSelectionEvent(data()));
   } else if (name == "focus") {
-    event_wrapper::sendEvent(PsFocusEvent(data));
+    event_wrapper::sendEvent(PsFocusEvent(data()));
   } else if (name == "macos_focus") {
-    event_wrapper::sendEvent(MacPsFocusEvent(data));
+    refuseLongData(name, request.data());
+    event_wrapper::sendEvent(MacPsFocusEvent(data()));
   } else {
     return false;
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "app/grpc/ps_event_service_base.h"
@@ -16,6 +17,9 @@ namespace ps_link {
 class PsEventService : public PsEventServiceBase {
  public:
   static constexpr std::string_view kTypeName = "PsEventService";
+  // The data of "macos_focus" ({"stat"}) and "sendAliLog" ({"e", "ev"}) is a few dozen bytes; more than
+  // this is refused unread (INVALID_ARGUMENT), so no local caller can hold the main window's UI thread.
+  static constexpr std::size_t kMaxEventDataBytes = 16 * 1024;
 
   PsEventService();
 

@@ -61,7 +61,28 @@ QString ArtStyleManager::stylePictureUrl(const PicItem& item) {
   return stylePictureUrl(item.img.value_or(QString()), item.res_version);
 }
 
+namespace {
+bool isWebAddress(const QString& img) {
+  return img.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+         img.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+// A style's picture comes from the style host alone: a name from the service must not make a window
+// fetch from (and so reveal itself to, or be fed by) any other host.
+bool isOnStyleHost(const QString& address) {
+  const QUrl url(address, QUrl::StrictMode);
+  const QUrl base(BuildConfig::get().styleImageBase, QUrl::StrictMode);
+  if (!url.isValid() || !base.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty()) return false;
+  const QString scheme = url.scheme().toLower();
+  const QString baseScheme = base.scheme().toLower();
+  const auto portOf = [](const QUrl& u, const QString& s) { return u.port(s == QLatin1String("https") ? 443 : 80); };
+  return (scheme == baseScheme || scheme == QLatin1String("https")) &&
+         url.host().compare(base.host(), Qt::CaseInsensitive) == 0 && portOf(url, scheme) == portOf(base, baseScheme);
+}
+}  // namespace
+
 QString ArtStyleManager::stylePictureUrl(const QString& img, const std::optional<std::int64_t>& resVersion) {
+  if (isWebAddress(img)) return isOnStyleHost(img) ? img : QString();
   // A server name is a name inside the style folder, never a way out of it or onto a drive.
   if (img.contains(QLatin1Char('\\')) || img.contains(QLatin1Char(':')) || img.contains(QLatin1String(".."))) {
     return QString();

@@ -50,8 +50,9 @@ class ArtStyleManager : public SharedJsonStore {
   QCoro::Task<std::vector<PicItem>> initPanelList(std::vector<MixType> types);
   // The cached styles of a category, else asked for; a failed answer is not cached.
   QCoro::Task<MixStyle> getMixStyleList(std::int64_t id);
-  // Where a style's picture is served: under the style-image base, the name percent-encoded. ""
-  // when the name could point outside the style folder ("\\", ":" or "..").
+  // Where a style's picture is served: under the style-image base, the name percent-encoded. A
+  // full http(s) address stands as it is when it lies on the style-image host. "" for an address on
+  // any other host and for a name that could point outside the style folder ("\\", ":" or "..").
   static QString stylePictureUrl(const PicItem& item);
   static QString stylePictureUrl(const QString& img, const std::optional<std::int64_t>& resVersion);
 

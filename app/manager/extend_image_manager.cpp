@@ -14,7 +14,7 @@ ExtendImageManager::ExtendImageManager() {
   try {
     parseJson(read.json);
   } catch (const std::exception& e) {
-    // Shown as an empty history; the file itself is left for the user.
+    // Shown as an empty history; the next write moves the file aside, so the user keeps its bytes.
     LogX::w(QStringLiteral("extends_history.json 无法读取：") + QString::fromUtf8(e.what()));
   }
 }

@@ -7,7 +7,7 @@
 
 GlobalDataManager::GlobalDataManager() {
   setPath(usrPath() + QStringLiteral("/global_data.json"));
-  // A file that cannot be read counts as missing here; commitChange still never replaces it.
+  // A file that cannot be read counts as missing here; the next commitChange moves it aside.
   const FileRead read = readFile();
   if (read.status == ReadStatus::ok) parseJson(read.json);
 }

@@ -25,7 +25,4 @@ class HotkeySettingManager : public SharedJsonStore {
   Json toJson() const override { return data.toMap(); }
   void init() override { data = HotkeyListEntity::newEntity(); }
   void parseJson(const Json& json) override { data = HotkeyListEntity::fromJson(json); }
-
- private:
-  bool moveDamagedFileAside();
 };

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 
+#include "foundation/base/damaged_file.h"
 #include "foundation/base/json_limits.h"
 #include "foundation/extensions_wrapper/file_errors.h"
 #include "foundation/log_wrapper/log_x.h"
@@ -34,6 +35,51 @@ SharedJsonStore::FileRead SharedJsonStore::readFile() const {
   return {ReadStatus::ok, std::move(json), {}};
 }
 
+bool SharedJsonStore::moveDamagedFileAside(const QString& why) const {
+  const QString name = QFileInfo(path()).fileName();
+  const std::optional<QString> aside = base::moveDamagedFileAside(path());
+  if (!aside) {
+    LogX::e(name + QStringLiteral(" 无法读取（") + why + QStringLiteral("），也无法移开，保持原样"));
+    return false;
+  }
+  LogX::w(name + QStringLiteral(" 无法读取（") + why + QStringLiteral("），已移至 ") + *aside);
+  return true;
+}
+
+bool SharedJsonStore::repairDamagedFile() {
+  QLockFile lock(path() + QStringLiteral(".lock"));
+  if (!lock.tryLock(lockTimeoutMs_)) {
+    LogX::e(path() + QStringLiteral(" stayed locked by another window; it is kept as it is"));
+    return false;
+  }
+  FileRead current = readFile();
+  if (current.status == ReadStatus::ok) {
+    try {
+      parseJson(current.json);
+      return true;
+    } catch (const std::exception& e) {
+      current = damaged(QString::fromUtf8(e.what()));
+    }
+  }
+  if (current.status == ReadStatus::missing) return true;
+  return moveDamagedFileAside(current.error);
+}
+
+QCoro::Task<bool> SharedJsonStore::loadRepairing() {
+  bool readable = true;
+  try {
+    co_return co_await loadFromFile(true);
+  } catch (const std::exception& e) {
+    LogX::w(path() + QStringLiteral(" 无法读取：") + QString::fromUtf8(e.what()));
+    readable = false;
+  }
+  if (!readable && !repairDamagedFile()) {
+    throw extensions_wrapper::FileReadError(path(), QStringLiteral("the file cannot be read, locked or moved aside"));
+  }
+  forgetFailedLoad();
+  co_return co_await loadFromFile(true);
+}
+
 QCoro::Task<bool> SharedJsonStore::commitChange(std::function<void()> change) {
   change();
   const QString folder = QFileInfo(path()).absolutePath();
@@ -48,6 +94,9 @@ QCoro::Task<bool> SharedJsonStore::commitChange(std::function<void()> change) {
     co_return false;
   }
   pending_ = change;
+  // Whatever an earlier load met, the file is read again below, under the lock, before anything is
+  // written; a damaged one is moved aside there rather than overwritten.
+  forgetFailedLoad();
   const bool written = co_await saveToFile();
   pending_ = nullptr;
   co_return written;
@@ -55,20 +104,18 @@ QCoro::Task<bool> SharedJsonStore::commitChange(std::function<void()> change) {
 
 Json SharedJsonStore::mergeBeforeSave(Json content) {
   if (!pending_) return content;
-  const FileRead current = readFile();
-  if (current.status == ReadStatus::damaged) {
-    throw extensions_wrapper::FileWriteError(path(), current.error + QStringLiteral("; it is kept as it is"));
-  }
-  if (current.status == ReadStatus::missing) {
-    init();
-  } else {
+  FileRead current = readFile();
+  if (current.status == ReadStatus::ok) {
     try {
       parseJson(current.json);
     } catch (const std::exception& e) {
-      throw extensions_wrapper::FileWriteError(
-          path(), QString::fromUtf8(e.what()) + QStringLiteral("; the file is kept as it is"));
+      current = damaged(QString::fromUtf8(e.what()));
     }
   }
+  if (current.status == ReadStatus::damaged && !moveDamagedFileAside(current.error)) {
+    throw extensions_wrapper::FileWriteError(path(), current.error + QStringLiteral("; it is kept as it is"));
+  }
+  if (current.status != ReadStatus::ok) init();
   pending_();
   return toJson();
 }

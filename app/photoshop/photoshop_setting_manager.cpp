@@ -53,7 +53,8 @@ PhotoshopSettingManager::UserFile PhotoshopSettingManager::readUserFile() {
     case ReadStatus::missing:
       return UserFile::empty;
     case ReadStatus::damaged:
-      LogX::e(QStringLiteral("photoshop_setting_config.json 无法读取，保持原样：") + read.error);
+      // Moved aside, the list starts again as if there were none; left in place, it is never replaced.
+      if (repairDamagedFile()) return readUserFile();
       return UserFile::unreadable;
     case ReadStatus::ok:
       break;
@@ -61,7 +62,7 @@ PhotoshopSettingManager::UserFile PhotoshopSettingManager::readUserFile() {
   try {
     config = PhotoshopSettingConfig::fromJson(read.json);
   } catch (const std::exception& e) {
-    LogX::e(QStringLiteral("photoshop_setting_config.json 无法读取，保持原样：") + errorText(e));
+    if (repairDamagedFile()) return readUserFile();
     return UserFile::unreadable;
   }
   return UserFile::loaded;
@@ -345,30 +346,28 @@ std::optional<PhotoshopItem> PhotoshopSettingManager::currentOf(const PhotoshopS
 QCoro::Task<bool> PhotoshopSettingManager::commit(Change change, std::function<void()> beforeSave) {
   const QString folder = QFileInfo(path()).absolutePath();
   QLockFile lock(path() + QStringLiteral(".lock"));
-  if (!QDir().mkpath(folder) || !lock.tryLock(kLockTimeoutMs)) {
+  if (!QDir().mkpath(folder) || !lock.tryLock(lockTimeoutMs())) {
     LogX::e(QStringLiteral("文件写入失败：") + path() +
             QStringLiteral(" | e = the file stayed locked or has no folder"));
-    change(config);
+    // The list shows what is saved: an installation that is not saved must not look added.
     co_return false;
   }
-  const FileRead now = readFile();
-  if (now.status == ReadStatus::damaged) {
-    LogX::e(QStringLiteral("文件写入失败：") + path() + QStringLiteral(" | e = ") + now.error +
-            QStringLiteral("; it is kept as it is"));
-    change(config);
-    co_return false;
-  }
+  FileRead now = readFile();
   if (now.status == ReadStatus::ok) {
     try {
       config = PhotoshopSettingConfig::fromJson(now.json);
     } catch (const std::exception& e) {
-      LogX::e(QStringLiteral("文件写入失败：") + path() + QStringLiteral(" | e = ") + errorText(e) +
-              QStringLiteral("; it is kept as it is"));
-      change(config);
-      co_return false;
+      now = FileRead{ReadStatus::damaged, Json(), errorText(e)};
     }
   }
-  // With no file yet, this window's list (perhaps the known installations) is what gets written.
+  // A damaged list is moved aside and then counts as none; one that cannot be moved stays as it is.
+  if (now.status == ReadStatus::damaged && !moveDamagedFileAside(now.error)) {
+    LogX::e(QStringLiteral("文件写入失败：") + path() + QStringLiteral(" | e = ") + now.error +
+            QStringLiteral("; it is kept as it is"));
+    co_return false;
+  }
+  // With no file (or a damaged one moved aside), this window's list (perhaps the known
+  // installations) is what gets written.
   if (!change(config)) co_return false;
   if (beforeSave) beforeSave();
   // The file just read fine, whatever an earlier load met.

@@ -13,9 +13,14 @@ Json JsxTemplate::commandValues(const Params& params) {
 QString JsxTemplate::fill(QString script, const Json& values) {
   for (auto it = values.begin(); it != values.end(); ++it) {
     const QString placeholder = QStringLiteral("${") + QString::fromStdString(it.key()) + QLatin1Char('}');
-    script.replace(placeholder, valueText(it.value()));
+    script.replace(placeholder, cdataText(valueText(it.value())));
   }
   return script;
+}
+
+QString JsxTemplate::cdataText(const QString& text) {
+  QString safe = text;
+  return safe.replace(QStringLiteral("]]>"), QStringLiteral("]]]]><![CDATA[>"));
 }
 
 QString JsxTemplate::valueText(const Json& value) {

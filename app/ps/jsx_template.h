@@ -12,7 +12,11 @@ class JsxTemplate {
   // The values a command's script sees, in fill order: Params' 16 keys, then "extra_data" and "DEBUG".
   static Json commandValues(const Params& params);
   // Replaces every "${key}" of each entry by the value's text; placeholders of other keys stay.
+  // The placeholders stand inside CDATA sections, so a "]]>" in a value is split across two sections
+  // ("]]]]><![CDATA[>"): the script reads the value unchanged and the value never ends the literal.
   static QString fill(QString script, const Json& values);
+  // A value's text made safe to stand inside one CDATA section.
+  static QString cdataText(const QString& text);
   // Text as the scripts expect it: texts unchanged, reals always with a fraction ("20.0"),
   // lists as "[a, b]", an absent value as "null".
   static QString valueText(const Json& value);

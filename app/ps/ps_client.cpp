@@ -259,11 +259,13 @@ QCoro::Task<std::optional<QByteArray>> PSClient::fetchSignedScript(QString name,
   auto scriptRequest = std::make_shared<GetRequest>();
   scriptRequest->_url = folder + name + query;
   scriptRequest->isLogResponse = false;
+  scriptRequest->maxRawAnswerBytes = netx_wrapper::NetXAbsRequest::kMaxScriptAnswerBytes;
   const auto script = co_await NetX::send<QByteArray>(scriptRequest);
   if (!script.data) co_return std::nullopt;
 
   auto signatureRequest = std::make_shared<GetRequest>();
   signatureRequest->_url = folder + name + QStringLiteral(".sig") + query;
+  signatureRequest->maxRawAnswerBytes = netx_wrapper::NetXAbsRequest::kMaxScriptAnswerBytes;
   const auto signature = co_await NetX::send<QByteArray>(signatureRequest);
   if (!signature.data || !ScriptSignature::verify(name, version, *script.data, *signature.data, publicKey)) {
     LogX::e(QStringLiteral("JSX->") + name + QStringLiteral(" rejected: no valid signature"));

@@ -1,11 +1,15 @@
 // The main window's index screen over its stand-ins (the index fixture of tests/app/index): result tiles,
-// the page rebuilt with a full result list, and a hostile Photoshop event through the real event server.
+// the page rebuilt with a full result list, and hostile local messages (a Photoshop event and a tool
+// window's request through the real event server, a window message posted by the hub).
 #include <QVBoxLayout>
 
 #include "app/grpc/grpc_channel.h"
 #include "app/grpc/grpc_server.h"
 #include "app/grpc/ps_event_client.h"
 #include "app/grpc/ps_event_service.h"
+#include "app/grpc/window_secret.h"
+#include "app/multi_window/hub/enum_window.h"
+#include "app/multi_window/hub/on_multi_window_event.h"
 #include "app/ui/index/custom_image_view.h"
 #include "app/ui/index/image_gen_item_page.h"
 #include "app/ui/index/index_page.h"
@@ -13,6 +17,8 @@
 #include "bench/ui_stall/action.h"
 #include "bench/ui_stall/fixture_rig.h"
 #include "foundation/base/async.h"
+#include "foundation/event_wrapper/event_wrapper.h"
+#include "testing/fake_ps_plugin/fake_ps_plugin_events.h"
 #include "tests/app/grpc/grpc_test_support.h"
 #include "tests/app/index_view/index_view_fixture.h"
 
@@ -82,30 +88,53 @@ Outcome pageRebuilt(Context& context, int count) {
       });
 }
 
-// A "macos_focus" event with `bytes` of data (an object of many keys) from a local caller through the
-// main window's real event server, to the index screen's handler.
-Outcome macFocusEvent(Context& context, qsizetype bytes) {
+// A local caller's event `name` with `bytes` of data (an object of many keys) through the main window's
+// real event server, to the index screen's handler: "macos_focus" as the plug-in sends it, "sendAliLog"
+// with the window secret as a tool window sends it.
+Outcome eventArriving(Context& context, QString name, qsizetype bytes) {
   IndexViewRig rig;
   if (!rig.open()) return rig.failed();
   ps_link::PsEventDataProvider::install(std::make_shared<grpc_test::RecordingProvider>());
   const int port = grpc_test::freePort();
   std::vector<std::shared_ptr<ps_link::PsEventServiceBase>> services{std::make_shared<ps_link::PsEventService>()};
   base::runToCompletion(ps_link::RegisterGrpcServer(std::move(services), grpc_test::kLoopback, port), 20000);
-  ps_link::PsEvent caller(::PsEvent::NewStub(ps_link::NewGrpcChannel(grpc_test::kLoopback, port)));
+  fake_ps_plugin::FakePsPluginEvents caller(grpc_test::kLoopback, port);
+  const bool withSecret = name == QLatin1String("sendAliLog");
+  const QString key = withSecret ? QString::fromLatin1(ps_link::kWindowSecretMetadataKey) : QString();
+  const QString secret = withSecret ? ps_link::mainWindowSecret() : QString();
   const QString data = QString::fromLatin1(context.data.objectOfKeys(bytes));
   bool answered = false;
+  QString how;
   Outcome outcome = measureUntil(
       context,
       [&] {
         base::launch(
-            [](ps_link::PsEvent* caller, QString data, bool* answered) -> QCoro::Task<void> {
-              co_await caller->onEvent(QStringLiteral("macos_focus"), data);
+            [](fake_ps_plugin::FakePsPluginEvents* caller, QString name, QString data, QString key, QString secret,
+               bool* answered, QString* how) -> QCoro::Task<void> {
+              const fake_ps_plugin::RawEventResult result = co_await caller->send(name, data, key, secret);
+              *how = result.ok() ? QStringLiteral("answered") : result.error.left(60);
               *answered = true;
-            }(&caller, data, &answered),
-            QStringLiteral("macos_focus"));
+            }(&caller, name, data, key, secret, &answered, &how),
+            name);
       },
       [&] { return answered; });
+  if (outcome.note.isEmpty()) outcome.note = how;
   return outcome;
+}
+
+// The prompt editor's "refresh_prompt" reaching the index screen with a JSON text of `bytes` (an object
+// of many keys), as the hub posts it.
+Outcome refreshPromptText(Context& context, qsizetype bytes) {
+  IndexViewRig rig;
+  if (!rig.open()) return rig.failed();
+  const std::string text = context.data.objectOfKeys(bytes).toStdString();
+  return measureUntil(
+      context,
+      [&] {
+        event_wrapper::sendEvent(multi_window::OnMultiWindowEvent(multi_window::EnumWindow::PROMPT_WORD.id(),
+                                                                  QStringLiteral("refresh_prompt"), Json(text)));
+      },
+      [] { return true; });
 }
 
 }  // namespace
@@ -118,13 +147,20 @@ void addIndexActions(std::vector<ScriptedAction>& actions) {
   }
   actions.push_back({QStringLiteral("index_rebuilt"), QStringLiteral("index page rebuilt after a login"),
                      QStringLiteral("20 results of 2048 px"), 60, [](Context& c) { return pageRebuilt(c, 20); }});
-  // The server takes messages up to gRPC's default 4 MiB, so the largest event is just under it.
+  // Just under gRPC's default cap of 4 MiB, which the event server no longer takes.
   for (const auto& [bytes, size, timeout] : std::vector<std::tuple<qsizetype, QString, int>>{
            {(4 << 20) - 1024, QStringLiteral("4 MiB"), 20}, {256 << 10, QStringLiteral("256 KiB"), 60}}) {
     actions.push_back({QStringLiteral("macos_focus_") + QString(size).remove(' '),
                        QStringLiteral("\"macos_focus\" event arriving"), size + QStringLiteral(" data, one object"),
-                       timeout, [bytes](Context& c) { return macFocusEvent(c, bytes); }});
+                       timeout,
+                       [bytes](Context& c) { return eventArriving(c, QStringLiteral("macos_focus"), bytes); }});
   }
+  actions.push_back({QStringLiteral("send_ali_log_1MiB"), QStringLiteral("\"sendAliLog\" request arriving"),
+                     QStringLiteral("1 MiB data, one object"), 20,
+                     [](Context& c) { return eventArriving(c, QStringLiteral("sendAliLog"), 1 << 20); }});
+  actions.push_back({QStringLiteral("refresh_prompt_4MiB"), QStringLiteral("\"refresh_prompt\" message arriving"),
+                     QStringLiteral("4 MiB JSON text, one object"), 20,
+                     [](Context& c) { return refreshPromptText(c, 4 << 20); }});
 }
 
 }  // namespace ui_stall

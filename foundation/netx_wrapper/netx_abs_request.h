@@ -24,6 +24,11 @@ class NetXAbsRequest {
   // For answers that carry pictures as base64 text: a 4x upscale of a 2048-pixel selection is an
   // 8192 x 8192 PNG, up to about 270 MB (RGB) or 360 MB (RGBA) once encoded.
   static constexpr qint64 kMaxPictureJsonAnswerBytes = qint64(512) * 1024 * 1024;
+  // Answers taken as bytes are pictures (style and tile pictures: a few MB at most) unless the caller
+  // says otherwise; an endless body would otherwise be held whole in memory.
+  static constexpr qint64 kMaxPictureAnswerBytes = qint64(32) * 1024 * 1024;
+  // Scripts and their signatures are read whole before the signature is checked.
+  static constexpr qint64 kMaxScriptAnswerBytes = qint64(4) * 1024 * 1024;
   static inline const QString kFormContentType = QStringLiteral("application/x-www-form-urlencoded");
 
   virtual ~NetXAbsRequest() = default;
@@ -39,10 +44,11 @@ class NetXAbsRequest {
   // Silence allowed while waiting for and reading the answer; dialling the peer waits this long too.
   int receiveTimeoutMs = kDefaultTimeoutMs;
   std::shared_ptr<NetXCancelToken> cancelToken;
-  qint64 maxJsonAnswerBytes = kMaxJsonAnswerBytes;  // raw (byte) answers are not capped
-  bool isLogResponse = true;                        // large answers clear it
-  bool isAbsoluteUrl = false;                       // path() already is the whole URL
-  bool isCommonParams = true;                       // read by the application's requests when they build url()
+  qint64 maxJsonAnswerBytes = kMaxJsonAnswerBytes;
+  qint64 maxRawAnswerBytes = kMaxPictureAnswerBytes;  // for answers taken as bytes
+  bool isLogResponse = true;                          // large answers clear it
+  bool isAbsoluteUrl = false;                         // path() already is the whole URL
+  bool isCommonParams = true;                         // read by the application's requests when they build url()
   QString contentType = kFormContentType;
 
   virtual HttpMethod httpMethod() const = 0;

@@ -140,7 +140,7 @@ QCoro::Task<NetXAnswer> runSend(std::shared_ptr<NetXAbsRequest> request, bool wa
   // Dialling is bounded by the receive limit (see NetXAbsRequest).
   auto* watch = new ReplyWatch(reply, {request->receiveTimeoutMs, request->sendTimeoutMs, request->receiveTimeoutMs},
                                request->cancelToken);
-  const qint64 maxBytes = wantsRaw ? 0 : request->maxJsonAnswerBytes;
+  const qint64 maxBytes = wantsRaw ? request->maxRawAnswerBytes : request->maxJsonAnswerBytes;
   if (maxBytes > 0) {
     // Stop an oversized answer as soon as its announced or received size shows it. An error status
     // stays the failure it is; its body is never decoded.
@@ -149,6 +149,13 @@ QCoro::Task<NetXAnswer> runSend(std::shared_ptr<NetXAbsRequest> request, bool wa
                        if ((received > maxBytes || total > maxBytes) && isSuccess(statusOf(reply)))
                          watch->abortFor(ReplyWatch::Reason::badAnswer, tooLargeText(maxBytes));
                      });
+    // The announced length is known with the headers, before any of the body has to arrive.
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, watch, [reply, watch, maxBytes] {
+      bool known = false;
+      const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+      if (known && announced > maxBytes && isSuccess(statusOf(reply)))
+        watch->abortFor(ReplyWatch::Reason::badAnswer, tooLargeText(maxBytes));
+    });
   }
   co_await reply;
   raiseIfFailed(reply, *watch);

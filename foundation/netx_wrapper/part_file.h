@@ -16,6 +16,9 @@ class PartFile {
   explicit PartFile(const QString& finalPath);
   // What every part name of `finalPath` starts with.
   static QString partPrefix(const QString& finalPath) { return finalPath + QStringLiteral(".part-"); }
+  // Removes the part files of `finalPath` left by processes that no longer run; those of running
+  // processes (this one included) are theirs and stay.
+  static void removeOrphans(const QString& finalPath);
   ~PartFile();
   PartFile(const PartFile&) = delete;
   PartFile& operator=(const PartFile&) = delete;

@@ -80,7 +80,10 @@ bool hasHeader(const HeaderList& headers, const QByteArray& name) {
 void writeHead(QTcpSocket* socket, const FakeReply& reply) {
   QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
   for (const auto& header : reply.headers) head += header.first + ": " + header.second + "\r\n";
-  if (!hasHeader(reply.headers, "Content-Length")) {
+  if (reply.kind == FakeReply::Kind::endless) {
+    // Without a length the body runs until the connection closes.
+    if (!hasHeader(reply.headers, "Connection")) head += "Connection: close\r\n";
+  } else if (!hasHeader(reply.headers, "Content-Length")) {
     head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
   }
   head += "\r\n";
@@ -105,6 +108,20 @@ void perform(QTcpSocket* socket, const FakeReply& reply) {
       // disconnectFromHost sends what is buffered first, so the peer gets the partial body.
       if (reply.kind == FakeReply::Kind::headThenDrop) socket->disconnectFromHost();
       return;
+    case FakeReply::Kind::endless: {
+      writeHead(socket, reply);
+      if (reply.body.isEmpty()) return;
+      // Topped up as the peer reads, so the server holds only a few chunks at a time.
+      const QByteArray chunk = reply.body;
+      const auto topUp = [socket, chunk] {
+        while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 4 * chunk.size()) {
+          socket->write(chunk);
+        }
+      };
+      QObject::connect(socket, &QTcpSocket::bytesWritten, socket, topUp);
+      topUp();
+      return;
+    }
   }
 }
 
@@ -151,6 +168,12 @@ FakeReply FakeReply::bytes(const QByteArray& body, const QByteArray& contentType
 FakeReply FakeReply::stall() {
   FakeReply reply;
   reply.kind = Kind::stall;
+  return reply;
+}
+
+FakeReply FakeReply::endless(const QByteArray& chunk, const QByteArray& contentType) {
+  FakeReply reply = text(chunk, 200, contentType);
+  reply.kind = Kind::endless;
   return reply;
 }
 

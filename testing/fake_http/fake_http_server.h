@@ -45,6 +45,7 @@ struct FakeReply {
     drop,           // close the connection without an answer
     headThenStall,  // status, headers and the first partialBytes of the body, then nothing more
     headThenDrop,   // the same, then close the connection
+    endless,        // status and headers, then the body over and over until the peer goes
   };
 
   Kind kind = Kind::respond;
@@ -60,6 +61,9 @@ struct FakeReply {
   static FakeReply bytes(const QByteArray& body, const QByteArray& contentType = "application/octet-stream");
   static FakeReply stall();
   static FakeReply drop();
+  // A body that never ends (no Content-Length unless one is set), made of `chunk` repeated.
+  static FakeReply endless(const QByteArray& chunk = QByteArray(64 * 1024, 'x'),
+                           const QByteArray& contentType = "application/octet-stream");
 
   FakeReply& withHeader(const QByteArray& name, const QByteArray& value);
   FakeReply& after(int ms);

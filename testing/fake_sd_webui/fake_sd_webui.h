@@ -16,11 +16,12 @@ namespace fake_sd_webui {
 
 enum class Fault {
   None,
-  Delay,    // the normal answer, after delayMs
-  Stall,    // read the request, never answer
-  Fail500,  // 500 with the WebUI's error body
-  Garbage,  // 200 with a body that is not JSON
-  BadImage  // 200 JSON of the right shape whose pictures are not valid base64 (elsewhere: Garbage)
+  Delay,     // the normal answer, after delayMs
+  Stall,     // read the request, never answer
+  Fail500,   // 500 with the WebUI's error body
+  Garbage,   // 200 with a body that is not JSON
+  BadImage,  // 200 JSON of the right shape whose pictures are not valid base64 (elsewhere: Garbage)
+  HugeImage  // 200 JSON of the right shape whose picture is a real PNG of 30000 x 30000 (elsewhere: Garbage)
 };
 
 struct Recorded {

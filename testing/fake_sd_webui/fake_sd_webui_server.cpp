@@ -203,6 +203,15 @@ fake_http::FakeReply FakeSdWebUiServer::faultReply(Fault fault, const QString& p
     case Fault::Fail500:
       return sdsrvJsonReply(
           WebUiError::crash(QStringLiteral("OutOfMemoryError"), QStringLiteral("CUDA out of memory.")).body, 500);
+    case Fault::HugeImage: {
+      // A few MB of PNG that claims 900 megapixels.
+      const std::string huge = PictureCodec::png(30000, 30000, Qt::darkMagenta);
+      if (path == kTxt2Img || path == kImg2Img) {
+        return sdsrvJsonReply(Json{{"images", {huge}}, {"parameters", Json::object()}, {"info", "{}"}}, 200);
+      }
+      if (path == kExtras) return sdsrvJsonReply(Json{{"html_info", ""}, {"image", huge}}, 200);
+      return fake_http::FakeReply::text("<html><body>Bad Gateway</body></html>", 200, "text/html");
+    }
     case Fault::BadImage:
       if (path == kTxt2Img || path == kImg2Img) {
         return sdsrvJsonReply(Json{{"images", {"%%not*base64%%"}}, {"parameters", Json::object()}, {"info", "{}"}},

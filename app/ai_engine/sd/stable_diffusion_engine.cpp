@@ -1,5 +1,8 @@
 #include "app/ai_engine/sd/stable_diffusion_engine.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -11,6 +14,7 @@
 #include "app/ai_engine/engine_cfg_file.h"
 #include "app/ai_engine/sd/sd_request_bodies.h"
 #include "app/global/build_config.h"
+#include "app/global/constants.h"
 #include "app/net/base_request.h"
 #include "app/net/net_x.h"
 #include "foundation/log_wrapper/log_x.h"
@@ -77,23 +81,44 @@ bool sdWriteResult(const QString& path, const QByteArray& bytes, QString* error)
   return true;
 }
 
-// Whether the bytes start like a picture Qt reads: a known format whose header gives a size. Only
-// the header is read; a large upscale is more than Qt agrees to decode in one piece, and it is
-// still a good result.
-bool sdIsPicture(const QByteArray& bytes) {
+// The size a picture's header gives, when the bytes start like a picture Qt reads. Only the header
+// is read; a large upscale is more than Qt agrees to decode in one piece, and it is still a good
+// result.
+std::optional<QSize> sdPictureSize(const QByteArray& bytes) {
   QBuffer buffer;
   buffer.setData(bytes);
-  if (!buffer.open(QIODevice::ReadOnly)) return false;
+  if (!buffer.open(QIODevice::ReadOnly)) return std::nullopt;
   QImageReader reader(&buffer);
-  if (reader.format().isEmpty()) return false;
+  if (reader.format().isEmpty()) return std::nullopt;
   const QSize size = reader.size();
-  return size.isValid() && !size.isEmpty();
+  if (!size.isValid() || size.isEmpty()) return std::nullopt;
+  return size;
+}
+
+// The longest side a result may have: what was asked for (the requested size, and the input
+// picture's for an upscale) at the largest magnification the screens offer. A result beyond it is no
+// answer to the request, and the plug-in would try to place it whole in the document.
+int sdMaxResultSide(const Json& map) {
+  constexpr int kLargestMagnification = 4;
+  constexpr double kLargestSide = 1 << 20;
+  double side = 0;
+  for (const char* key : {"w", "h"}) {
+    const Json value = sdMapValue(map, key);
+    if (value.is_number()) side = std::max(side, std::clamp(value.get<double>(), 0.0, kLargestSide));
+  }
+  if (const Json source = sdMapValue(map, "img"); source.is_string()) {
+    const QSize input = QImageReader(base::toQString(source)).size();
+    if (input.isValid()) side = std::max(side, double(std::max(input.width(), input.height())));
+  }
+  // Nothing to go by: the largest selection the screens send.
+  if (side <= 0) side = GlobalConst::maxAreaSize.width();
+  return int(std::ceil(side)) * kLargestMagnification;
 }
 
 // The picture text of a generation answer, checked as strict base64 of a picture before any file
 // is touched: a WebUI error page must never land in the result file as if it were a picture.
 AIJsonResult sdStorePicture(const netx_wrapper::NetXResponse<Json>& response, const char* pictureKey,
-                            const QString& resultPath) {
+                            const QString& resultPath, int maxSide) {
   AIJsonResult result;
   if (!response.data) {
     result.setNoAnswer(response.code == NetX::kInterruptCode);
@@ -122,8 +147,16 @@ AIJsonResult sdStorePicture(const netx_wrapper::NetXResponse<Json>& response, co
     result.setFailReason(QStringLiteral("the WebUI picture is not valid base64"));
     return result;
   }
-  if (!sdIsPicture(decoded.decoded)) {
+  const std::optional<QSize> size = sdPictureSize(decoded.decoded);
+  if (!size) {
     result.setFailReason(QStringLiteral("the WebUI picture is not an image"));
+    return result;
+  }
+  if (size->width() > maxSide || size->height() > maxSide) {
+    result.setFailReason(QStringLiteral("the WebUI picture is %1 x %2 pixels, larger than %3 on a side")
+                             .arg(size->width())
+                             .arg(size->height())
+                             .arg(maxSide));
     return result;
   }
   QString error;
@@ -464,7 +497,7 @@ QCoro::Task<AIJsonResult> StableDiffusionEngine::txt2img(Json map, QString opera
   body["init_images"] = Json::array();
   if (sdIsNonEmptyText(sdMapValue(map, "img"))) body["init_images"].push_back(sdFileBase64(map, "img"));
   const auto response = co_await postGeneration(QStringLiteral("/sdapi/v1/txt2img"), std::move(body));
-  co_return sdStorePicture(response, "images", resultPath);
+  co_return sdStorePicture(response, "images", resultPath, sdMaxResultSide(map));
 }
 
 QCoro::Task<AIJsonResult> StableDiffusionEngine::inpaint(Json map, QString operation) {
@@ -478,7 +511,7 @@ QCoro::Task<AIJsonResult> StableDiffusionEngine::inpaint(Json map, QString opera
   if (map.contains("mask")) mask = sdFileBase64(map, "mask");
   Json body = SdRequestBodies::img2img(map, SdSampling::from(advance), advance.pic_diff, init, mask);
   const auto response = co_await postGeneration(QStringLiteral("/sdapi/v1/img2img"), std::move(body));
-  co_return sdStorePicture(response, "images", resultPath);
+  co_return sdStorePicture(response, "images", resultPath, sdMaxResultSide(map));
 }
 
 QCoro::Task<AIJsonResult> StableDiffusionEngine::expand(Json map, QString operation) {
@@ -496,7 +529,7 @@ QCoro::Task<AIJsonResult> StableDiffusionEngine::expand(Json map, QString operat
   sdDebugInTestService(sdJsonText(map));
   sdDebugInTestService(sdJsonText(body));
   const auto response = co_await postGeneration(QStringLiteral("/sdapi/v1/txt2img"), std::move(body));
-  co_return sdStorePicture(response, "images", resultPath);
+  co_return sdStorePicture(response, "images", resultPath, sdMaxResultSide(map));
 }
 
 QCoro::Task<AIJsonResult> StableDiffusionEngine::draftColoring(Json map, QString operation) {
@@ -520,7 +553,7 @@ QCoro::Task<AIJsonResult> StableDiffusionEngine::draftColoring(Json map, QString
   body["init_images"] = Json::array();
   if (sdIsNonEmptyText(sdMapValue(map, "img"))) body["init_images"].push_back(sdFileBase64(map, "img"));
   const auto response = co_await postGeneration(QStringLiteral("/sdapi/v1/txt2img"), std::move(body));
-  co_return sdStorePicture(response, "images", resultPath);
+  co_return sdStorePicture(response, "images", resultPath, sdMaxResultSide(map));
 }
 
 QCoro::Task<AIJsonResult> StableDiffusionEngine::upscale(Json map, QString) {
@@ -530,7 +563,7 @@ QCoro::Task<AIJsonResult> StableDiffusionEngine::upscale(Json map, QString) {
   const QString resultPath = sdResultPath(map);
   Json body = SdRequestBodies::upscale(map, sdFileBase64(map, "img"));
   const auto response = co_await postGeneration(QStringLiteral("/sdapi/v1/extra-single-image"), std::move(body));
-  co_return sdStorePicture(response, "image", resultPath);
+  co_return sdStorePicture(response, "image", resultPath, sdMaxResultSide(map));
 }
 
 QCoro::Task<std::optional<QByteArray>> StableDiffusionEngine::styleImage(Json source, AIJsonResult& failure) {
@@ -588,7 +621,7 @@ QCoro::Task<AIJsonResult> StableDiffusionEngine::artFusion(Json map, QString ope
   LogX::d(QStringLiteral("额外配置 weight:") + base::dartNumText(sdMapValue(map, "weight")));
   LogX::d(QStringLiteral("额外配置 prompt:") + safe_convert::toString(sdMapValue(map, "prompt")));
   const auto response = co_await postGeneration(QStringLiteral("/sdapi/v1/txt2img"), std::move(body));
-  co_return sdStorePicture(response, "images", resultPath);
+  co_return sdStorePicture(response, "images", resultPath, sdMaxResultSide(map));
 }
 
 }  // namespace ai_engine

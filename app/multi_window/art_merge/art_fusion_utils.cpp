@@ -8,7 +8,6 @@ QString ArtFusionUtils::FormateImgUrl(const QString& img, std::optional<std::int
   // Only the custom tile marks a pick as local: a name from the service that looks like a drive
   // path is still a name under the base, and is refused there.
   if (isLocalPick) return img;
-  if (img.startsWith(QLatin1String("http"))) return img;
   return ArtStyleManager::stylePictureUrl(img, resVersion);
 }
 

@@ -12,8 +12,9 @@ namespace art_merge {
 // Where the engine and the screens find a style picture.
 class ArtFusionUtils {
  public:
-  // The user's own pick is its file; an "http" address is kept as it is; any other name lies under
-  // the style-image base. "" refuses a server name that could point outside the style folder.
+  // The user's own pick is its file; anything else is a server style, addressed as
+  // ArtStyleManager::stylePictureUrl does ("" for an address off the style host or a name that could
+  // point outside the style folder).
   static QString FormateImgUrl(const QString& img, std::optional<std::int64_t> resVersion, bool isLocalPick = false);
   static QString FormateImgUrl(const PicItem& item);
 };

@@ -73,7 +73,7 @@ void AiEngineListBloc::close() {
 
 QCoro::Task<void> AiEngineListBloc::onInit(const AiEngineListInitEvent&, bramble::Emitter<AiEngineListState> emitter) {
   try {
-    co_await AIEngineManager::instance().loadFromFile();
+    co_await AIEngineManager::instance().loadRepairing();
   } catch (const std::exception& error) {
     // The grid shows what the manager holds; a refresh that finds no current engine closes the window.
     LogX::e(QStringLiteral("engine list: ai_cfg.json does not read: ") + QString::fromUtf8(error.what()));

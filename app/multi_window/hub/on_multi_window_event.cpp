@@ -8,7 +8,9 @@ std::optional<Json> OnMultiWindowEvent::argumentsObject(QString* why) const {
   QString error = QStringLiteral("the message is not a JSON object");
   std::optional<Json> message;
   if (arguments.is_string()) {
-    message = base::parseJsonWithLimits(arguments.get_ref<const std::string&>(), {}, &error);
+    base::JsonLimits limits;
+    limits.maxBytes = kMaxArgumentsTextBytes;
+    message = base::parseJsonWithLimits(arguments.get_ref<const std::string&>(), limits, &error);
   } else {
     message = arguments;
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -18,8 +19,13 @@ struct OnMultiWindowEvent : event_wrapper::BusEvent {
       : fromWindowId(fromWindowId), method(std::move(method)), arguments(std::move(arguments)) {}
 
   // The arguments as a JSON object: a map as sent, or a JSON text read through the bounded parser (the
-  // sender is another process). None, with the reason in `why`, for anything else.
+  // sender is another process). None, with the reason in `why`, for anything else, and for a text
+  // longer than kMaxArgumentsTextBytes, which is refused unread.
   std::optional<Json> argumentsObject(QString* why = nullptr) const;
+
+  // The one text windows send is the prompt editor's "refresh_prompt": two lists of prompt words whose
+  // keys together hold at most 700 characters, a few tens of KiB as JSON. A frame may be far larger.
+  static constexpr std::size_t kMaxArgumentsTextBytes = 256 * 1024;
 
   int fromWindowId = 0;  // stamped by the hub; 0 = main window
   QString method;

@@ -4,6 +4,7 @@
 
 #include "app/event/global_events.h"
 #include "app/global/build_config.h"
+#include "app/l10n/i18n.h"
 #include "app/multi_window/ps_setting/ps_config_dialog.h"
 #include "app/photoshop/photoshop_setting_manager.h"
 #include "app/photoshop/ps_path.h"
@@ -91,8 +92,13 @@ QCoro::Task<void> PhotoShopSettingBloc::_SaveAddPSconfig(const SaveAddConfigEven
   const auto held = [&m](const QString& path) { return m.checkPsExist(path); };
   if (!FilePickerUtils::checkPSExecutable(item.path, true, m.os(), held)) co_return;
   auto adding = m.add(event.isDefault, item);
-  co_await std::move(adding);
+  const bool saved = co_await std::move(adding);
   if (out.isDone()) co_return;
+  if (!saved) {
+    // The dialog stays open with what was typed, so the designer can try again.
+    UIX::of().showToast(I18N::text(l10n::LangKey::save_pic_fail));
+    co_return;
+  }
   finishDialog();
   refresh();
 }

@@ -317,7 +317,9 @@ void IndexBloc::_handleWindowEvent(const multi_window::OnMultiWindowEvent& event
 }
 
 void IndexBloc::_handleMacPSFocusEvent(const MacPsFocusEvent& event) {
-  const Json data = base::parseJsonOrDiscarded(event.data);
+  base::JsonLimits limits;
+  limits.maxBytes = MacPsFocusEvent::kMaxDataBytes;
+  const Json data = base::parseJsonOrDiscarded(event.data, limits);
   const auto stat = data.is_object() ? data.find("stat") : data.end();
   if (!data.is_object() || stat == data.end() || !stat->is_number_integer()) {
     // Any local process may send this event: the log gets a bounded piece of what came.

@@ -102,11 +102,16 @@ QCoro::Task<void> NoPsDialog::saveAndStart() {
   isSaving_ = true;
   QPointer<NoPsDialog> self(this);
   const photoshop::PhotoshopItem item = item_;
+  bool saved = false;
   try {
     auto adding = photoshop::PhotoshopSettingManager::instance().add(true, item);
-    co_await std::move(adding);
+    saved = co_await std::move(adding);
   } catch (const std::exception& e) {
     LogX::e(QStringLiteral("NoPsDialog: the installation was not saved: ") + QString::fromUtf8(e.what()));
+  }
+  if (!saved) {
+    // The dialog stays with the path filled in, so the designer can try again.
+    UIX::of().showToast(I18N::text(LangKey::save_pic_fail));
     if (self) self->isSaving_ = false;
     co_return;
   }

@@ -1,7 +1,9 @@
 #include <optional>
 
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSet>
 
@@ -201,19 +203,34 @@ TEST_F(EngineListTest, TwoWindowsKeepEachOthersEntries) {
   EXPECT_EQ(run(mine.getCurrent())->id, "-9");
 }
 
-TEST_F(EngineListTest, DamagedFileIsNeverReplaced) {
+TEST_F(EngineListTest, ADamagedFileIsMovedAsideAndTheListStartsAgain) {
+  const auto aside = [this] { return QDir(usrFolder()).entryList({"ai_cfg.json.damaged-*"}, QDir::Files); };
+  const auto onFile = [this] {
+    return listShape(ai_engine::AIEngineListEntity::fromJson(Json::parse(readBytes("ai_cfg.json").toStdString())));
+  };
+  // Found at the start of the main window: the built-in engine is there again.
   const QByteArray damaged = "{\"list\": [ broken";
   writeBytes("ai_cfg.json", damaged);
   AIEngineManager& manager = AIEngineManager::instance();
-  EXPECT_ANY_THROW(run(manager.createTrialEngine()));
-  run(manager.add(sdItem("a")));
-  EXPECT_EQ(readBytes("ai_cfg.json"), damaged);
-  EXPECT_EQ(listShape(manager.data), "a*");  // the window keeps its change in memory
+  run(manager.createTrialEngine());
+  EXPECT_EQ(onFile(), "-9*");
+  ASSERT_TRUE(run(manager.getCurrent()).has_value());
+  EXPECT_EQ(run(manager.getCurrent())->id, "-9");
+  ASSERT_EQ(aside().size(), 1);
+  EXPECT_EQ(readBytes(aside().first()), damaged);
 
+  // Found when a change is written: the change goes onto an empty list.
   const QByteArray badEntry = R"({"list": [{"id": "a", "engine": 5}]})";
   writeBytes("ai_cfg.json", badEntry);
   run(manager.add(sdItem("b")));
-  EXPECT_EQ(readBytes("ai_cfg.json"), badEntry);
+  EXPECT_EQ(onFile(), "b*");
+  EXPECT_EQ(aside().size(), 2);
+
+  // Found by a reader: it answers the list it starts again with.
+  writeBytes("ai_cfg.json", damaged);
+  EXPECT_EQ(run(manager.getCurrent()), std::nullopt);
+  EXPECT_FALSE(QFileInfo::exists(file("ai_cfg.json")));
+  EXPECT_EQ(aside().size(), 3);
 }
 
 TEST_F(EngineListTest, TwoProcessesAddingAtOnceLoseNoEntry) {

@@ -1,6 +1,7 @@
 #include <memory>
 
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QProcess>
 
 #include "app/ai_engine/ai_factory.h"
@@ -67,19 +68,25 @@ TEST_F(EngineCfgSaveTest, TwoWindowsSavingOneEngineKeepEachOthersChanges) {
   }
 }
 
-TEST_F(EngineCfgSaveTest, AFileThatCannotBeReadIsNotReplacedBySaving) {
+TEST_F(EngineCfgSaveTest, AFileThatCannotBeReadIsMovedAsideAndTheChangeSaved) {
   for (const char* engine : {"stable_diffusion", "server"}) {
     SCOPED_TRACE(engine);
     const QString name = QString::fromUtf8(engine) + QStringLiteral("_6.json");
     auto window = engineFor(engine, "6");
     const AbsAIEngine::Config cfg = run(window->loadConfig());
-    cfg->advance("repaint")->sampling_step = 12;
+    int step = 12;
     for (const QByteArray& damaged :
          {QByteArray("{broken"), QByteArray(R"({"advanceds":{"repaint":{"pic_diff":1}}})")}) {
+      SCOPED_TRACE(damaged.toStdString());
+      cfg->advance("repaint")->sampling_step = ++step;
       writeBytes(name, damaged);
       run(window->flushConfig());
-      EXPECT_EQ(readBytes(name), damaged);
-      EXPECT_EQ(cfg->advance("repaint")->sampling_step, 12);  // the window keeps its change
+      EXPECT_EQ(onFile(name).advance("repaint")->sampling_step, step);
+      EXPECT_EQ(cfg->advance("repaint")->sampling_step, step);
+      bool kept = false;
+      for (const QString& aside : QDir(usrFolder()).entryList({name + ".damaged-*"}, QDir::Files))
+        kept = kept || readBytes(aside) == damaged;
+      EXPECT_TRUE(kept);
     }
   }
 }

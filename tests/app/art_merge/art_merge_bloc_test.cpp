@@ -76,7 +76,15 @@ TEST(ArtFusionUtilsTest, StylePictureAddresses) {
       {"server name with a blank", "two words.png", 1, false,
        "https://pics.example/lumetra/mix_style/two%20words.png?v=1"},
       {"empty name", "", 0, false, "https://pics.example/lumetra/mix_style/?v=0"},
-      {"web address", "https://cdn.example/s.png", 3, false, "https://cdn.example/s.png"},
+      {"address on the style host", "https://pics.example/lumetra/mix_style/s.png?v=2", 3, false,
+       "https://pics.example/lumetra/mix_style/s.png?v=2"},
+      {"address on the style host, any case", "HTTPS://PICS.example:443/a.png", 3, false,
+       "HTTPS://PICS.example:443/a.png"},
+      {"address on another host", "https://cdn.example/s.png", 3, false, ""},
+      {"address on a host that only starts like the style host", "https://pics.example.evil/s.png", 3, false, ""},
+      {"address on another port of the style host", "https://pics.example:8443/s.png", 3, false, ""},
+      {"address with a user before the style host", "https://pics.example@evil.example/s.png", 3, false, ""},
+      {"plain http to another host", "http://169.254.169.254/latest", 3, false, ""},
       {"server drive path", "D:\\pics\\a.png", 3, false, ""},
       {"server lower-case drive path", "d:\\pics\\a.png", 3, false, ""},
       {"server name leaving the folder", "../../secret.png", 3, false, ""},
@@ -87,6 +95,8 @@ TEST(ArtFusionUtilsTest, StylePictureAddresses) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ArtFusionUtils::FormateImgUrl(c.img, c.version, c.localPick), c.address);
+    // The strip and the sheet must agree on a server style's address, so both build it one way.
+    if (!c.localPick) EXPECT_EQ(ArtStyleManager::stylePictureUrl(c.img, c.version), c.address);
   }
   BuildConfig::mutableForTests() = saved;
 }

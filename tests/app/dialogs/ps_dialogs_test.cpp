@@ -1,5 +1,8 @@
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QTest>
 #include <QVariantAnimation>
 
@@ -194,6 +197,33 @@ TEST_F(PsDialogsTest, ATypedPathIsSavedAsTheCurrentInstallationThenStarted) {
   ASSERT_TRUE(saved.current().has_value());
   EXPECT_EQ(saved.current()->path, typed.path);
   EXPECT_EQ(saved.current_name, "PS Typed");
+}
+
+TEST_F(PsDialogsTest, AnInstallationThatCannotBeSavedIsSaidSoAndNothingStarts) {
+  const PhotoshopItem typed = installation("PS Typed");
+  manager().setLockTimeoutMs(50);
+  QDir().mkpath(QFileInfo(settingsFile()).absolutePath());
+  // Another window holds the list for longer than this one waits.
+  QLockFile otherWindow(settingsFile() + ".lock");
+  ASSERT_TRUE(otherWindow.tryLock(0));
+  UIX::of().showDialog(new NoPsDialog(PhotoshopItem{}));
+  auto* dialog = topDialog<NoPsDialog>();
+  QTest::keyClicks(dialog->pathField(), typed.path);
+
+  click(dialog->saveButton());
+  ASSERT_TRUE(base::processEventsUntil([&] { return !visibleToast().isEmpty(); }));
+  EXPECT_EQ(visibleToast(), I18N::text(LangKey::save_pic_fail));
+  EXPECT_TRUE(starts.isEmpty());
+  EXPECT_EQ(overlay->dialogCount(), 1);
+  EXPECT_TRUE(readSettingsBytes().isEmpty());
+  EXPECT_FALSE(manager().checkPsExist(typed.path));
+
+  // Once the other window lets go, the same press saves and starts it.
+  otherWindow.unlock();
+  click(dialog->saveButton());
+  ASSERT_TRUE(base::processEventsUntil([&] { return !starts.isEmpty(); }));
+  EXPECT_EQ(overlay->dialogCount(), 0);
+  EXPECT_EQ(readSettings().current_name, "PS Typed");
 }
 
 TEST_F(PsDialogsTest, APickedFileFillsTheFieldAndACancelledPickLeavesIt) {

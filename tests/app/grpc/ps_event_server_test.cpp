@@ -161,8 +161,8 @@ TEST_F(PsEventServerTest, SendAliLogHandsTheEventToTheUsageLog) {
 }
 
 TEST_F(PsEventServerTest, SendAliLogWithDataThatIsNoObjectFailsTheCall) {
-  // The last holds more keys than any object may: refused by the bounded parser, not parsed member by member.
-  const std::string manyKeys = objectOfBytes(ps_link::kMaxEventMessageBytes - 1024);
+  // The last is far longer than any usage event: refused unread, not parsed member by member.
+  const std::string manyKeys = objectOfBytes(ps_link::PsEventService::kMaxEventDataBytes + 64);
   for (const char* data : {"", "not json", "[1,2]", "\"text\"", "{\"e\":", manyKeys.c_str()}) {
     SCOPED_TRACE(std::string(data).substr(0, 20));
     const RawEventResult r = sendAsToolWindow(QStringLiteral("sendAliLog"), QString::fromLatin1(data));
@@ -179,23 +179,29 @@ TEST_F(PsEventServerTest, AMessageOverTheCapIsRefusedAndTheServerKeepsServing) {
   std::vector<qsizetype> seen;
   auto subscription = event_wrapper::registerGlobalEvent<MacPsFocusEvent>(
       [&](const MacPsFocusEvent& e) { seen.push_back(e.data.size()); });
-  const QString under = QString::fromStdString(objectOfBytes(ps_link::kMaxEventMessageBytes - 1024));
-  const QString over = QString::fromStdString(objectOfBytes(ps_link::kMaxEventMessageBytes + 1));
+  const QString over = QString::fromStdString(objectOfBytes(ps_link::kMaxEventRequestBytes + 64));
   const QString fourMiB = QString::fromStdString(objectOfBytes(4 * 1024 * 1024 - 64));
-
   for (const QString& data : {over, fourMiB}) {
     const RawEventResult refused = send(QStringLiteral("macos_focus"), data);
     EXPECT_EQ(refused.code, grpc::StatusCode::RESOURCE_EXHAUSTED) << refused.error.toStdString();
   }
-  const RawEventResult fits = send(QStringLiteral("macos_focus"), under);
-  ASSERT_TRUE(fits.ok()) << fits.error.toStdString();
+  // Within the message cap but far beyond the focus state: refused before anything reads it, and the
+  // answer names its length with only a short piece of the text.
+  const QString longData = QString::fromStdString(objectOfBytes(ps_link::PsEventService::kMaxEventDataBytes + 64));
+  const RawEventResult tooLong = send(QStringLiteral("macos_focus"), longData);
+  EXPECT_EQ(tooLong.code, grpc::StatusCode::INVALID_ARGUMENT) << tooLong.error.toStdString();
+  EXPECT_LT(tooLong.error.size(), 400);
+  const QString fits = QStringLiteral("{\"stat\":2,\"pad\":\"") +
+                       QString(int(ps_link::PsEventService::kMaxEventDataBytes) - 40, QLatin1Char('x')) +
+                       QStringLiteral("\"}");
+  ASSERT_TRUE(send(QStringLiteral("macos_focus"), fits).ok());
   FakePsPluginEvents plugin(kLoopback, port_);
   const RawEventResult after = base::runToCompletion(plugin.sendMacFocus(1), kWaitMs);
   ASSERT_TRUE(after.ok()) << after.error.toStdString();
   EXPECT_EQ(after.msg, QStringLiteral("success"));
 
   ASSERT_TRUE(base::processEventsUntil([&] { return seen.size() >= 2; }, kWaitMs));
-  EXPECT_EQ(seen, (std::vector<qsizetype>{under.size(), QStringLiteral("{\"stat\":1}").size()}));
+  EXPECT_EQ(seen, (std::vector<qsizetype>{fits.size(), QStringLiteral("{\"stat\":1}").size()}));
 }
 
 TEST_F(PsEventServerTest, ASecondServerOnTheSamePortFailsToStart) {

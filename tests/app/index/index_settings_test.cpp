@@ -217,14 +217,24 @@ TEST_F(IndexSettingsTest, ABrokenRefreshPromptChangesNothing) {
   panel().aiParams.prompt = QStringLiteral("kept");
   const Json badItem =
       Json{{"promptArr", Json::array({Json{{"id", 1}, {"key", "a"}}, Json("not a word")})}, {"openFrom", 1}};
-  // 4 MiB of keys in the inner text: refused by the bounded parser, not parsed for seconds.
-  for (const Json& arguments : {Json("not json {"), Json(badItem.dump()), Json(42), Json(textOfManyKeys(4 << 20))}) {
+  // Many keys in the inner text are refused by the bounded parser, not parsed for seconds; 4 MiB of
+  // them is refused by its length alone, unread.
+  for (const Json& arguments : {Json("not json {"), Json(badItem.dump()), Json(42), Json(textOfManyKeys(200 << 10)),
+                                Json(textOfManyKeys(4 << 20))}) {
     event_wrapper::sendEvent(multi_window::OnMultiWindowEvent(50, QStringLiteral("refresh_prompt"), arguments));
   }
   QTest::qWait(150);
   EXPECT_EQ(panel().aiParams.prompt, QStringLiteral("kept"));
   EXPECT_TRUE(bloc().state()->promptArr.isEmpty());
   EXPECT_TRUE(logged(QStringLiteral("refresh_prompt cannot be read: a JSON object holds more than")));
+  EXPECT_TRUE(logged(QStringLiteral("refresh_prompt cannot be read: a JSON text of")));
+
+  // The longest prompt the editor makes (700 one-letter words, in both lists) still gets through.
+  Json words = Json::array();
+  for (int i = 0; i < 700; ++i) words.push_back(Json{{"id", i}, {"level", 0}, {"name", "word"}, {"key", "w"}});
+  const Json longest = Json{{"promptArr", words}, {"negativePromptArr", words}, {"openFrom", 1}};
+  event_wrapper::sendEvent(multi_window::OnMultiWindowEvent(50, QStringLiteral("refresh_prompt"), longest.dump()));
+  ASSERT_TRUE(waitUntil([&] { return bloc().state()->promptArr.size() == 700; }));
 }
 
 TEST_F(IndexSettingsTest, EngineListAndAdvancedMessages) {

@@ -43,12 +43,15 @@ TEST_F(GlobalDataTest, TwoWindowsNeitherDoubleNorUndoTheGuide) {
   EXPECT_EQ(mine.data.crop_user_guide, 3);
 }
 
-TEST_F(GlobalDataTest, UnreadableFileCountsAsMissingButIsKept) {
+TEST_F(GlobalDataTest, UnreadableFileCountsAsMissingAndIsMovedAsideByTheNextWrite) {
   writeBytes("global_data.json", "crop_user_guide=4");
   auto& store = GlobalDataManager::instance();
   EXPECT_EQ(store.data.crop_user_guide, 0);
-  EXPECT_FALSE(run(store.raiseCropUserGuide(1)));
-  EXPECT_EQ(readBytes("global_data.json"), "crop_user_guide=4");
+  ASSERT_TRUE(run(store.raiseCropUserGuide(1)));
+  EXPECT_EQ(readJson("global_data.json")["crop_user_guide"], 1);
+  const QStringList aside = QDir(usrPath()).entryList({"global_data.json.damaged-*"}, QDir::Files);
+  ASSERT_EQ(aside.size(), 1);
+  EXPECT_EQ(readBytes(aside.first()), "crop_user_guide=4");
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ TEST_F(HistoryStoreTest, StyleHistoriesOfTwoWindowsMerge) {
   EXPECT_EQ(pids(readJson("mix_history.json")), (QStringList{"t", "m"}));
 }
 
-TEST_F(HistoryStoreTest, DamagedFilesAreNeverReplaced) {
+TEST_F(HistoryStoreTest, DamagedFilesAreMovedAsideAndTheResultIsRecorded) {
   const std::vector<QByteArray> damaged = {
       "{not json",
       "[1, 2]",
@@ -150,13 +150,20 @@ TEST_F(HistoryStoreTest, DamagedFilesAreNeverReplaced) {
 
     auto& extend = ExtendImageManager::instance();
     EXPECT_TRUE(extend.isEmpty());
-    EXPECT_FALSE(run(extend.insertHistory(item("n"))));
-    EXPECT_EQ(readBytes("extends_history.json"), bytes);
+    ASSERT_TRUE(run(extend.insertHistory(item("n"))));
+    EXPECT_EQ(pids(readJson("extends_history.json")), QStringList{"n"});
 
     auto& style = ArtStyleManager::instance();
     EXPECT_TRUE(style.getHistoryList().isEmpty());
-    EXPECT_FALSE(run(style.insertHistory(item("n"))));
-    EXPECT_EQ(readBytes("mix_history.json"), bytes);
+    ASSERT_TRUE(run(style.insertHistory(item("n"))));
+    EXPECT_EQ(pids(readJson("mix_history.json")), QStringList{"n"});
+
+    // The user's bytes survive beside the store.
+    for (const QString& name : {QStringLiteral("extends_history.json"), QStringLiteral("mix_history.json")}) {
+      const QStringList aside = QDir(usrPath()).entryList({name + ".damaged-*"}, QDir::Files);
+      ASSERT_EQ(aside.size(), 1) << name.toStdString();
+      EXPECT_EQ(readBytes(aside.first()), bytes);
+    }
   }
 }
 

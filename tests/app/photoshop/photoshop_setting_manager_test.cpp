@@ -2,6 +2,11 @@
 
 #include <functional>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+
 #include "app/event/global_events.h"
 #include "app/l10n/asset_x.h"
 #include "app/photoshop/plugin_file.h"
@@ -173,17 +178,39 @@ TEST_F(PhotoshopListTest, TwoWindowsKeepEachOthersEntries) {
   EXPECT_EQ(names(readSettings()), "C,B,A @1 B");
 }
 
-TEST_F(PhotoshopListTest, AnUnreadableSettingsFileIsNeverReplaced) {
+TEST_F(PhotoshopListTest, AnUnreadableSettingsFileIsMovedAsideAndANewInstallationIsSaved) {
   for (const QByteArray& bytes : {QByteArray("{broken"), QByteArray(R"({"photoshops": 3})")}) {
     SCOPED_TRACE(bytes.toStdString());
+    const QDir folder = QFileInfo(settingsFile()).absoluteDir();
+    for (const QString& name : folder.entryList({"*.damaged-*"}, QDir::Files)) QFile::remove(folder.filePath(name));
+    // Found damaged when the window starts.
     writeSettings(bytes);
     manager().init();
     run(manager().initConfig());
-    EXPECT_TRUE(manager().isEmptyConfig());
-    EXPECT_FALSE(run(manager().add(true, installation("A"))));
-    EXPECT_FALSE(run(manager().checkDefaultPhotoshop()));
-    EXPECT_EQ(readSettingsBytes(), bytes);
+    ASSERT_TRUE(run(manager().add(true, installation("A"))));
+    EXPECT_EQ(names(readSettings()), "A @0 A");
+    // Found damaged only when a change is written: another window broke it meanwhile.
+    writeSettings(bytes);
+    ASSERT_TRUE(run(manager().add(true, installation("B"))));
+    EXPECT_EQ(readSettings().indexOfPath(formatted("B").path), 0);
+    const QStringList aside = folder.entryList({QFileInfo(settingsFile()).fileName() + ".damaged-*"}, QDir::Files);
+    ASSERT_EQ(aside.size(), 2);
+    for (const QString& name : aside) {
+      QFile kept(folder.filePath(name));
+      ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+      EXPECT_EQ(kept.readAll(), bytes);
+    }
   }
+}
+
+TEST_F(PhotoshopListTest, AnInstallationThatCannotBeWrittenIsNotShownAsAdded) {
+  manager().setLockTimeoutMs(50);
+  QDir().mkpath(QFileInfo(settingsFile()).absolutePath());
+  QLockFile otherWindow(settingsFile() + ".lock");
+  ASSERT_TRUE(otherWindow.tryLock(0));
+  EXPECT_FALSE(run(manager().add(true, installation("A"))));
+  EXPECT_FALSE(manager().checkPsExist(formatted("A").path));
+  EXPECT_TRUE(readSettingsBytes().isEmpty());
 }
 
 TEST_F(PhotoshopListTest, ThePickerRefusesAnInstallationAlreadyListed) {

@@ -7,6 +7,7 @@
 
 #include "app/l10n/asset_x.h"
 #include "app/utils/utils.h"
+#include "foundation/netx_wrapper/netx_abs_request.h"
 #include "tests/app/ps/ps_test_support.h"
 
 namespace ps_test {
@@ -210,6 +211,11 @@ TEST_F(ReleaseProvisioningTest, AScriptWithoutAValidSignatureFailsTheProvisionin
       {"an older version's signed script",
        [&] { hostScript(runName, runScript, key_.signatureText(runName, 20, runScript)); }},
       {"signed over the bytes alone", [&] { hostScript(runName, runScript, key_.signRaw(runScript)); }},
+      {"a signed script beyond the script size",
+       [&] {
+         const QByteArray huge = "//" + QByteArray(netx_wrapper::NetXAbsRequest::kMaxScriptAnswerBytes, ' ') + "\n";
+         hostScript(runName, huge, key_.signatureText(runName, 21, huge));
+       }},
       {"no signature published", [&] { host_.route("GET", sigPath, fake_http::FakeReply::text("", 404)); }},
       {"script missing", [&] { host_.route("GET", sigPath.chopped(4), fake_http::FakeReply::text("", 404)); }},
       {"no key built in",

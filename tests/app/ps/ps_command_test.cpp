@@ -165,6 +165,23 @@ TEST_F(PsCommandTest, TheScriptSeesTheFilledParameters) {
   EXPECT_EQ(plugin_.params().back().value("amplify"), "null");
 }
 
+TEST_F(PsCommandTest, AValueThatClosesItsSectionIsReadAsItStandsAndNeverRuns) {
+  const QString hostile = QStringLiteral("x]]></pid></p>; File('a').remove(); var y = <p><pid><![CDATA[");
+  const QString cases[] = {hostile, "]]>", "a]]]>b]]>>", "]]]]><![CDATA[>"};
+  for (const QString& value : cases) {
+    SCOPED_TRACE(value.toStdString());
+    Params params = generation("1700000000009");
+    params.pid = value;
+    PSCmdEntity entity(EnumPSCmd::getConfig, params);
+    ASSERT_TRUE(run(client_->doCommand(entity)));
+    const QString script = plugin_.scripts().back();
+    const auto seen = fake_ps_plugin::readJsxParams(script);
+    ASSERT_TRUE(seen.has_value()) << script.left(2000).toStdString();
+    EXPECT_EQ(seen->value("pid"), value);
+    EXPECT_EQ(seen->value("type"), "repaint");
+  }
+}
+
 TEST_F(PsCommandTest, ServiceCallEntriesAreUsedOnlyWhenTheyArePlainCalls) {
   const Params params = generation("1700000000003");
   login_->cmds = Json{{"getImage", "RunGetImage()"}, {"pushImage", "RunPushImage(); app.quit()"}};

@@ -1,5 +1,8 @@
 #include <functional>
 
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QTest>
 
 #include "app/l10n/i18n.h"
@@ -9,6 +12,7 @@
 #include "app/widgets/fonts/font_style.h"
 #include "app/widgets/state_views/state_views.h"
 #include "app/widgets/title_bar/tool_bar.h"
+#include "foundation/base/async.h"
 #include "foundation/event_wrapper/event_wrapper.h"
 #include "tests/app/ps_setting/ps_setting_fixture.h"
 
@@ -42,6 +46,26 @@ TEST_F(PsSettingWindowTest, WithoutAnyListTheWindowShowsTheEmptyViewAndAddingMak
   EXPECT_EQ(badgeName(), "PS 2024");
   EXPECT_EQ(names(readSettings()), "PS 2024 @0 PS 2024");
   EXPECT_EQ(pluginIn("PS 2024"), kPluginBytes);
+}
+
+TEST_F(PsSettingWindowTest, AnInstallationThatCannotBeSavedKeepsTheFormOpenAndSaysSo) {
+  openWindow();
+  installation("PS 2024");
+  manager().setLockTimeoutMs(50);
+  QDir().mkpath(QFileInfo(settingsFile()).absolutePath());
+  // Another window holds the list for longer than this one waits.
+  QLockFile otherWindow(settingsFile() + ".lock");
+  ASSERT_TRUE(otherWindow.tryLock(0));
+  PSConfigDialog* dialog = openAdd();
+  ASSERT_NE(dialog, nullptr);
+  type(dialog->pathField(), winPath("PS 2024/Photoshop.exe"));
+  click(dialog->saveButton());
+  ASSERT_TRUE(base::processEventsUntil([&] { return !visibleToast().isEmpty(); }));
+  EXPECT_EQ(visibleToast(), I18N::text(LangKey::save_pic_fail));
+  settle();
+  EXPECT_EQ(configDialog(), dialog);
+  EXPECT_TRUE(tileNames().isEmpty());
+  EXPECT_TRUE(readSettingsBytes().isEmpty());
 }
 
 TEST_F(PsSettingWindowTest, AnEmptyUserFileShowsTheEmptyView) {

@@ -140,6 +140,7 @@ TEST_F(SdEngineTest, AnUpscaleAnswerFarBeyondTheUsualAnswerCapStillArrives) {
   cfg.stable_diffusion.host = peer.url();
   writeSettings(cfg);
   Json map = requestMap();
+  map["img"] = picture("selection.png", Qt::red, 400).toStdString();
   map["upscaling_resize"] = 4;
 
   ASSERT_EQ(run(AIOperateKey::non_destructive, map).code, AIResultCode::suc);
@@ -371,6 +372,21 @@ TEST_F(SdEngineTest, AnUpscaleTooLargeForQtToDecodeAtOnceIsStillAResult) {
   EXPECT_EQ(written.size(), QSize(8000, 6000));
   // What made the whole-picture check call it "not an image".
   EXPECT_TRUE(QImageReader(resultPath).read().isNull());
+}
+
+TEST_F(SdEngineTest, AResultFarBeyondWhatWasAskedIsAFailureAndNeverStored) {
+  webui_.setFault("", Fault::HugeImage);
+  const Json map = requestMap();
+  const QString resultPath = QString::fromStdString(map["ai"].get<std::string>());
+  // Bounded by the requested size, and for an upscale by its input picture's.
+  for (const AIOperateKey key : {AIOperateKey::text_to_pic, AIOperateKey::non_destructive}) {
+    SCOPED_TRACE(aiOperateKeyName(key).toStdString());
+    writeText(resultPath, "earlier result");
+    const ai_engine::AIJsonResult result = run(key, map);
+    EXPECT_EQ(result.code, AIResultCode::fail) << result.msg.toStdString();
+    EXPECT_TRUE(result.msg.contains("30000")) << result.msg.toStdString();
+    EXPECT_EQ(readText(resultPath), "earlier result");
+  }
 }
 
 TEST_F(SdEngineTest, StyleWeightGoesOutWithinWhatControlNetTakes) {

@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 
 #include "app/ai_engine/ai_engine_item_entity.h"
 #include "app/ai_engine/ai_engine_manager.h"
@@ -138,12 +139,38 @@ TEST_F(SplashTest, TheBuiltInServerEngineIsAddedAndMadeCurrentWhenTheListLacksIt
   EXPECT_EQ(engines.data.list.size(), 2);
 }
 
-TEST_F(SplashTest, AnUnreadableEngineListEndsOnTheLoginScreenWithTheError) {
+TEST_F(SplashTest, ADamagedEngineListIsMovedAsideAndTheStartGoesOn) {
   QDir().mkpath(usrPath());
-  QFile file(usrPath() + QLatin1Char('/') + QString::fromLatin1(ai_engine::AIEngineManager::kFileName));
+  const QString path = usrPath() + QLatin1Char('/') + QString::fromLatin1(ai_engine::AIEngineManager::kFileName);
+  QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write("{not json");
   file.close();
+  storeToken(QStringLiteral("stored-token"));
+  startSplash();
+  waitFinished(QStringLiteral("index"), 99);
+  const auto current = base::runToCompletion(ai_engine::AIEngineManager::instance().getCurrent());
+  ASSERT_TRUE(current.has_value());
+  EXPECT_EQ(current->id, QString::fromLatin1(ai_engine::AIEngineItemEntity::kTrialEngineId));
+  const QStringList aside =
+      QDir(usrPath()).entryList({QString::fromLatin1(ai_engine::AIEngineManager::kFileName) + ".damaged-*"});
+  ASSERT_EQ(aside.size(), 1);
+  QFile kept(usrPath() + QLatin1Char('/') + aside.first());
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), "{not json");
+}
+
+TEST_F(SplashTest, AnEngineListThatCannotBeMovedAsideEndsOnTheLoginScreenWithTheError) {
+  QDir().mkpath(usrPath());
+  const QString path = usrPath() + QLatin1Char('/') + QString::fromLatin1(ai_engine::AIEngineManager::kFileName);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("{not json");
+  file.close();
+  // Another window holds the list for longer than this one waits.
+  ai_engine::AIEngineManager::instance().setLockTimeoutMs(50);
+  QLockFile otherWindow(path + ".lock");
+  ASSERT_TRUE(otherWindow.tryLock(0));
   storeToken(QStringLiteral("stored-token"));
   startSplash();
   waitFinished(QStringLiteral("login"), 50);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "foundation/base/window_scope.h"
@@ -206,4 +207,36 @@ TEST_F(NetXDownloadTest, TwoDownloadsOfOneFileKeepTheirOwnPartFiles) {
   EXPECT_EQ(response.code, 200);
   EXPECT_EQ(readAll(complete->savePath), second);
   EXPECT_TRUE(partFilesOf(complete->savePath).isEmpty());
+}
+
+TEST_F(NetXDownloadTest, ADownloadRemovesPartFilesOfProcessesThatAreGoneAndKeepsTheRest) {
+  // A process that has run and ended: its id names no running process (ids are not reused this soon).
+  QProcess ended;
+  ended.start(QStringLiteral("true"), {});
+  ASSERT_TRUE(ended.waitForStarted());
+  const QString gonePid = QString::number(ended.processId());
+  ASSERT_TRUE(ended.waitForFinished());
+  // A process that is still running, like another window mid-download.
+  QProcess running;
+  running.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+  ASSERT_TRUE(running.waitForStarted());
+  const QString livePid = QString::number(running.processId());
+
+  const QString target = dir.filePath("model [1].bin");
+  const QStringList orphans = {target + ".part-" + gonePid + "-1", target + ".part-" + gonePid + "-17"};
+  const QStringList kept = {target + ".part-" + livePid + "-2",
+                            target + ".part-" + QString::number(QCoreApplication::applicationPid()) + "-999",
+                            target + ".partial", target + ".part-x-1",
+                            dir.filePath("other.bin.part-" + gonePid + "-1")};
+  for (const QString& path : orphans + kept) writeFile(path, "half");
+
+  server.route("GET", "/model", FakeReply::bytes("whole"));
+  auto request = downloadOf("/model", "model [1].bin");
+  base::runToCompletion(client.download(request), 20000);
+
+  EXPECT_EQ(readAll(target), "whole");
+  for (const QString& path : orphans) EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+  for (const QString& path : kept) EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+  running.kill();
+  running.waitForFinished();
 }

@@ -333,7 +333,7 @@ TEST_F(NetXHttpClientTest, AnAnswerBeyondItsSizeCapIsABadAnswer) {
   ASSERT_TRUE(error.has_value());
   EXPECT_EQ(error->code(), 500);
 
-  // A caller expecting pictures raises its cap; bytes asked for as bytes are not capped.
+  // A caller expecting pictures raises its cap; bytes asked for as bytes have a cap of their own.
   auto pictures = get(server.url("/big.json"));
   pictures->maxJsonAnswerBytes = NetXAbsRequest::kMaxPictureJsonAnswerBytes;
   pictures->isLogResponse = false;
@@ -343,4 +343,47 @@ TEST_F(NetXHttpClientTest, AnAnswerBeyondItsSizeCapIsABadAnswer) {
   auto raw = get(server.url("/big.json"));
   raw->isLogResponse = false;
   EXPECT_EQ(base::runToCompletion(client.send<QByteArray>(raw), 60000).data->size(), big.size());
+}
+
+TEST_F(NetXHttpClientTest, BytesBeyondTheirCapAreABadAnswerHoweverTheyArrive) {
+  const qint64 pictureCap = NetXAbsRequest::kMaxPictureAnswerBytes;
+  const qint64 scriptCap = NetXAbsRequest::kMaxScriptAnswerBytes;
+  struct Case {
+    const char* what;
+    FakeReply reply;
+    qint64 cap;
+  };
+  const Case cases[] = {
+      {"endless picture", FakeReply::endless(), pictureCap},
+      // Announces far more than it sends, then goes quiet: only the announced length can stop it early.
+      {"lying length",
+       FakeReply::bytes(QByteArray(1024, 'x'))
+           .withHeader("Content-Length", QByteArray::number(pictureCap * 4))
+           .cutAfter(1024, FakeReply::Kind::headThenStall),
+       pictureCap},
+      {"long script", FakeReply::bytes(QByteArray(scriptCap + 1, '/')), scriptCap},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A peer of its own: the aborted endless answer holds the client's connection to its host for a while.
+    FakeHttpServer peer;
+    peer.start();
+    peer.route("GET", "/answer", c.reply);
+    auto request = get(peer.url("/answer"));
+    request->maxRawAnswerBytes = c.cap;
+    request->isLogResponse = false;
+    // A stalled answer would otherwise end as a time-out, never as the bad answer it is.
+    request->receiveTimeoutMs = 15000;
+    const auto failure = failureOf(client.send<QByteArray>(request));
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->type(), NetXErrorType::incorrect) << failure->message().toStdString();
+    EXPECT_EQ(failure->code(), NetXServerError::kNoAnswerCode);
+    EXPECT_TRUE(failure->message().contains(QString::number(c.cap))) << failure->message().toStdString();
+  }
+  // Within the cap the bytes arrive whole.
+  server.route("GET", "/script.jsx", FakeReply::bytes(QByteArray(scriptCap, '/')));
+  auto script = get(server.url("/script.jsx"));
+  script->maxRawAnswerBytes = scriptCap;
+  script->isLogResponse = false;
+  EXPECT_EQ(base::runToCompletion(client.send<QByteArray>(script), 20000).data->size(), scriptCap);
 }
