@@ -466,12 +466,12 @@ TEST_F(PromptWordViewTest, RefusedAnswersShowTheFailureItemAndTheNoResultState) 
   }));
   QLineEdit* input = page_->view()->searchInput();
   input->setFocus();
-  QTest::keyClicks(input, QStringLiteral("sm"));
-  ASSERT_TRUE(waitUntil([&] {
-    redraw();
-    return find(QStringLiteral("promptNoResult"))->isVisible();
-  }));
+  QTest::keyClicks(input, QStringLiteral("s"));
+  // Once the answer is in, the box is on show without waiting for some other redraw.
+  ASSERT_TRUE(waitUntil([&] { return state().showSearch && state().searchesRunning == 0; }));
+  redraw();
   EXPECT_TRUE(find(QStringLiteral("promptSearchBox"))->isVisible());
+  EXPECT_TRUE(find(QStringLiteral("promptNoResult"))->isVisible());
   EXPECT_TRUE(visible(QStringLiteral("promptSearchItem")).isEmpty());
 }
 
