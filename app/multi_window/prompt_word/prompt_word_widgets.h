@@ -122,7 +122,7 @@ class WordFlow : public QScrollArea {
   // Word `index` of the words on show; none past their end.
   using WordAt = std::function<std::optional<PromptWordListItem>(int index)>;
 
-  static constexpr int kBatch = 40;
+  static constexpr int kBatch = 16;
 
   explicit WordFlow(QWidget* parent = nullptr);
 
