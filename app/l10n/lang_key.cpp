@@ -317,6 +317,7 @@ constexpr auto kNames = std::to_array<std::string_view>({
     "custom",
     "choose_merge_style",
     "fusion_record",
+    "fusion_record_not_saved",
     "more_style",
     "sorting",
     "art_generating",

@@ -321,6 +321,7 @@ enum class LangKey {
   custom,
   choose_merge_style,
   fusion_record,
+  fusion_record_not_saved,
   more_style,
   sorting,
   art_generating,

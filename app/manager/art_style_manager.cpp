@@ -1,5 +1,7 @@
 #include "app/manager/art_style_manager.h"
 
+#include <algorithm>
+
 #include <exception>
 
 #include <QUrl>
@@ -29,15 +31,23 @@ ArtStyleManager::ArtStyleManager() { setPath(usrPath() + QStringLiteral("/mix_hi
 ArtStyleManager& ArtStyleManager::instance() { return base::WindowScope::current().slot<ArtStyleManager>(); }
 
 QList<ImageListItem> ArtStyleManager::getHistoryList() {
+  const auto withUnsaved = [this](QList<ImageListItem> saved) {
+    for (auto it = unsavedHistory.crbegin(); it != unsavedHistory.crend(); ++it) {
+      const QString& pid = it->pid;
+      if (std::none_of(saved.cbegin(), saved.cend(), [&](const ImageListItem& r) { return r.pid == pid; }))
+        saved.prepend(*it);
+    }
+    return saved;
+  };
   const FileRead read = readFile();
-  if (read.status != ReadStatus::ok) return {};
+  if (read.status != ReadStatus::ok) return withUnsaved({});
   try {
     history = GenerateHistory::fromJson(read.json);
   } catch (const std::exception& e) {
     LogX::w(QStringLiteral("mix_history.json 无法读取：") + QString::fromUtf8(e.what()));
-    return {};
+    return withUnsaved({});
   }
-  return history.list;
+  return withUnsaved(history.list);
 }
 
 QCoro::Task<bool> ArtStyleManager::insertHistory(ImageListItem item) {
@@ -49,7 +59,8 @@ QCoro::Task<bool> ArtStyleManager::insertHistory(ImageListItem item) {
 }
 
 QCoro::Task<bool> ArtStyleManager::deleteHistoryItem(ImageListItem item) {
-  if (history.indexOfPid(item.pid) < 0) co_return false;
+  const bool wasUnsaved = unsavedHistory.removeIf([&](const ImageListItem& r) { return r.pid == item.pid; }) > 0;
+  if (history.indexOfPid(item.pid) < 0) co_return wasUnsaved;
   history.removePid(item.pid);
   StoreUsageLog::send(QStringLiteral("del_pic"), QStringLiteral("success"));
   const QString pid = item.pid;

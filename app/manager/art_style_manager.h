@@ -35,6 +35,9 @@ class ArtStyleManager : public SharedJsonStore {
   // The login reply's style categories.
   std::vector<MixType> styleTypes;
   GenerateHistory history;
+  // Records this window made but could not write to the file, newest first: the list shows them
+  // until the window closes, so a result does not vanish from under the designer.
+  QList<ImageListItem> unsavedHistory;
   std::optional<ImageListItem> currentHistoryItem;
   int styleCount = 0;
   int currentTab = 0;
@@ -57,7 +60,8 @@ class ArtStyleManager : public SharedJsonStore {
   static QString stylePictureUrl(const QString& img, const std::optional<std::int64_t>& resVersion);
 
   // Reads the file again. When it reads, it becomes the history and its list is answered; a
-  // missing or unreadable file answers an empty list and leaves the history as it was.
+  // missing or unreadable file answers an empty list and leaves the history as it was. The unsaved
+  // records come first in either answer.
   QList<ImageListItem> getHistoryList();
 
   // Drops the oldest entry when 50 or more are held, then puts the item first.

@@ -211,9 +211,11 @@ Outcome stripAndSheet(Context& context, int count, int side) {
       for (auto* wrapper : box->grid()->findChildren<widgets::SuperListViewWrapper*>())
         if (wrapper->isVisible()) listState = wrapper->state();
     if (!listState || *listState == SuperListState::LOADING) return false;
+    // The grid makes tiles only for the rows in view: those are the pictures to wait for.
     const int listed = int(box->grid()->controller->itemList.size());
-    const bool allShown =
-        *listState != SuperListState::COMPLETED || (strip.shown >= stripPictures && sheet.shown >= listed);
+    const int inView = box->grid()->tilesInView();
+    const bool allShown = *listState != SuperListState::COMPLETED ||
+                          (strip.shown >= stripPictures && (listed == 0 || inView > 0) && sheet.shown >= inView);
     return allShown && strip.done == strip.shown && sheet.done == sheet.shown;
   };
   bool finished = false;

@@ -172,8 +172,15 @@ void ArtMergeBloc::onGenerateSuc() {
 
 QCoro::Task<void> ArtMergeBloc::recordFusion(ImageListItem item) {
   const auto alive = guard();
-  co_await ArtStyleManager::instance().insertHistory(std::move(item));
+  ArtStyleManager& manager = ArtStyleManager::instance();
+  const bool saved = co_await manager.insertHistory(item);
+  if (!saved) {
+    // The list re-reads the file at each redraw: without this the result would vanish from it.
+    manager.unsavedHistory.prepend(item);
+    if (manager.unsavedHistory.size() > ArtStyleManager::kMaxHistory) manager.unsavedHistory.removeLast();
+  }
   if (!alive) co_return;
+  if (!saved) showToast(I18N::text(LangKey::fusion_record_not_saved));
   // The panel lists the file's records: it is told once the record is in the file.
   event_wrapper::sendEvent(RefreshPanelEvent{});
 }

@@ -60,11 +60,25 @@ QCoro::Task<std::vector<PromptTypeItem>> fetchCategories() {
   }
 }
 
+// A page holds at most the page size it was asked for; what the service sends beyond it is left out,
+// so a page of tens of thousands of words cannot fill the window's memory and lists.
+PromptWordList withinPageSize(PromptWordList page, const QString& what) {
+  const std::int64_t size = page.page_size.value_or(0);
+  if (size > 0 && static_cast<std::int64_t>(page.list.size()) > size) {
+    LogX::w(QStringLiteral("%1: %2 words beyond the page size of %3 left out")
+                .arg(what)
+                .arg(static_cast<std::int64_t>(page.list.size()) - size)
+                .arg(size));
+    page.list.resize(static_cast<std::size_t>(size));
+  }
+  return page;
+}
+
 // A page of words, or nothing when the service's answer is not a good one.
 QCoro::Task<std::optional<PromptWordList>> fetchWordPage(std::int64_t tid, std::int64_t page) {
   try {
     const BaseResponse<PromptWordList> answer = co_await PromptApis::getPromptList(tid, page);
-    if (answer.isDataOK()) co_return answer.data;
+    if (answer.isDataOK()) co_return withinPageSize(*answer.data, QStringLiteral("prompt word page"));
   } catch (const std::exception& error) {
     LogX::w(QStringLiteral("prompt word page unreadable: ") + promptErrorText(error));
   }
@@ -74,7 +88,7 @@ QCoro::Task<std::optional<PromptWordList>> fetchWordPage(std::int64_t tid, std::
 QCoro::Task<std::optional<PromptWordList>> fetchSearchPage(QString text, std::int64_t page) {
   try {
     const BaseResponse<PromptWordList> answer = co_await PromptApis::searchPrompt(std::move(text), page);
-    if (answer.isDataOK()) co_return answer.data;
+    if (answer.isDataOK()) co_return withinPageSize(*answer.data, QStringLiteral("prompt search page"));
   } catch (const std::exception& error) {
     LogX::w(QStringLiteral("prompt search page unreadable: ") + promptErrorText(error));
   }
@@ -372,6 +386,8 @@ void PromptWordEditBloc::searchTextChanged(const QString& text) {
     return;
   }
   base::launch(loadSearchMoreList(), QStringLiteral("search prompt words"));
+  // The results of the text before are gone; the box shows that a search runs.
+  refresh();
 }
 
 QCoro::Task<void> PromptWordEditBloc::loadSearchMoreList() {
@@ -380,17 +396,20 @@ QCoro::Task<void> PromptWordEditBloc::loadSearchMoreList() {
   if (text.isEmpty()) co_return;
   if (state()->searchPage == 0) state()->searchArr = Words{};
   const std::int64_t page = ++state()->searchPage;
+  ++state()->searchesRunning;
   const std::optional<PromptWordList> answer = co_await fetchSearchPage(text, page);
   if (!alive) co_return;
   PromptWordEditState& s = *state();
+  s.searchesRunning = std::max(0, s.searchesRunning - 1);
   s.showSearch = true;
   if (answer && text == s.promptInputCtrl->text()) {
     s.searchMore = isFullPage(*answer);
     for (const PromptWordListItem& word : answer->list) s.searchArr << word;
-    refresh();
   } else {
     s.searchPage = 0;
   }
+  // A refused answer opens the box too, on its no-result state, rather than leaving the search silent.
+  refresh();
 }
 
 void PromptWordEditBloc::closeSearch(bool forgetPage) {

@@ -34,6 +34,12 @@ const PromptWordListItem* PromptWordEditState::chosenWord(const std::optional<st
   return nullptr;
 }
 
+std::map<std::optional<std::int64_t>, std::int64_t> PromptWordEditState::chosenLevels() const {
+  std::map<std::optional<std::int64_t>, std::int64_t> levels;
+  for (const PromptWordListItem& word : currentWords()) levels[word.id] = word.level;
+  return levels;
+}
+
 std::optional<PromptTypeSubItem> PromptWordEditState::subCategoryAt(const std::vector<PromptTypeItem>& types,
                                                                     int mainIndex, int subIndex) {
   if (mainIndex < 0 || static_cast<std::size_t>(mainIndex) >= types.size()) return std::nullopt;

@@ -45,6 +45,8 @@ class PromptWordEditState : public bramble::CloneableState<PromptWordEditState, 
   std::vector<PromptTypeItem> promptTypList;
   Words searchArr;
   bool showSearch = false;
+  // Search pages asked for and not answered yet.
+  int searchesRunning = 0;
   std::map<std::int64_t, PromptWordSuperList> promptListMap;
   int openFrom = 1;
 
@@ -57,6 +59,8 @@ class PromptWordEditState : public bramble::CloneableState<PromptWordEditState, 
   // The last current word with the id; null when no current word has it (or the id is absent).
   const PromptWordListItem* chosenWord(const std::optional<std::int64_t>& id) const;
   bool isSelect(const PromptWordListItem& word) const { return chosenWord(word.id) != nullptr; }
+  // Every current word's id with the level of its last copy: what a long list marks its words by.
+  std::map<std::optional<std::int64_t>, std::int64_t> chosenLevels() const;
 
   // The sub category the tabs point at in `types`; none when either index falls outside its list.
   static std::optional<PromptTypeSubItem> subCategoryAt(const std::vector<PromptTypeItem>& types, int mainIndex,

@@ -214,26 +214,23 @@ QWidget* PromptWordEditView::buildLeft() {
   auto* boxLayout = new QVBoxLayout(resultBox_);
   const int pad = sdPx(look::margin);
   boxLayout->setContentsMargins(pad, pad, pad, pad);
-  auto* resultContent = new QWidget;
-  resultFlow_ = new FlowLayout(resultContent, sdPx(look::itemGap), sdPx(look::itemGap));
-  resultScroll_ = verticalScroll(resultContent);
-  resultScroll_->setObjectName(QStringLiteral("promptSearchResults"));
-  connect(resultScroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-    const QScrollBar* bar = resultScroll_->verticalScrollBar();
-    if (value <= 0 || value < bar->maximum() || loadingResults_ || bloc()->isClosed() || !state()->searchMore) return;
+  results_ = new WordFlow;
+  results_->setObjectName(QStringLiteral("promptSearchResults"));
+  connect(results_, &WordFlow::endReached, this, [this] {
+    if (loadingResults_ || bloc()->isClosed() || !state()->searchMore) return;
     loadingResults_ = true;
-    resultFlow_->addWidget(new Spinner(sdPx(look::spinnerSize)));
+    results_->footer()->addWidget(new Spinner(sdPx(look::spinnerSize)), 0, Qt::AlignHCenter);
     base::launch(
         [](QPointer<PromptWordEditView> view, QPointer<PromptWordEditBloc> owner) -> QCoro::Task<void> {
           if (owner) co_await owner->loadSearchMoreList();
           if (!view) co_return;
           view->loadingResults_ = false;
-          view->drawnResults_.clear();
+          view->clearResultsFooter();
           if (owner && !owner->isClosed()) owner->refresh();
         }(QPointer<PromptWordEditView>(this), QPointer<PromptWordEditBloc>(bloc())),
         QStringLiteral("the next search page"));
   });
-  boxLayout->addWidget(resultScroll_);
+  boxLayout->addWidget(results_);
   noResult_ = new QWidget;
   noResult_->setObjectName(QStringLiteral("promptNoResult"));
   noResult_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -487,42 +484,53 @@ void PromptWordEditView::renderChips() {
   }
 }
 
+void PromptWordEditView::clearResultsFooter() {
+  while (QLayoutItem* item = results_->footer()->takeAt(0)) {
+    if (QWidget* widget = item->widget()) {
+      widget->hide();
+      widget->deleteLater();
+    }
+    delete item;
+  }
+  searchSpinner_ = nullptr;
+}
+
 void PromptWordEditView::renderSearch() {
   const PromptWordEditState& s = *state();
   searchMask_->setVisible(s.showSearch);
   resultBox_->setVisible(s.showSearch);
   if (!s.showSearch) {
-    drawnResults_.clear();
+    results_->reset();
     return;
   }
   placeSearchBox();
   searchMask_->raise();
   resultBox_->raise();
-  const bool empty = s.searchArr.isEmpty();
-  resultScroll_->setVisible(!empty);
+  // A search under way for the text shown keeps the box on its spinner, not on the last text's words.
+  const bool searching = s.searchesRunning > 0 && s.searchArr.isEmpty();
+  const bool empty = s.searchArr.isEmpty() && !searching;
+  results_->setVisible(!empty);
   noResult_->setVisible(empty);
-  QString key = QString::number(window()->width());
-  for (const PromptWordListItem& word : s.searchArr) {
-    const PromptWordListItem* chosen = s.chosenWord(word.id);
-    key += QStringLiteral("|%1:%2").arg(word.id.value_or(-1)).arg(chosen ? chosen->level : -1);
+  if (searching && !searchSpinner_ && !loadingResults_) {
+    searchSpinner_ = new Spinner(sdPx(look::spinnerSize));
+    results_->footer()->addWidget(searchSpinner_, 0, Qt::AlignHCenter);
+  } else if (!searching && searchSpinner_) {
+    clearResultsFooter();
   }
-  if (key == drawnResults_ || loadingResults_) return;
-  drawnResults_ = key;
-  const int scroll = resultScroll_->verticalScrollBar()->value();
-  resultFlow_->clear();
   const int textWidth = std::max(sdPx(40), window()->width() * 2 / 3 - sdPx(look::wordTextReserve));
   QPointer<PromptWordEditBloc> owner(bloc());
-  for (const PromptWordListItem& word : s.searchArr) {
-    const PromptWordListItem* chosen = s.chosenWord(word.id);
+  const std::int64_t maxLevel = s.maxLevel;
+  WordFlow::ItemMaker maker = [owner, maxLevel, textWidth](const PromptWordListItem& word,
+                                                           std::optional<std::int64_t> level) {
     WordItemLook wordLook;
     wordLook.word = word;
-    wordLook.chosen = chosen != nullptr;
-    wordLook.level = chosen ? chosen->level : word.level;
-    wordLook.maxLevel = s.maxLevel;
+    wordLook.chosen = level.has_value();
+    wordLook.level = level.value_or(word.level);
+    wordLook.maxLevel = maxLevel;
     wordLook.maxNameSize = sd(look::resultFontSize);
     wordLook.maxKeySize = sd(look::resultFontSize);
     wordLook.maxTextWidth = textWidth;
-    const bool isAdd = chosen == nullptr;
+    const bool isAdd = !level;
     wordLook.onTap = [owner, word, isAdd] {
       if (owner) owner->add(PromptSelectAdd(isAdd, word));
     };
@@ -534,10 +542,16 @@ void PromptWordEditView::renderSearch() {
     };
     QWidget* item = wordItem(wordLook);
     item->setObjectName(QStringLiteral("promptSearchItem"));
-    resultFlow_->addWidget(item);
-  }
-  resultScroll_->widget()->adjustSize();
-  resultScroll_->verticalScrollBar()->setValue(scroll);
+    return item;
+  };
+  // The results are a snapshot: the list shares its words with the state it was drawn from.
+  const Words words = s.searchArr;
+  WordFlow::WordAt wordAt = [words](int index) -> std::optional<PromptWordListItem> {
+    if (index < 0 || index >= words.size()) return std::nullopt;
+    return words[index];
+  };
+  results_->show(s.promptInputCtrl->text() + QLatin1Char('|') + QString::number(textWidth),
+                 static_cast<int>(words.size()), std::move(wordAt), s.chosenLevels(), std::move(maker));
 }
 
 void PromptWordEditView::placeSearchBox() {

@@ -8,6 +8,7 @@
 #include "app/multi_window/frame/tool_window_page.h"
 #include "app/multi_window/frame/tool_window_view.h"
 #include "app/multi_window/prompt_word/prompt_word_edit_bloc.h"
+#include "app/multi_window/prompt_word/prompt_word_widgets.h"
 
 class QLabel;
 class QLineEdit;
@@ -16,7 +17,6 @@ class QScrollArea;
 
 namespace prompt_word {
 
-class FlowLayout;
 class PromptWordTabList;
 
 // The editor's screen: on the left the word search over the category tabs and their word list, on
@@ -30,7 +30,7 @@ class PromptWordEditView : public tool_frame::ToolWindowViewOf<PromptWordEditBlo
   QPlainTextEdit* promptBox() const { return promptBox_; }
   QLineEdit* searchInput() const { return searchInput_; }
   PromptWordTabList* tabList() const { return tabList_; }
-  QScrollArea* searchResults() const { return resultScroll_; }
+  QScrollArea* searchResults() const { return results_; }
 
  protected:
   void render() override;
@@ -46,6 +46,7 @@ class PromptWordEditView : public tool_frame::ToolWindowViewOf<PromptWordEditBlo
   void renderTexts();
   void renderChips();
   void renderSearch();
+  void clearResultsFooter();
   void placeSearchBox();
   void tapCopyOrUse(bool use);
   void registerHotkeys();
@@ -56,8 +57,8 @@ class PromptWordEditView : public tool_frame::ToolWindowViewOf<PromptWordEditBlo
   PromptWordTabList* tabList_ = nullptr;
   QWidget* searchMask_ = nullptr;
   QWidget* resultBox_ = nullptr;
-  QScrollArea* resultScroll_ = nullptr;
-  FlowLayout* resultFlow_ = nullptr;
+  WordFlow* results_ = nullptr;
+  QWidget* searchSpinner_ = nullptr;
   QWidget* noResult_ = nullptr;
   QWidget* positiveTab_ = nullptr;
   QWidget* negativeTab_ = nullptr;
@@ -69,7 +70,6 @@ class PromptWordEditView : public tool_frame::ToolWindowViewOf<PromptWordEditBlo
   QScrollArea* chipScroll_ = nullptr;
   FlowLayout* chipFlow_ = nullptr;
   QString drawnChips_;
-  QString drawnResults_;
   bool syncingPrompt_ = false;
   bool loadingResults_ = false;
 };

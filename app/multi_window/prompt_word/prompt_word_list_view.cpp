@@ -1,12 +1,12 @@
 #include "app/multi_window/prompt_word/prompt_word_list_view.h"
 
-#include <QScrollBar>
+#include <QHBoxLayout>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "app/l10n/i18n.h"
 #include "app/multi_window/prompt_word/prompt_word_edit_bloc.h"
 #include "app/multi_window/prompt_word/prompt_word_look.h"
-#include "app/multi_window/prompt_word/prompt_word_widgets.h"
 #include "app/widgets/common/units.h"
 #include "app/widgets/fonts/font_style.h"
 #include "foundation/base/async.h"
@@ -19,9 +19,6 @@ using l10n::LangKey;
 using widgets::sdPx;
 using widgets::themeColor;
 
-// A scroll at rest: the list waits this long after the last scroll step before it loads.
-constexpr int kScrollSettleMs = 50;
-
 QWidget* listLoadingItem() {
   auto* holder = new QWidget;
   holder->setObjectName(QStringLiteral("promptListLoading"));
@@ -30,134 +27,98 @@ QWidget* listLoadingItem() {
   return holder;
 }
 
-// Everything that decides what the list shows, so a redraw that changes none of it keeps the
-// widgets (and the scroll position) as they are.
-QString drawnKey(const PromptWordEditState& s, int width) {
-  QString key = QString::number(width);
-  const auto sub = s.chosenSubCategory();
-  if (!sub || !sub->id) return key + QStringLiteral("|none");
-  key += QStringLiteral("|%1").arg(*sub->id);
-  const auto entry = s.promptListMap.find(*sub->id);
-  if (entry != s.promptListMap.end()) {
-    key += QStringLiteral("|%1|%2|%3|%4")
-               .arg(entry->second.list.size())
-               .arg(entry->second.page)
-               .arg(entry->second.isSuc)
-               .arg(entry->second.hasMore);
-    for (const PromptWordListItem& word : entry->second.list) {
-      const PromptWordListItem* chosen = s.chosenWord(word.id);
-      key += chosen ? QStringLiteral(",%1").arg(chosen->level) : QStringLiteral(",-");
-    }
-  }
-  return key;
+// The words of one sub category as the cache holds them when read: none past their end.
+WordFlow::WordAt cachedWords(QPointer<PromptWordEditBloc> bloc, std::int64_t id) {
+  return [bloc, id](int index) -> std::optional<PromptWordListItem> {
+    if (!bloc || bloc->isClosed()) return std::nullopt;
+    const auto& cache = bloc->state()->promptListMap;
+    const auto found = cache.find(id);
+    if (found == cache.end() || index < 0 || static_cast<std::size_t>(index) >= found->second.list.size())
+      return std::nullopt;
+    return found->second.list[static_cast<std::size_t>(index)];
+  };
 }
 
 }  // namespace
 
-PromptWordListView::PromptWordListView(PromptWordEditBloc* bloc, QWidget* parent)
-    : QScrollArea(parent), bloc_(bloc), content_(new QWidget) {
+PromptWordListView::PromptWordListView(PromptWordEditBloc* bloc, QWidget* parent) : WordFlow(parent), bloc_(bloc) {
   setObjectName(QStringLiteral("promptWordList"));
-  setFrameShape(QFrame::NoFrame);
-  setWidgetResizable(true);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-  auto* column = new QVBoxLayout(content_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(sdPx(look::itemGap));
-  auto* words = new QWidget;
-  flow_ = new FlowLayout(words, sdPx(look::itemGap), sdPx(look::itemGap));
-  column->addWidget(words);
-  // The loading and failure items, centred under the words.
-  auto* states = new QWidget;
-  states_ = new QVBoxLayout(states);
-  states_->setContentsMargins(0, 0, 0, 0);
-  column->addWidget(states);
-  column->addStretch();
-  setWidget(content_);
-  settle_.setSingleShot(true);
-  settle_.setInterval(kScrollSettleMs);
-  connect(&settle_, &QTimer::timeout, this, [this] { loadMore(); });
-  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &PromptWordListView::onScrolled);
+  connect(this, &WordFlow::endReached, this, [this] {
+    if (hasMore_) loadMore();
+  });
 }
 
-void PromptWordListView::onScrolled(int value) {
-  const QScrollBar* bar = verticalScrollBar();
-  // Only the far end asks: a list resting at its start has nothing further in view.
-  if (value > 0 && value >= bar->maximum() && hasMore_ && !loadingMore_) settle_.start();
+void PromptWordListView::showFooter(Footer footer) {
+  if (footer == footer_) return;
+  footer_ = footer;
+  while (QLayoutItem* item = this->footer()->takeAt(0)) {
+    if (QWidget* widget = item->widget()) {
+      widget->hide();
+      widget->deleteLater();
+    }
+    delete item;
+  }
+  if (footer == Footer::loading) this->footer()->addWidget(listLoadingItem(), 0, Qt::AlignHCenter);
+  if (footer != Footer::failure) return;
+  auto* fail = new QWidget;
+  fail->setObjectName(QStringLiteral("promptListFail"));
+  auto* column = new QVBoxLayout(fail);
+  column->setSpacing(sdPx(look::itemGap));
+  auto* text = new widgets::TextView(QStringLiteral("加载超时,点击重新加载！"),
+                                     widgets::Font_Regular_400(themeColor(look::text), sd(look::failFontSize)));
+  column->addWidget(text, 0, Qt::AlignHCenter);
+  auto* retry =
+      new PillTap(I18N::text(LangKey::retry_load), true, QSize(sdPx(look::retryWidth), sdPx(look::retryHeight)),
+                  sd(look::failFontSize), [this] { loadMore(); });
+  retry->setObjectName(QStringLiteral("promptListRetry"));
+  column->addWidget(retry, 0, Qt::AlignHCenter);
+  this->footer()->addWidget(fail, 0, Qt::AlignHCenter);
 }
 
 void PromptWordListView::loadMore() {
-  if (loadingMore_ || !hasMore_) return;
-  loadingMore_ = true;
-  states_->addWidget(listLoadingItem(), 0, Qt::AlignHCenter);
-  QPointer<PromptWordListView> self(this);
+  if (loadingFor_ || !hasMore_ || !bloc_ || bloc_->isClosed()) return;
+  const auto sub = bloc_->state()->chosenSubCategory();
+  if (!sub || !sub->id) return;
+  loadingFor_ = *sub->id;
+  showFooter(Footer::loading);
   base::launch(
       [](QPointer<PromptWordListView> view, QPointer<PromptWordEditBloc> bloc) -> QCoro::Task<void> {
         if (bloc) co_await bloc->loaMoreList();
         if (!view) co_return;
-        view->loadingMore_ = false;
-        view->drawn_.clear();
+        view->loadingFor_.reset();
         if (bloc && !bloc->isClosed()) view->render(*bloc->state());
-      }(self, QPointer<PromptWordEditBloc>(bloc_)),
+      }(QPointer<PromptWordListView>(this), QPointer<PromptWordEditBloc>(bloc_)),
       QStringLiteral("the next prompt word page"));
 }
 
 void PromptWordListView::render(const PromptWordEditState& s) {
-  const int windowWidth = window()->width();
-  const QString key = drawnKey(s, windowWidth);
-  if (key == drawn_ || loadingMore_) return;
-  drawn_ = key;
-  const int scroll = verticalScrollBar()->value();
-  flow_->clear();
-  while (QLayoutItem* item = states_->takeAt(0)) {
-    if (QWidget* widget = item->widget()) widget->deleteLater();
-    delete item;
-  }
   const auto sub = s.chosenSubCategory();
   // No sub category chosen (a main category without any): the list is empty and loads nothing.
   if (!sub || !sub->id) {
     hasMore_ = false;
+    reset();
+    showFooter(Footer::none);
     return;
   }
-  const auto found = s.promptListMap.find(*sub->id);
+  const std::int64_t id = *sub->id;
+  const auto found = s.promptListMap.find(id);
   const PromptWordSuperList* entry = found == s.promptListMap.end() ? nullptr : &found->second;
   const bool ok = entry ? entry->isSuc : true;
   hasMore_ = entry ? entry->hasMore : true;
-  const std::vector<PromptWordListItem> empty;
-  const std::vector<PromptWordListItem>& words = entry ? entry->list : empty;
-  if (!ok) {
-    auto* fail = new QWidget;
-    fail->setObjectName(QStringLiteral("promptListFail"));
-    auto* column = new QVBoxLayout(fail);
-    column->setSpacing(sdPx(look::itemGap));
-    auto* text = new widgets::TextView(QStringLiteral("加载超时,点击重新加载！"),
-                                       widgets::Font_Regular_400(themeColor(look::text), sd(look::failFontSize)));
-    column->addWidget(text, 0, Qt::AlignHCenter);
-    auto* retry =
-        new PillTap(I18N::text(LangKey::retry_load), true, QSize(sdPx(look::retryWidth), sdPx(look::retryHeight)),
-                    sd(look::failFontSize), [this] { loadMore(); });
-    retry->setObjectName(QStringLiteral("promptListRetry"));
-    column->addWidget(retry, 0, Qt::AlignHCenter);
-    states_->addWidget(fail, 0, Qt::AlignHCenter);
-    return;
-  }
-  if (words.empty()) {
-    states_->addWidget(listLoadingItem(), 0, Qt::AlignHCenter);
-    return;
-  }
-  const int textWidth = std::max(sdPx(40), windowWidth * 2 / 3 - sdPx(look::wordTextReserve));
+  const int count = entry && ok ? static_cast<int>(entry->list.size()) : 0;
+  const int textWidth = std::max(sdPx(40), window()->width() * 2 / 3 - sdPx(look::wordTextReserve));
   QPointer<PromptWordEditBloc> bloc(bloc_);
-  for (const PromptWordListItem& word : words) {
-    const PromptWordListItem* chosen = s.chosenWord(word.id);
+  const std::int64_t maxLevel = s.maxLevel;
+  ItemMaker maker = [bloc, maxLevel, textWidth](const PromptWordListItem& word, std::optional<std::int64_t> level) {
     WordItemLook wordLook;
     wordLook.word = word;
-    wordLook.chosen = chosen != nullptr;
-    wordLook.level = chosen ? chosen->level : word.level;
-    wordLook.maxLevel = s.maxLevel;
+    wordLook.chosen = level.has_value();
+    wordLook.level = level.value_or(word.level);
+    wordLook.maxLevel = maxLevel;
     wordLook.maxNameSize = sd(look::nameFontSize);
     wordLook.maxKeySize = sd(look::keyFontSize);
     wordLook.maxTextWidth = textWidth;
-    const bool isAdd = chosen == nullptr;
+    const bool isAdd = !level;
     wordLook.onTap = [bloc, word, isAdd] {
       if (bloc) bloc->add(PromptSelectAdd(isAdd, word));
     };
@@ -167,10 +128,17 @@ void PromptWordListView::render(const PromptWordEditState& s) {
     wordLook.onDown = [bloc, word] {
       if (bloc) bloc->add(PromptSelectFresh(false, word));
     };
-    flow_->addWidget(wordItem(wordLook));
+    return wordItem(wordLook);
+  };
+  show(QStringLiteral("%1|%2").arg(id).arg(textWidth), count, cachedWords(bloc, id), s.chosenLevels(),
+       std::move(maker));
+  if (!ok) {
+    showFooter(Footer::failure);
+  } else if (count == 0 || loadingFor_ == id) {
+    showFooter(Footer::loading);
+  } else {
+    showFooter(Footer::none);
   }
-  content_->adjustSize();
-  verticalScrollBar()->setValue(scroll);
 }
 
 }  // namespace prompt_word

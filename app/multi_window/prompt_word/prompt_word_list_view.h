@@ -1,21 +1,22 @@
 #pragma once
 
-#include <QScrollArea>
-#include <QString>
-#include <QTimer>
+#include <cstdint>
+#include <optional>
 
-class QVBoxLayout;
+#include <QString>
+
+#include "app/multi_window/prompt_word/prompt_word_widgets.h"
 
 namespace prompt_word {
 
-class FlowLayout;
 class PromptWordEditBloc;
 class PromptWordEditState;
 
 // The paged words of the chosen sub category, from the editor's page cache. A scroll that comes to
 // rest at the end asks for the next page while one may exist; a failed page shows only the failure
-// item, whose retry asks for the same page again.
-class PromptWordListView : public QScrollArea {
+// item, whose retry asks for the same page again. The loading item of a next page stays under the
+// words of the sub category it was asked for; choosing another one redraws at once.
+class PromptWordListView : public WordFlow {
   Q_OBJECT
  public:
   explicit PromptWordListView(PromptWordEditBloc* bloc, QWidget* parent = nullptr);
@@ -24,19 +25,17 @@ class PromptWordListView : public QScrollArea {
   void render(const PromptWordEditState& state);
   // The next page, as a scroll to the end asks for it; nothing while a load runs.
   void loadMore();
-  bool isLoadingMore() const { return loadingMore_; }
+  bool isLoadingMore() const { return loadingFor_.has_value(); }
 
  private:
-  void onScrolled(int value);
+  enum class Footer { none, loading, failure };
+  void showFooter(Footer footer);
 
   PromptWordEditBloc* bloc_;
-  QWidget* content_;
-  FlowLayout* flow_;
-  QVBoxLayout* states_;
-  QString drawn_;
+  // The sub category whose next page is being loaded.
+  std::optional<std::int64_t> loadingFor_;
+  Footer footer_ = Footer::none;
   bool hasMore_ = false;
-  bool loadingMore_ = false;
-  QTimer settle_;
 };
 
 }  // namespace prompt_word

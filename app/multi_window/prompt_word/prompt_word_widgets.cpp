@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "app/l10n/i18n.h"
@@ -110,6 +111,19 @@ void FlowLayout::clear() {
   }
 }
 
+void FlowLayout::replaceAt(int index, QWidget* widget) {
+  if (index < 0 || index >= items_.size()) return;
+  QLayoutItem* old = items_[index];
+  if (QWidget* gone = old->widget()) {
+    gone->hide();
+    gone->deleteLater();
+  }
+  delete old;
+  addChildWidget(widget);
+  items_[index] = new QWidgetItem(widget);
+  invalidate();
+}
+
 int FlowLayout::doLayout(const QRect& rect, bool testOnly) const {
   const QRect area = rect.marginsRemoved(contentsMargins());
   int x = area.x();
@@ -207,8 +221,8 @@ QWidget* wordItem(const WordItemLook& wordLook) {
   auto* texts = new QVBoxLayout;
   texts->setSpacing(0);
   const QColor white = themeColor(look::text);
-  texts->addWidget(new FitText(wordLook.word.name.value_or(QString()), white, wordLook.maxNameSize, sd(look::minFontSize),
-                               look::maxTextLines, wordLook.maxTextWidth));
+  texts->addWidget(new FitText(wordLook.word.name.value_or(QString()), white, wordLook.maxNameSize,
+                               sd(look::minFontSize), look::maxTextLines, wordLook.maxTextWidth));
   texts->addWidget(new FitText(wordLook.word.key.value_or(QString()), white, wordLook.maxKeySize, sd(look::minFontSize),
                                look::maxTextLines, wordLook.maxTextWidth));
   row->addLayout(texts);
@@ -235,6 +249,115 @@ QWidget* wordItem(const WordItemLook& wordLook) {
   }
   row->addWidget(cell);
   return box;
+}
+
+namespace {
+// A scroll at rest: the flow waits this long after the last scroll step before it asks for more.
+constexpr int kFlowSettleMs = 50;
+}  // namespace
+
+WordFlow::WordFlow(QWidget* parent) : QScrollArea(parent), content_(new QWidget) {
+  setFrameShape(QFrame::NoFrame);
+  setWidgetResizable(true);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  auto* column = new QVBoxLayout(content_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(sdPx(look::itemGap));
+  auto* words = new QWidget;
+  flow_ = new FlowLayout(words, sdPx(look::itemGap), sdPx(look::itemGap));
+  column->addWidget(words);
+  auto* footer = new QWidget;
+  footer_ = new QVBoxLayout(footer);
+  footer_->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(footer);
+  column->addStretch();
+  setWidget(content_);
+  settle_.setSingleShot(true);
+  settle_.setInterval(kFlowSettleMs);
+  connect(&settle_, &QTimer::timeout, this, [this] {
+    const QScrollBar* bar = verticalScrollBar();
+    if (builtCount() >= count_ && bar->value() > 0 && bar->value() >= bar->maximum()) emit endReached();
+  });
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &WordFlow::onScrolled);
+}
+
+std::optional<std::int64_t> WordFlow::levelIn(const ChosenLevels& chosen, const std::optional<std::int64_t>& id) {
+  const auto found = chosen.find(id);
+  return found == chosen.end() ? std::nullopt : std::optional<std::int64_t>(found->second);
+}
+
+void WordFlow::reset() {
+  flow_->clear();
+  built_.clear();
+  list_.clear();
+  count_ = 0;
+  verticalScrollBar()->setValue(0);
+}
+
+void WordFlow::show(const QString& list, int count, WordAt wordAt, ChosenLevels chosen, ItemMaker maker) {
+  wordAt_ = std::move(wordAt);
+  maker_ = std::move(maker);
+  chosen_ = std::move(chosen);
+  bool same = list == list_ && count >= builtCount();
+  for (int i = 0; same && i < builtCount(); ++i) {
+    const std::optional<PromptWordListItem> word = wordAt_(i);
+    same = word && word->id == built_[static_cast<std::size_t>(i)].id;
+  }
+  if (!same) {
+    flow_->clear();
+    built_.clear();
+    verticalScrollBar()->setValue(0);
+  }
+  list_ = list;
+  count_ = count;
+  // Only the items whose mark changed are made again.
+  for (int i = 0; i < builtCount(); ++i) {
+    Built& item = built_[static_cast<std::size_t>(i)];
+    const std::optional<std::int64_t> level = levelIn(chosen_, item.id);
+    if (level == item.level) continue;
+    const std::optional<PromptWordListItem> word = wordAt_(i);
+    if (!word) continue;
+    item.level = level;
+    flow_->replaceAt(i, maker_(*word, level));
+  }
+  fill();
+}
+
+void WordFlow::scheduleFill() {
+  if (fillPending_) return;
+  fillPending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    fillPending_ = false;
+    fill();
+  });
+}
+
+void WordFlow::fill() {
+  if (builtCount() >= count_ || !maker_) return;
+  const int width = std::max(1, viewport()->width());
+  const int wanted = verticalScrollBar()->value() + 3 * std::max(viewport()->height(), sdPx(100));
+  if (!built_.empty() && flow_->heightForWidth(width) >= wanted) return;
+  const int end = std::min(count_, builtCount() + kBatch);
+  for (int i = builtCount(); i < end; ++i) {
+    const std::optional<PromptWordListItem> word = wordAt_(i);
+    if (!word) break;
+    const std::optional<std::int64_t> level = levelIn(chosen_, word->id);
+    flow_->addWidget(maker_(*word, level));
+    built_.push_back({word->id, level});
+  }
+  // The next batch, if the view still is not full, after the events waiting now.
+  if (builtCount() < count_) scheduleFill();
+}
+
+void WordFlow::onScrolled(int value) {
+  if (builtCount() < count_) {
+    scheduleFill();
+    return;
+  }
+  const QScrollBar* bar = verticalScrollBar();
+  // Only the far end asks: a list resting at its start has nothing further in view.
+  if (value > 0 && value >= bar->maximum()) settle_.start();
 }
 
 PillTap::PillTap(const QString& text, bool filled, QSize size, double fontSize, std::function<void()> onTap,

@@ -1,12 +1,16 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
 #include <vector>
 
 #include <QColor>
 #include <QLabel>
 #include <QLayout>
 #include <QList>
+#include <QScrollArea>
 #include <QTimer>
 #include <QWidget>
 
@@ -34,6 +38,8 @@ class FlowLayout : public QLayout {
   QSize minimumSize() const override;
   // Deletes every item and its widget.
   void clear();
+  // Puts `widget` in the place of the item at `index`, whose widget is deleted later.
+  void replaceAt(int index, QWidget* widget);
 
  private:
   int doLayout(const QRect& rect, bool testOnly) const;
@@ -100,6 +106,64 @@ struct WordItemLook {
   std::function<void()> onDown;
 };
 QWidget* wordItem(const WordItemLook& wordLook);
+
+// The chosen words by id, each with the level of its last copy in the prompt.
+using ChosenLevels = std::map<std::optional<std::int64_t>, std::int64_t>;
+
+// A long wrap of word items that only builds what can be seen: the items that fill the view and
+// about two views below it, a bounded batch at a time, and more as the scroll nears the last one
+// built. A page of many thousand words therefore costs what a screenful costs. A redraw that keeps
+// the words rebuilds only the items whose chosen mark or level changed.
+class WordFlow : public QScrollArea {
+  Q_OBJECT
+ public:
+  // The item of one word: `level` is its chosen copy's level, none when the word is not chosen.
+  using ItemMaker = std::function<QWidget*(const PromptWordListItem& word, std::optional<std::int64_t> level)>;
+  // Word `index` of the words on show; none past their end.
+  using WordAt = std::function<std::optional<PromptWordListItem>(int index)>;
+
+  static constexpr int kBatch = 16;
+
+  explicit WordFlow(QWidget* parent = nullptr);
+
+  // Shows `count` words read through `wordAt`. `list` names what they are (a sub category or a search
+  // text, and the width they are laid out for): another list starts again at the top, the same one
+  // keeps the built items as long as its words still start with them.
+  void show(const QString& list, int count, WordAt wordAt, ChosenLevels chosen, ItemMaker maker);
+  // Takes every item away; the next show() starts at the top.
+  void reset();
+  // Items under the words (the loading and failure items).
+  QVBoxLayout* footer() const { return footer_; }
+  int builtCount() const { return static_cast<int>(built_.size()); }
+  int wordCount() const { return count_; }
+
+ signals:
+  // The scroll came to rest at the far end with every word built.
+  void endReached();
+
+ private:
+  struct Built {
+    std::optional<std::int64_t> id;
+    std::optional<std::int64_t> level;
+  };
+  static std::optional<std::int64_t> levelIn(const ChosenLevels& chosen, const std::optional<std::int64_t>& id);
+  // Builds one batch when the built items reach less than two views below the visible part.
+  void fill();
+  void scheduleFill();
+  void onScrolled(int value);
+
+  QWidget* content_;
+  FlowLayout* flow_;
+  QVBoxLayout* footer_;
+  QString list_;
+  int count_ = 0;
+  WordAt wordAt_;
+  ChosenLevels chosen_;
+  ItemMaker maker_;
+  std::vector<Built> built_;
+  bool fillPending_ = false;
+  QTimer settle_;
+};
 
 // A pill button in the accent gradient (filled) or with a white outline.
 class PillTap : public QWidget {

@@ -3,11 +3,13 @@
 // plug-in stand-in for inserts, and the main window's event server for usage events.
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QTest>
 
 #include "app/event/global_events.h"
 #include "app/l10n/i18n.h"
 #include "app/manager/art_style_manager.h"
+#include "app/manager/usr_path.h"
 #include "app/multi_window/art_merge/art_fusion_utils.h"
 #include "foundation/base/async.h"
 #include "foundation/event_wrapper/event_wrapper.h"
@@ -365,6 +367,36 @@ TEST_F(ArtMergeBlocTest, TheFiftyFirstFusionDropsTheOldestRecord) {
   const QList<ImageListItem> list = manager.getHistoryList();
   EXPECT_EQ(list.size(), 50);
   EXPECT_EQ(list.back().pid, "1");
+  bloc->close();
+}
+
+// A record the file cannot take (another window holds its lock past the wait) stays in this
+// window's list, and the designer hears it was not saved.
+TEST_F(ArtMergeBlocTest, AFusionRecordThatCannotBeWrittenStaysListedAndIsReported) {
+  ArtStyleManager& manager = ArtStyleManager::instance();
+  QFile::remove(usrPath() + QStringLiteral("/mix_history.json"));
+  ImageListItem old;
+  old.pid = QStringLiteral("old");
+  ASSERT_TRUE(base::runToCompletion(manager.insertHistory(old), kWaitMs));
+  manager.setLockTimeoutMs(50);
+  QLockFile otherWindow(usrPath() + QStringLiteral("/mix_history.json.lock"));
+  ASSERT_TRUE(otherWindow.tryLock(0));
+  auto bloc = openWithStyle(serverStyle("ink.png", 3));
+  ASSERT_TRUE(generate(*bloc));
+  ASSERT_TRUE(waitFor([&] { return bloc->toasts.contains(I18N::text(LangKey::fusion_record_not_saved)); }))
+      << bloc->toasts.join(QLatin1Char('|')).toStdString();
+  // The list is read from the file again at each redraw.
+  QList<ImageListItem> list = manager.getHistoryList();
+  ASSERT_EQ(list.size(), 2);
+  EXPECT_EQ(list.front().pid, "1000");
+  EXPECT_EQ(list.back().pid, "old");
+
+  // Deleting it takes it out of the list; the file kept only what it held.
+  otherWindow.unlock();
+  EXPECT_TRUE(base::runToCompletion(manager.deleteHistoryItem(list.front()), kWaitMs));
+  list = manager.getHistoryList();
+  ASSERT_EQ(list.size(), 1);
+  EXPECT_EQ(list.front().pid, "old");
   bloc->close();
 }
 

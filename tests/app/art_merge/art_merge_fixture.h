@@ -35,6 +35,13 @@ class RecordingArtMergeBloc : public art_merge::ArtMergeBloc {
  public:
   using ArtMergeBloc::ArtMergeBloc;
   std::optional<Json> lastRequest;
+  // Every toast the window showed, in order (a later one covers an earlier one on screen).
+  QStringList toasts;
+
+  void showToast(const QString& text) override {
+    toasts << text;
+    ArtMergeBloc::showToast(text);
+  }
 
  protected:
   void initGenerateConfig(Json& request) override {

@@ -1,5 +1,8 @@
 // The style strip and the style sheet inside a shown window, over the stand-ins: the strip's tiles,
 // the sheet's category tabs (their width, and the category they ask the service for) and a choice.
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "app/manager/art_style_manager.h"
@@ -7,6 +10,7 @@
 #include "app/multi_window/art_merge/style_panel/style_strip.h"
 #include "app/utils/overlay_host.h"
 #include "app/widgets/common/units.h"
+#include "app/widgets/image_loader/image_box.h"
 #include "tests/app/art_merge/panel_fixture.h"
 
 namespace art_merge_test {
@@ -82,7 +86,7 @@ TEST_F(StyleSheetTest, ATappedTabAsksForItsCategorysIdAndKeepsItsPosition) {
   EXPECT_EQ(requestedCategoryIds(), QStringList{QStringLiteral("11")});
   EXPECT_EQ(sheet->tabBar()->width(), widgets::sdPx(36 + 36 + 250));
 
-  tap(sheet->findChild<QWidget*>(QStringLiteral("tagTab2")));
+  QTest::mouseClick(sheet->tabBar(), Qt::LeftButton, {}, sheet->tabRect(2).center());
   ASSERT_TRUE(base::processEventsUntil([&] { return requestedCategoryIds().size() == 2; }, kWaitMs));
   EXPECT_EQ(requestedCategoryIds().last(), QStringLiteral("37"));
   EXPECT_EQ(panel->bloc()->state()->currentTag.tabIndex, 2);
@@ -123,6 +127,52 @@ TEST_F(StyleSheetTest, ATapBesideTheSheetsPanelClosesItAndKeepsTheChosenStyle) {
   settle();
   EXPECT_FALSE(panel->bloc()->state()->dialogUp);
   EXPECT_EQ(panel->bloc()->state()->currentChooseImagePath, chosen);
+  delete panel;
+}
+
+// A category of thousands of styles makes tiles, and starts picture loads, only for the rows in view.
+TEST_F(StyleSheetTest, ThousandsOfStylesMakeTilesOnlyForTheRowsInView) {
+  setCategories({{"ink", 11}});
+  setStyles(2000);
+  MoreStylePanel* panel = showPanel();
+  StyleGridBox* sheet = openSheet();
+  ASSERT_NE(sheet, nullptr);
+  const auto tiles = [&] {
+    int count = 0;
+    for (QWidget* w : sheet->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^gridTile\\d+$"))))
+      count += w->isVisibleTo(sheet) ? 1 : 0;
+    return count;
+  };
+  ASSERT_TRUE(base::processEventsUntil([&] { return tiles() > 0; }, kWaitMs));
+  EXPECT_EQ(sheet->grid()->controller->itemList.size(), 2000u);
+  EXPECT_LE(tiles(), 7 * 6);
+  EXPECT_LE(int(sheet->findChildren<widgets::ImageBox*>().size()), 7 * 6) << "pictures asked for tiles out of view";
+
+  // Scrolled to the end, the last styles have tiles and the first ones have let theirs go.
+  auto* rows = sheet->grid()->findChild<QScrollArea*>(QStringLiteral("styleGridRows"));
+  ASSERT_NE(rows, nullptr);
+  rows->verticalScrollBar()->setValue(rows->verticalScrollBar()->maximum());
+  settle();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_NE(sheet->findChild<QWidget*>(QStringLiteral("gridTile1999")), nullptr);
+  EXPECT_EQ(sheet->findChild<QWidget*>(QStringLiteral("gridTile0")), nullptr);
+  EXPECT_LE(tiles(), 7 * 6);
+  delete panel;
+}
+
+TEST_F(StyleSheetTest, ThousandsOfCategoriesOpenTheSheetOnOneTabBarThatScrolls) {
+  std::vector<std::pair<std::string, int>> many;
+  for (int i = 0; i < 3000; ++i) many.push_back({"category " + std::to_string(i), 1000 + i});
+  setCategories(many);
+  setStyles(3);
+  MoreStylePanel* panel = showPanel();
+  StyleGridBox* sheet = openSheet();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_TRUE(sheet->tabBar()->findChildren<QWidget*>().isEmpty()) << "one widget per category";
+  EXPECT_LE(sheet->tabBar()->visibleRegion().boundingRect().width(), sheet->panel()->width());
+  QTest::mouseClick(sheet->tabBar(), Qt::LeftButton, {}, sheet->tabRect(1).center());
+  ASSERT_TRUE(base::processEventsUntil([&] { return requestedCategoryIds().size() == 2; }, kWaitMs));
+  EXPECT_EQ(requestedCategoryIds().last(), QStringLiteral("1001"));
   delete panel;
 }
 

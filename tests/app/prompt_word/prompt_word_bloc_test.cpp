@@ -445,5 +445,23 @@ TEST_F(PromptWordBlocTest, ASearchAnswerForAnOlderTextIsDropped) {
   EXPECT_EQ(bloc->state()->searchPage, 0);
 }
 
+// A page holds at most its page size: what comes beyond it is left out, and the page still counts
+// as full, so the next one is asked for.
+TEST_F(PromptWordBlocTest, APageHoldsAtMostItsPageSize) {
+  service_.setData(QString::fromLatin1(ApiPath::promptList), wordPage(100, 30, 20));
+  service_.setData(QString::fromLatin1(ApiPath::promptSearch), wordPage(700, 25, 10));
+  auto bloc = openBloc();
+  ASSERT_TRUE(waitUntil([&] { return bloc->state()->promptListMap.count(11) == 1; }));
+  const PromptWordSuperList& entry = bloc->state()->promptListMap.at(11);
+  ASSERT_EQ(entry.list.size(), 20u);
+  EXPECT_EQ(entry.list.back().id, 119);
+  EXPECT_TRUE(entry.hasMore);
+  bloc->searchTextChanged(QStringLiteral("sm"));
+  ASSERT_TRUE(waitUntil([&] { return bloc->state()->showSearch; }));
+  EXPECT_EQ(bloc->state()->searchArr.size(), 10);
+  EXPECT_TRUE(bloc->state()->searchMore);
+  bloc->close();
+}
+
 }  // namespace
 }  // namespace prompt_word_test

@@ -61,6 +61,13 @@ class PromptWordViewTest : public PromptWordFixture {
     }
   }
   QPlainTextEdit* promptBox() const { return page_->view()->promptBox(); }
+  // The library word item of `key` on show (items are remade in place when their mark changes).
+  QWidget* itemOf(const QString& key) const {
+    for (QWidget* item : visible(QStringLiteral("promptWordItem"))) {
+      if (item->property("text").toString() == key) return item;
+    }
+    return nullptr;
+  }
 };
 
 TEST_F(PromptWordViewTest, GainingTheFocusTellsTheMainWindowNothing) {
@@ -175,7 +182,7 @@ TEST_F(PromptWordViewTest, LibraryWordsAreChosenAndWeighedByTheirControls) {
   // A tap on a chosen word removes it.
   click(find(QStringLiteral("promptKindPositive")));
   redraw();
-  click(visible(QStringLiteral("promptWordItem"))[0]);
+  click(itemOf(QStringLiteral("w100")));
   redraw();
   EXPECT_TRUE(state().promptArr.isEmpty());
 }
@@ -333,24 +340,148 @@ TEST_F(PromptWordViewTest, AScrollToTheEndOfTheWordsAsksForTheNextPage) {
   openPage();
   ASSERT_TRUE(waitUntil([&] {
     redraw();
-    return visible(QStringLiteral("promptWordItem")).size() == 160;
+    return !visible(QStringLiteral("promptWordItem")).isEmpty();
   }));
   QScrollBar* bar = page_->view()->tabList()->wordList()->verticalScrollBar();
   ASSERT_GT(bar->maximum(), 0) << "a full page fills more than the list's height";
   service_.setData(QString::fromLatin1(ApiPath::promptList),
                    prompt_word_test::PromptWordFixture::wordPage(260, 5, 160));
-  bar->setValue(bar->maximum());
+  // The words come in as the scroll nears them; once all are there, the end asks for the next page.
   ASSERT_TRUE(waitUntil([&] {
+    bar->setValue(bar->maximum());
     redraw();
     return visible(QStringLiteral("promptWordItem")).size() == 165;
   }));
   EXPECT_EQ(lastField(ApiPath::promptList, QStringLiteral("page")), QStringLiteral("2"));
+  EXPECT_EQ(requestCount(ApiPath::promptList), 2);
   EXPECT_FALSE(state().promptListMap.at(11).hasMore);
   const int asked = requestCount(ApiPath::promptList);
   bar->setValue(0);
   bar->setValue(bar->maximum());
   for (int i = 0; i < 10; ++i) redraw();
   EXPECT_EQ(requestCount(ApiPath::promptList), asked) << "a short page ends the list";
+}
+
+// A page of thousands of words is shown a screenful at a time: the items are made as the scroll
+// comes near them, never all at once.
+TEST_F(PromptWordViewTest, AThousandsOfWordsPageMakesItemsOnlyAsTheScrollNearsThem) {
+  service_.setData(QString::fromLatin1(ApiPath::promptList),
+                   prompt_word_test::PromptWordFixture::wordPage(100, 5000, 5000));
+  openPage();
+  ASSERT_TRUE(waitUntil([&] {
+    redraw();
+    return !visible(QStringLiteral("promptWordItem")).isEmpty();
+  }));
+  EXPECT_EQ(state().promptListMap.at(11).list.size(), 5000u);
+  const int first = visible(QStringLiteral("promptWordItem")).size();
+  EXPECT_LT(first, 400);
+  QScrollBar* bar = page_->view()->tabList()->wordList()->verticalScrollBar();
+  bar->setValue(bar->maximum());
+  for (int i = 0; i < 4; ++i) redraw();
+  const int scrolled = visible(QStringLiteral("promptWordItem")).size();
+  EXPECT_GT(scrolled, first);
+  EXPECT_LT(scrolled, 800);
+
+  // A chosen word is marked without the list being made again or moved.
+  const int at = bar->value();
+  click(visible(QStringLiteral("promptWordItem"))[0]);
+  redraw();
+  EXPECT_EQ(state().promptStr, QStringLiteral("w100,"));
+  EXPECT_EQ(visible(QStringLiteral("promptWordUp")).size(), 1);
+  EXPECT_EQ(visible(QStringLiteral("promptWordItem")).size(), scrolled);
+  EXPECT_EQ(bar->value(), at) << "the list stays where it was scrolled";
+}
+
+TEST_F(PromptWordViewTest, ThousandsOfSearchResultsMakeItemsOnlyForWhatCanBeSeen) {
+  service_.setData(QString::fromLatin1(ApiPath::promptSearch),
+                   prompt_word_test::PromptWordFixture::wordPage(700, 3000, 3000));
+  openPage();
+  QLineEdit* input = page_->view()->searchInput();
+  input->setFocus();
+  QTest::keyClicks(input, QStringLiteral("sm"));
+  ASSERT_TRUE(waitUntil([&] {
+    redraw();
+    return !visible(QStringLiteral("promptSearchItem")).isEmpty();
+  }));
+  EXPECT_EQ(state().searchArr.size(), 3000);
+  EXPECT_LT(visible(QStringLiteral("promptSearchItem")).size(), 400);
+}
+
+// Tapping another sub category while a next page of the one before is loading shows the new one at
+// once: the old words must not stay on screen to be tapped.
+TEST_F(PromptWordViewTest, AnotherSubCategoryIsDrawnAtOnceWhileAPageLoadRuns) {
+  service_.setData(QString::fromLatin1(ApiPath::promptList),
+                   prompt_word_test::PromptWordFixture::wordPage(100, 30, 30));
+  openPage();
+  prompt_word::PromptWordListView* list = page_->view()->tabList()->wordList();
+  ASSERT_TRUE(waitUntil([&] {
+    redraw();
+    return visible(QStringLiteral("promptWordItem")).size() == 30;
+  }));
+  service_.setDelayMs(QString::fromLatin1(ApiPath::promptList), 3000);
+  list->loadMore();
+  ASSERT_TRUE(list->isLoadingMore());
+  click(visible(QStringLiteral("promptSubTab"))[1]);
+  redraw();
+  EXPECT_EQ(state().secondTabCurrent, 1);
+  EXPECT_TRUE(visible(QStringLiteral("promptWordItem")).isEmpty()) << "the words of the sub category before";
+  EXPECT_EQ(visible(QStringLiteral("promptListLoading")).size(), 1);
+
+  // Both answers land under their own sub categories; the list shows the one chosen.
+  ASSERT_TRUE(waitUntil([&] {
+    redraw();
+    return !list->isLoadingMore() && state().promptListMap.count(12) == 1;
+  }));
+  redraw();
+  EXPECT_EQ(state().promptListMap.at(11).page, 2);
+  EXPECT_EQ(visible(QStringLiteral("promptWordItem")).size(), 30);
+  EXPECT_EQ(visible(QStringLiteral("promptWordItem")).size(), int(state().promptListMap.at(12).list.size()));
+}
+
+TEST_F(PromptWordViewTest, ANewSearchTextTakesTheOldResultsAwayAtOnce) {
+  service_.setData(QString::fromLatin1(ApiPath::promptSearch),
+                   prompt_word_test::PromptWordFixture::wordPage(700, 2, 20));
+  openPage();
+  QLineEdit* input = page_->view()->searchInput();
+  input->setFocus();
+  QTest::keyClicks(input, QStringLiteral("sm"));
+  ASSERT_TRUE(waitUntil([&] {
+    redraw();
+    return visible(QStringLiteral("promptSearchItem")).size() == 2;
+  }));
+  service_.setDelayMs(QString::fromLatin1(ApiPath::promptSearch), 2000);
+  QTest::keyClicks(input, QStringLiteral("x"));
+  redraw();
+  EXPECT_TRUE(visible(QStringLiteral("promptSearchItem")).isEmpty()) << "results of \"sm\" while \"smx\" is searched";
+  EXPECT_TRUE(find(QStringLiteral("promptSearchBox"))->isVisible());
+  ASSERT_TRUE(waitUntil([&] {
+    redraw();
+    return visible(QStringLiteral("promptSearchItem")).size() == 2;
+  }));
+  EXPECT_EQ(lastField(ApiPath::promptSearch, QStringLiteral("search")), QStringLiteral("smx"));
+}
+
+// An answer the window refuses (not the service's envelope) still ends in the list's failure item
+// and the search box's no-result state, never in a silent screen.
+TEST_F(PromptWordViewTest, RefusedAnswersShowTheFailureItemAndTheNoResultState) {
+  openPage();
+  ASSERT_TRUE(waitUntil([&] { return visible(QStringLiteral("promptWordItem")).size() == 2; }));
+  service_.setRawBody(QString::fromLatin1(ApiPath::promptList), QByteArray("{\"code\": 1, \"data\": [[[["));
+  service_.setRawBody(QString::fromLatin1(ApiPath::promptSearch), QByteArray("not json"));
+  click(visible(QStringLiteral("promptSubTab"))[1]);
+  ASSERT_TRUE(waitUntil([&] {
+    redraw();
+    return visible(QStringLiteral("promptListFail")).size() == 1;
+  }));
+  QLineEdit* input = page_->view()->searchInput();
+  input->setFocus();
+  QTest::keyClicks(input, QStringLiteral("s"));
+  // Once the answer is in, the box is on show without waiting for some other redraw.
+  ASSERT_TRUE(waitUntil([&] { return state().showSearch && state().searchesRunning == 0; }));
+  redraw();
+  EXPECT_TRUE(find(QStringLiteral("promptSearchBox"))->isVisible());
+  EXPECT_TRUE(find(QStringLiteral("promptNoResult"))->isVisible());
+  EXPECT_TRUE(visible(QStringLiteral("promptSearchItem")).isEmpty());
 }
 
 TEST_F(PromptWordViewTest, ALanguageChangeForThisWindowRedrawsItsTexts) {

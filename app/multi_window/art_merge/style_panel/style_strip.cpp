@@ -1,13 +1,17 @@
 #include "app/multi_window/art_merge/style_panel/style_strip.h"
 
 #include <chrono>
+#include <map>
 
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "app/event/global_events.h"
@@ -25,6 +29,7 @@
 #include "app/widgets/image_loader/image_loader_x.h"
 #include "foundation/base/async.h"
 #include "foundation/log_wrapper/log_x.h"
+#include "foundation/widget_collections/base_button_tap.h"
 #include "foundation/widget_collections/scale_tap.h"
 
 namespace art_merge {
@@ -138,37 +143,64 @@ class Stack : public QWidget {
 
 QSize tileSize() { return QSize(sdPx(look::tile), sdPx(look::tile)); }
 
-// The selected category tab's mark: half the tab wide, centred, on the tab's bottom edge.
-class TagTab : public QWidget {
+// The category tabs in one painted strip: a service may list thousands of categories, and one
+// widget per tab made the sheet take seconds to open. Only the tabs in the exposed part are drawn;
+// a tap goes through the window's tap debounce like every other tile.
+class TagTabStrip : public QWidget {
  public:
-  TagTab(const QString& name, bool selected, int width) : name_(name), selected_(selected) {
+  // Every tab takes an equal share of `barWidth`.
+  TagTabStrip(std::vector<QString> names, int selected, qint64 barWidth, std::function<void(int)> onTap)
+      : names_(std::move(names)), selected_(selected), onTap_(std::move(onTap)) {
     setAttribute(Qt::WA_TranslucentBackground);
-    setFixedSize(width, sdPx(look::tabHeight));
-    setProperty("selected", selected);
+    const qint64 width = std::min<qint64>(barWidth, QWIDGETSIZE_MAX);
+    tabWidth_ = static_cast<int>(std::max<qint64>(1, width / std::max<qint64>(1, qint64(names_.size()))));
+    setFixedSize(static_cast<int>(width), sdPx(look::tabHeight));
+    setCursor(Qt::PointingHandCursor);
+  }
+
+  QRect tabRect(int index) const { return QRect(index * tabWidth_, 0, tabWidth_, height()); }
+  int tabAt(QPoint at) const {
+    const int index = at.x() / tabWidth_;
+    return at.x() >= 0 && index < static_cast<int>(names_.size()) && rect().contains(at) ? index : -1;
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent* event) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const widgets::TextStyle style = widgets::Font_Regular_400(themeColor(look::text), sd(14));
-    widgets::paintText(painter, QRectF(rect()).adjusted(0, 0, 0, -sd(look::indicatorHeight)), name_, style);
-    if (!selected_) return;
-    const double w = width() / 2.0;
-    const double h = sd(look::indicatorHeight);
-    const QRectF bar((width() - w) / 2.0, height() - h, w, h);
-    QLinearGradient gradient(bar.left(), 0, bar.right(), 0);
-    gradient.setColorAt(0, themeColor(look::selectStart));
-    gradient.setColorAt(1, themeColor(look::selectEnd));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(gradient);
-    const double r = std::min(sd(look::indicatorRadius), h / 2.0);
-    painter.drawRoundedRect(bar, r, r);
+    const int first = std::max(0, event->rect().left() / tabWidth_);
+    const int last = std::min(static_cast<int>(names_.size()) - 1, event->rect().right() / tabWidth_);
+    for (int i = first; i <= last; ++i) {
+      const QRectF tab = tabRect(i);
+      widgets::paintText(painter, tab.adjusted(0, 0, 0, -sd(look::indicatorHeight)), names_[i], style);
+      if (i != selected_) continue;
+      const double w = tab.width() / 2.0;
+      const double h = sd(look::indicatorHeight);
+      const QRectF bar(tab.left() + (tab.width() - w) / 2.0, tab.bottom() - h, w, h);
+      QLinearGradient gradient(bar.left(), 0, bar.right(), 0);
+      gradient.setColorAt(0, themeColor(look::selectStart));
+      gradient.setColorAt(1, themeColor(look::selectEnd));
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(gradient);
+      const double r = std::min(sd(look::indicatorRadius), h / 2.0);
+      painter.drawRoundedRect(bar, r, r);
+    }
+  }
+  void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    event->accept();
+    const int index = tabAt(event->position().toPoint());
+    if (event->button() != Qt::LeftButton || index < 0 || !onTap_) return;
+    const auto onTap = onTap_;
+    widget_collections::base_button_tap::ValidHit([onTap, index] { onTap(index); });
   }
 
  private:
-  QString name_;
-  bool selected_;
+  std::vector<QString> names_;
+  int selected_;
+  int tabWidth_;
+  std::function<void(int)> onTap_;
 };
 
 // The sheet's panel: rounded at the top, the sheet's grey.
@@ -185,6 +217,86 @@ class SheetPanel : public QWidget {
     path.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, r), r, r);
     painter.fillPath(path, themeColor(look::sheetFill));
   }
+};
+
+// A grid of equal tiles that makes only the tiles of the rows in view (and one row either side)
+// and lets go of the others as they scroll out, so a category of twenty thousand styles costs what
+// three rows cost, and only the tiles in view load their pictures.
+class RowsInView : public QScrollArea {
+ public:
+  using TileMaker = std::function<QWidget*(int index)>;
+
+  RowsInView(int count, int columns, int rowHeight, TileMaker maker)
+      : count_(std::max(0, count)),
+        columns_(std::max(1, columns)),
+        rowHeight_(std::max(1, rowHeight)),
+        maker_(std::move(maker)),
+        body_(new QWidget) {
+    setObjectName(QStringLiteral("styleGridRows"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(false);
+    setAttribute(Qt::WA_TranslucentBackground);
+    viewport()->setAutoFillBackground(false);
+    body_->setAutoFillBackground(false);
+    setWidget(body_);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { place(); });
+  }
+
+  int tileCount() const { return static_cast<int>(tiles_.size()); }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QScrollArea::resizeEvent(event);
+    const int rows = (count_ + columns_ - 1) / columns_;
+    body_->resize(viewport()->width(), rows * rowHeight_);
+    place();
+  }
+  bool viewportEvent(QEvent* event) override {
+    if (event->type() == QEvent::Resize) place();
+    return QScrollArea::viewportEvent(event);
+  }
+
+ private:
+  void place() {
+    // The scroll bar's coming or going changes the room beside it.
+    if (body_->width() != viewport()->width()) body_->resize(viewport()->width(), body_->height());
+    const int columnWidth = viewport()->width() / columns_;
+    const int top = verticalScrollBar()->value();
+    const int firstRow = std::max(0, top / rowHeight_ - 1);
+    const int lastRow = (top + viewport()->height()) / rowHeight_ + 1;
+    const int first = firstRow * columns_;
+    const int end = std::min(count_, (lastRow + 1) * columns_);
+    for (auto it = tiles_.begin(); it != tiles_.end();) {
+      if (it->first < first || it->first >= end) {
+        it->second->hide();
+        it->second->deleteLater();
+        it = tiles_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    for (int i = first; i < end; ++i) {
+      auto& tile = tiles_[i];
+      if (!tile) {
+        tile = maker_(i);
+        tile->setParent(body_);
+      }
+      const QSize size = tile->sizeHint().isValid() ? tile->sizeHint() : QSize(columnWidth, rowHeight_);
+      const int row = i / columns_;
+      const int column = i % columns_;
+      tile->setGeometry(column * columnWidth + (columnWidth - size.width()) / 2, row * rowHeight_, size.width(),
+                        size.height());
+      tile->show();
+    }
+  }
+
+  int count_;
+  int columns_;
+  int rowHeight_;
+  TileMaker maker_;
+  QWidget* body_;
+  std::map<int, QWidget*> tiles_;
 };
 
 }  // namespace
@@ -328,6 +440,25 @@ QCoro::Task<MixStyle> PanelSuperList::getItemData(int) {
   co_return styles;
 }
 
+int PanelSuperList::tilesInView() const {
+  const auto* rows = dynamic_cast<const RowsInView*>(rows_.data());
+  return rows ? rows->tileCount() : 0;
+}
+
+QWidget* PanelSuperList::childBuilder(widget_collections::SuperListState state) {
+  const int count = static_cast<int>(controller->itemList.size());
+  auto* rows = new RowsInView(count, crossAxisCount(), sdPx(look::gridTileHeight), [this](int index) -> QWidget* {
+    // A grid of a category left behind may still scroll before it goes.
+    if (index >= static_cast<int>(controller->itemList.size())) return new QWidget();
+    return childItemBuilder(this, index);
+  });
+  rows_ = rows;
+  if (controller->scrollController) controller->scrollController->attach(rows);
+  const widgets::LoadingStyle style{listViewScene(), std::nullopt};
+  auto reload = [this] { base::launch(loadData(), QStringLiteral("reloading a list")); };
+  return widgets::SuperListViewWrapper::builder(state, rows, reload, reload, style);
+}
+
 QWidget* PanelSuperList::childItemBuilder(QWidget*, int index) {
   const PicItem item = controller->itemList.at(static_cast<std::size_t>(index));
   const QString url = ArtStyleManager::stylePictureUrl(item);
@@ -385,7 +516,22 @@ void StyleGridBox::build() {
   inside->setContentsMargins(sdPx(12), sdPx(5), sdPx(12), 0);
   inside->setSpacing(sdPx(3));
   tabBar_ = TagTabBar();
-  inside->addWidget(tabBar_, 0, Qt::AlignHCenter);
+  const int room = panel_->width() - sdPx(24);
+  if (tabBar_->width() > room) {
+    // More categories than the panel is wide: the bar scrolls sideways, from its first tab.
+    auto* scroller = new QScrollArea();
+    scroller->setObjectName(QStringLiteral("tagTabScroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setAttribute(Qt::WA_TranslucentBackground);
+    scroller->viewport()->setAutoFillBackground(false);
+    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setFixedSize(room, tabBar_->height());
+    scroller->setWidget(tabBar_);
+    inside->addWidget(scroller, 0, Qt::AlignHCenter);
+  } else {
+    inside->addWidget(tabBar_, 0, Qt::AlignHCenter);
+  }
   if (!grid_) {
     grid_ = new PanelSuperList(context_, [this] { close(); });
     grid_->setStyleSheet(
@@ -413,28 +559,27 @@ void StyleGridBox::build() {
 
 QWidget* StyleGridBox::TagTabBar() {
   const std::vector<MixType>& types = ArtStyleManager::instance().styleTypes;
-  auto* bar = new QWidget();
-  bar->setObjectName(QStringLiteral("tagTabBar"));
-  bar->setAttribute(Qt::WA_TranslucentBackground);
   if (types.empty()) {
+    auto* bar = new QWidget();
+    bar->setObjectName(QStringLiteral("tagTabBar"));
+    bar->setAttribute(Qt::WA_TranslucentBackground);
     bar->setFixedSize(0, 0);
     return bar;
   }
-  const int width = sdPx(tagBarWidth(types));
-  bar->setFixedSize(width, sdPx(look::tabHeight));
-  auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
-  const int count = static_cast<int>(types.size());
-  const int selected = context_.current().tabController()->index;
-  for (int i = 0; i < count; ++i) {
-    auto* tab = new CommonTap(
-        [this, i] { base::launch(selectTab(i), QStringLiteral("changing the style category")); },
-        new TagTab(types[static_cast<std::size_t>(i)].name.value_or(QString()), i == selected, width / count));
-    tab->setObjectName(QStringLiteral("tagTab%1").arg(i));
-    row->addWidget(tab);
-  }
+  std::vector<QString> names;
+  names.reserve(types.size());
+  for (const MixType& type : types) names.push_back(type.name.value_or(QString()));
+  const qint64 width = qRound64(sd(tagBarWidth(types)));
+  auto* bar = new TagTabStrip(std::move(names), context_.current().tabController()->index, width, [this](int i) {
+    base::launch(selectTab(i), QStringLiteral("changing the style category"));
+  });
+  bar->setObjectName(QStringLiteral("tagTabBar"));
   return bar;
+}
+
+QRect StyleGridBox::tabRect(int index) const {
+  const auto* strip = dynamic_cast<const TagTabStrip*>(tabBar_);
+  return strip ? strip->tabRect(index) : QRect();
 }
 
 QCoro::Task<void> StyleGridBox::selectTab(int index) {

@@ -76,16 +76,22 @@ class PanelSuperList : public widgets::HeaderAndFooterStaggeredListView<PanelSup
 
   int crossAxisCount() const override { return 7; }
   widgets::ListViewScene listViewScene() const override { return widgets::ListViewScene::MORE_STYLE; }
+  // The tiles that exist now: those of the rows in view and one row either side. Only these load
+  // their pictures.
+  int tilesInView() const;
 
  protected:
   void viewInit() override {}
   QCoro::Task<MixStyle> getItemData(int page) override;
   std::vector<PicItem> dataSource(const MixStyle& answer) override { return answer.list; }
   QWidget* childItemBuilder(QWidget* context, int index) override;
+  // A category may hold thousands of styles: the grid makes tiles only for the rows in view.
+  QWidget* childBuilder(widget_collections::SuperListState state) override;
 
  private:
   StyleContext context_;
   std::function<void()> onChosen_;
+  QPointer<QWidget> rows_;
 };
 
 // The style sheet: a panel of category tabs over the grid near the bottom of the window; a tap
@@ -97,6 +103,8 @@ class StyleGridBox : public QWidget {
 
   QWidget* panel() const { return panel_; }
   QWidget* tabBar() const { return tabBar_; }
+  // Where tab `index` lies in the tab bar.
+  QRect tabRect(int index) const;
   PanelSuperList* grid() const { return grid_; }
   QCoro::Task<void> selectTab(int index);
   void close();
