@@ -74,15 +74,13 @@ void registerPlatformManager() {
 }
 
 // The platform's back request, once no page is left to pop, asks whether to quit. The caller is the
-// window's platform bridge, which lives as long as the window.
+// window's platform bridge, which lives as long as the window. Its "showing" flag is cleared however
+// the dialog goes, a tap on the mask included, or the next back request would find it still set.
 void installQuitDialog() {
   platform::PlatformCaller::setQuitDialogPresenter([](platform::PlatformCaller& caller) {
     platform::PlatformCaller* bridge = &caller;
     dialogs::TipDialogWidgets::showQuitDialog(
-        [bridge] {
-          bridge->isQuitDialogShowing = false;
-          QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-        },
+        [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); }, {},
         [bridge] { bridge->isQuitDialogShowing = false; });
   });
 }

@@ -31,6 +31,7 @@ set(LUMETRA_STORE_KEY_TEXT "lmtr5" CACHE STRING "Five-character key text of the 
 set(LUMETRA_SHOW_SETTINGS_SWITCH_ROW OFF CACHE BOOL "Settings screen shows its switch row")
 set(LUMETRA_LIST_ITEM_ANIMATION_MS 10 CACHE STRING "Staggered list item animation per item, ms")
 set(LUMETRA_STYLE_IMAGE_BASE "https://files.lumetra.app" CACHE STRING "Base address of the style-fusion pictures")
+set(LUMETRA_HELP_DOC_URL "https://docs.lumetra.app/help/index.html" CACHE STRING "Online help document, opened at an anchor per help entry")
 # Hosts are kept base64-encoded in the binary.
 set(LUMETRA_DOMAIN_RELEASE "api.lumetra.app" CACHE STRING "Account service host, release deployment")
 set(LUMETRA_DOMAIN_DEBUG "api-test.lumetra.app" CACHE STRING "Account service host, test deployment")

@@ -61,6 +61,7 @@ BuildConfig BuildConfig::load() {
   c.showSettingsSwitchRow = kShowSettingsSwitchRow;
   c.listItemAnimationMs = kListItemAnimationMs;
   c.styleImageBase = QString::fromUtf8(kStyleImageBase);
+  c.helpDocUrl = QString::fromUtf8(kHelpDocUrl);
   c.domainReleaseB64 = QString::fromUtf8(kDomainReleaseB64);
   c.domainDebugB64 = QString::fromUtf8(kDomainDebugB64);
   c.webUrlReleaseB64 = QString::fromUtf8(kWebUrlReleaseB64);
@@ -97,6 +98,7 @@ void BuildConfig::applyOverrides(const Json& o) {
   take(o, "psEventPort", psEventPort);
   take(o, "debugWindowName", debugWindowName);
   take(o, "styleImageBase", styleImageBase);
+  take(o, "helpDocUrl", helpDocUrl);
   // Hosts arrive in plain text in an overrides file and are kept encoded like the built-in ones.
   auto takeHost = [&o](const char* key, QString& encoded) {
     if (o.contains(key) && o.at(key).is_string())

@@ -34,6 +34,8 @@ struct BuildConfig {
   bool showSettingsSwitchRow = false;
   int listItemAnimationMs = 10;
   QString styleImageBase;
+  // The online help document, without an anchor.
+  QString helpDocUrl;
   // Hosts are kept base64-encoded in the binary and decoded on read.
   QString domainReleaseB64;
   QString domainDebugB64;

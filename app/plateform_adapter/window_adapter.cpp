@@ -25,8 +25,9 @@ QCoro::Task<void> WindowAdapter::setSize(SizeArgs args) {
   WindowOptions options;
   options.size = QSizeF(args.width, args.height);
   options.center = false;
-  options.minimumSize = options.size;
-  options.maximumSize = QSizeF(args.width * 1.2, args.height * 1.2);
+  const QSizeF limits = args.limitsFrom.isEmpty() ? options.size : args.limitsFrom;
+  options.minimumSize = limits;
+  options.maximumSize = limits * 1.2;
   options.alwaysOnTop = BuildConfig::get().mainAlwaysOnTop;
   options.transparentBackground = true;
   options.skipTaskbar = false;

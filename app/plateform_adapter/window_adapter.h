@@ -24,6 +24,8 @@ class WindowAdapter {
     double height = 633;
     bool frameless = false;
     std::function<void()> callback;
+    // The size the limits rest on (minimum = it, maximum = 1.2 times it); empty: width x height.
+    QSizeF limitsFrom;
   };
   // Hands the main window's options to the window manager and registers its ready step;
   // returns before the window is ready.

@@ -21,9 +21,12 @@ QCoro::Task<void> WindowManager::ensureInitialized() { co_return; }
 
 void WindowManager::waitUntilReadyToShow(const WindowOptions& o, std::function<QCoro::Task<void>()> readyStep) {
   if (window_) {
-    window_->resize(o.size.toSize());
+    // The limits before the size, and the old ones out of the way first: a window coming back from the
+    // ball would otherwise be held to the ball's limits, and one going to the ball to the window's.
+    window_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     window_->setMinimumSize(o.minimumSize.toSize());
     window_->setMaximumSize(o.maximumSize.toSize());
+    window_->resize(o.size.toSize());
     window_->setAttribute(Qt::WA_TranslucentBackground, o.transparentBackground);
     setFlag(Qt::WindowStaysOnTopHint, o.alwaysOnTop);
     setFlag(Qt::Tool, o.skipTaskbar);

@@ -37,18 +37,19 @@ Outcome installerChecks(Context& context, int megabytes) {
   options.os = OsKind::linux;
   dialogs::AppUpgradeFlow flow(entity, options);
   bool installed = false;
+  // The install button is tapped once the confirm button's check has found the file good (or not).
+  QObject::connect(&flow, &dialogs::AppUpgradeFlow::changed, &flow, [&] {
+    if (flow.phase() == dialogs::AppUpgradeFlow::Phase::downloading) return;
+    QObject::disconnect(&flow, &dialogs::AppUpgradeFlow::changed, &flow, nullptr);
+    base::launch(
+        [](QPointer<dialogs::AppUpgradeFlow> target, bool* done) -> QCoro::Task<void> {
+          if (target) co_await target->install();
+          *done = true;
+        }(&flow, &installed),
+        QStringLiteral("install"));
+  });
   Outcome outcome = measureUntil(
-      context,
-      [&] {
-        flow.clickDownload();
-        base::launch(
-            [](QPointer<dialogs::AppUpgradeFlow> target, bool* done) -> QCoro::Task<void> {
-              if (target) co_await target->install();
-              *done = true;
-            }(&flow, &installed),
-            QStringLiteral("install"));
-      },
-      [&] { return installed; });
+      context, [&] { flow.clickDownload(); }, [&] { return installed; });
   if (flow.phase() != dialogs::AppUpgradeFlow::Phase::ready) outcome.note = QStringLiteral("installer not accepted");
   return outcome;
 }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLayout>
+#include <QPainter>
 #include <QPixmap>
 #include <QVBoxLayout>
 
@@ -120,5 +121,25 @@ void Gallery::shot(const QString& name, QWidget* view, QSize size, QColor backgr
 }
 
 void Gallery::shotWindow(const QString& name, QWidget* window) { save(name, window); }
+
+void Gallery::shotScreen(const QString& name, QWidget* window, const QList<QWidget*>& popups) {
+  if (popups.isEmpty()) return save(name, window);
+  freezeDots(window);
+  const QPoint origin = window->mapToGlobal(QPoint(0, 0));
+  QRect area(origin, window->size());
+  for (const QWidget* popup : popups) area |= popup->frameGeometry();
+  const qreal ratio = window->devicePixelRatioF();
+  QPixmap picture(area.size() * ratio);
+  picture.setDevicePixelRatio(ratio);
+  picture.fill(defaultBackground());
+  {
+    QPainter painter(&picture);
+    painter.drawPixmap(origin - area.topLeft(), window->grab());
+    for (QWidget* popup : popups) painter.drawPixmap(popup->pos() - area.topLeft(), popup->grab());
+  }
+  const QString file = fileFor(name);
+  if (!picture.save(file)) qWarning("cannot write %s", qPrintable(file));
+  written_ << file;
+}
 
 }  // namespace ui_gallery

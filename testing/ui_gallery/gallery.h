@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QDir>
+#include <QList>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -73,6 +74,9 @@ class Gallery {
             int settleMs = 60);
   // A window already on screen (a menu, a tip bubble), written as it is; the caller keeps it.
   void shotWindow(const QString& name, QWidget* window);
+  // `window` as the screen shows it with `popups` (menus it opened) over it at their places; the
+  // picture grows to hold a popup that reaches past the window. The caller keeps them all.
+  void shotScreen(const QString& name, QWidget* window, const QList<QWidget*>& popups);
 
   // Runs the event loop for `ms`, so taps, animations and loads can happen between shots.
   static void wait(int ms);

@@ -15,13 +15,15 @@ namespace {
 
 // The window manager applies a size only once the window is ready, so the size goes in twice: the
 // second time with the step that runs when the window reports ready.
-QCoro::Task<void> resizeMainWindow(QSizeF size, bool frameless, std::function<void()> onReady) {
+QCoro::Task<void> resizeMainWindow(widgets::FloatingModeSwitch::Sizing next, std::function<void()> onReady) {
   using plateform_adapter::WindowAdapter;
+  const QSizeF size = next.size;
   // The tasks are named: g++ 12 destroys temporaries of a co_await expression twice.
-  auto first = WindowAdapter::setSize(WindowAdapter::SizeArgs{size.width(), size.height(), frameless, nullptr});
+  auto first = WindowAdapter::setSize(
+      WindowAdapter::SizeArgs{size.width(), size.height(), next.frameless, nullptr, next.limitsFrom});
   co_await std::move(first);
-  auto second =
-      WindowAdapter::setSize(WindowAdapter::SizeArgs{size.width(), size.height(), frameless, std::move(onReady)});
+  auto second = WindowAdapter::setSize(
+      WindowAdapter::SizeArgs{size.width(), size.height(), next.frameless, std::move(onReady), next.limitsFrom});
   co_await std::move(second);
 }
 
@@ -66,7 +68,7 @@ QCoro::Task<void> AppBloc::switchMode() {
     if (alive) _globalRefresh();
   };
   auto switching = widgets::FloatingModeSwitch::exchange(
-      nullptr, [onReady](QSizeF size, bool frameless) { return resizeMainWindow(size, frameless, onReady); });
+      nullptr, [onReady](widgets::FloatingModeSwitch::Sizing next) { return resizeMainWindow(next, onReady); });
   co_await std::move(switching);
 }
 

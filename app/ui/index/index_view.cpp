@@ -367,16 +367,8 @@ QPlainTextEdit* IndexView::buildPromptInput(bool negative) {
 void IndexView::onPromptEdited(bool negative) {
   if (syncingText_) return;
   QPlainTextEdit* field = negative ? negativePromptField_ : promptField_;
+  // The text has no limit of lines or length: the box shows what fits and scrolls the rest.
   QString text = field->toPlainText();
-  // Past the line limit the field keeps what it had.
-  if (text.count(QLatin1Char('\n')) >= tm::promptMaxLines) {
-    const IndexState::TextCtrl& ctrl = negative ? state_->negativePromptEditCtrl : state_->promptEditCtrl;
-    syncingText_ = true;
-    field->setPlainText(ctrl->text());
-    field->moveCursor(QTextCursor::End);
-    syncingText_ = false;
-    return;
-  }
   if (negative) {
     state_->negativePromptEditCtrl->setText(text);
     panel_.aiParams.negativePrompt = text;

@@ -35,7 +35,7 @@ SettingsBloc::SettingsBloc(router_wrapper::RouteSettings settings)
 
 void SettingsBloc::refresh() { add(SettingsRefreshEvent{}); }
 
-QString SettingsBloc::helpUrl() { return QString::fromLatin1(dialogs::help_doc::kDocumentUrl); }
+QString SettingsBloc::helpUrl() { return dialogs::help_doc::documentUrl(); }
 
 void SettingsBloc::tapMenuItem(MenuItemType type) {
   switch (type) {

@@ -49,6 +49,14 @@ QCoro::Task<void> startInstallerFile(QString path, OsKind os) {
   }
 }
 
+// Whether the file at `path` has the digest `md5`; read on a worker thread. Touches nothing of the
+// flow, which may be gone when the answer comes.
+QCoro::Task<bool> installerDigestIs(QString path, QString md5) {
+  auto hashing = installer_file::md5OfInWorker(std::move(path));
+  const std::optional<QString> digest = co_await std::move(hashing);
+  co_return digest.has_value() && *digest == md5;
+}
+
 }  // namespace
 
 QString upgradeProgressText(qint64 received, qint64 total) {
@@ -76,27 +84,36 @@ void AppUpgradeFlow::setPhase(Phase phase, double progress, QString text) {
   emit changed();
 }
 
-bool AppUpgradeFlow::hasAnnouncedDigest(const QString& path) const {
-  const std::optional<QString> digest = installer_file::md5Of(path);
-  return digest && *digest == entity_.md5;
-}
-
 void AppUpgradeFlow::clickDownload() {
   if (phase_ != Phase::offer) return;
   setPhase(Phase::downloading, 0, QStringLiteral("0%"));
   const QString folder = options_.downloadFolder ? options_.downloadFolder() : installer_file::downloadFolder();
   filePath_ = folder + u'/' + installer_file::nameFromUrl(entity_.url, options_.os);
-  if (QFileInfo(filePath_).isFile() && hasAnnouncedDigest(filePath_)) {
-    setPhase(Phase::ready, 1, QStringLiteral("100.0%"));
-    return;
-  }
-  const QString url = entity_.url + QStringLiteral("?v=") + QString::number(QDateTime::currentMSecsSinceEpoch());
-  base::launch(download(url, filePath_), QStringLiteral("upgrade download"));
-}
-
-QCoro::Task<void> AppUpgradeFlow::download(QString url, QString path) {
+  // One token covers the check of a file already there and the download after it.
   auto token = std::make_shared<netx_wrapper::NetXCancelToken>();
   cancelToken_ = token;
+  base::launch(useOrDownload(filePath_, token), QStringLiteral("upgrade download"));
+}
+
+QCoro::Task<void> AppUpgradeFlow::useOrDownload(QString path, std::shared_ptr<netx_wrapper::NetXCancelToken> token) {
+  QPointer<AppUpgradeFlow> self(this);
+  if (QFileInfo(path).isFile()) {
+    auto checking = installerDigestIs(path, entity_.md5);
+    const bool isVerified = co_await std::move(checking);
+    if (token->isCancelled() || !self) co_return;
+    if (isVerified) {
+      cancelToken_.reset();
+      setPhase(Phase::ready, 1, QStringLiteral("100.0%"));
+      co_return;
+    }
+  }
+  const QString url = entity_.url + QStringLiteral("?v=") + QString::number(QDateTime::currentMSecsSinceEpoch());
+  auto downloading = download(url, path, token);
+  co_await std::move(downloading);
+}
+
+QCoro::Task<void> AppUpgradeFlow::download(QString url, QString path,
+                                           std::shared_ptr<netx_wrapper::NetXCancelToken> token) {
   auto request = std::make_shared<DownloadRequest>(url, path);
   request->cancelToken = token;
   QPointer<AppUpgradeFlow> self(this);
@@ -108,14 +125,19 @@ QCoro::Task<void> AppUpgradeFlow::download(QString url, QString path) {
   const auto result = co_await std::move(downloading);
   // Cancelled: the dialog is closing or gone, and there is nobody to tell.
   if (token->isCancelled() || !self) co_return;
-  cancelToken_.reset();
   if (!result) {
+    cancelToken_.reset();
     backToOffer(I18N::text(l10n::LangKey::net_error_try3));
     co_return;
   }
   // NetX.download has closed the file and moved it into place: the digest covers the whole file.
-  if (!hasAnnouncedDigest(path)) {
-    LogX::w(QStringLiteral("upgrade: the downloaded installer's digest is not ") + entity_.md5);
+  const QString md5 = entity_.md5;
+  auto checking = installerDigestIs(path, md5);
+  const bool isVerified = co_await std::move(checking);
+  if (token->isCancelled() || !self) co_return;
+  cancelToken_.reset();
+  if (!isVerified) {
+    LogX::w(QStringLiteral("upgrade: the downloaded installer's digest is not ") + md5);
     QFile::remove(path);
     backToOffer(I18N::text(l10n::LangKey::now_error));
     co_return;
@@ -136,13 +158,22 @@ void AppUpgradeFlow::backToOffer(const QString& toast) {
 }
 
 QCoro::Task<void> AppUpgradeFlow::install() {
-  if (phase_ != Phase::ready) co_return;
-  if (!hasAnnouncedDigest(filePath_)) {
+  if (phase_ != Phase::ready || isCheckingInstall_) co_return;
+  isCheckingInstall_ = true;
+  QPointer<AppUpgradeFlow> self(this);
+  const QString path = filePath_;
+  const OsKind os = options_.os;
+  auto checking = installerDigestIs(path, entity_.md5);
+  const bool isVerified = co_await std::move(checking);
+  // The dialog left while the file was read: nobody asks for the installer any more.
+  if (!self) co_return;
+  isCheckingInstall_ = false;
+  if (!isVerified) {
     // Changed or removed since it was checked: never run it; a new download can replace it.
     backToOffer(I18N::text(l10n::LangKey::now_error));
     co_return;
   }
-  auto starting = startInstallerFile(filePath_, options_.os);
+  auto starting = startInstallerFile(path, os);
   co_await std::move(starting);
 }
 

@@ -29,7 +29,8 @@ struct AppUpgradeOptions {
 //
 // A download that fails, or a file whose digest is not the announced one, returns to the offer with
 // a toast, so even a forced update can always be tried again. The digest is taken only of the
-// finished file, after it was closed and moved into place.
+// finished file, after it was closed and moved into place, and on a worker thread: the phase moves
+// on once it is known.
 class AppUpgradeFlow : public QObject {
   Q_OBJECT
  public:
@@ -66,12 +67,11 @@ class AppUpgradeFlow : public QObject {
   void changed();
 
  private:
-  QCoro::Task<void> download(QString url, QString path);
-  QCoro::Task<void> startInstaller(QString path);
+  QCoro::Task<void> useOrDownload(QString path, std::shared_ptr<netx_wrapper::NetXCancelToken> token);
+  QCoro::Task<void> download(QString url, QString path, std::shared_ptr<netx_wrapper::NetXCancelToken> token);
   void setPhase(Phase phase, double progress, QString text);
   void onProgress(qint64 received, qint64 total);
   void backToOffer(const QString& toast);
-  bool hasAnnouncedDigest(const QString& path) const;
 
   NewVersionEntity entity_;
   Options options_;
@@ -80,6 +80,7 @@ class AppUpgradeFlow : public QObject {
   QString progressText_ = QStringLiteral("0%");
   QString filePath_;
   std::shared_ptr<netx_wrapper::NetXCancelToken> cancelToken_;
+  bool isCheckingInstall_ = false;
 };
 
 // The progress text of received / total: one decimal and "%" ("42.5%"); with an unknown total the

@@ -1,5 +1,6 @@
 #include "app/widgets/dialogs/help_doc.h"
 
+#include "app/global/build_config.h"
 #include "app/utils/launch_web.h"
 #include "foundation/base/async.h"
 #include "foundation/log_wrapper/log_x.h"
@@ -16,7 +17,9 @@ QCoro::Task<void> openHelpDocument(QString url) {
 }
 }  // namespace
 
-QString urlAt(const char* anchor) { return QString::fromLatin1(kDocumentUrl) + u'#' + QString::fromLatin1(anchor); }
+QString documentUrl() { return BuildConfig::get().helpDocUrl; }
+
+QString urlAt(const char* anchor) { return documentUrl() + u'#' + QString::fromLatin1(anchor); }
 
 void open(const char* anchor) { base::launch(openHelpDocument(urlAt(anchor)), QStringLiteral("open help")); }
 

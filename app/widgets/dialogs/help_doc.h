@@ -5,7 +5,8 @@
 // The online help: one document on the maker's document host, opened at an anchor per help entry.
 namespace dialogs::help_doc {
 
-inline constexpr char kDocumentUrl[] = "https://docs.lumetra.app/help/index.html";
+// The document's address without an anchor (a build setting).
+QString documentUrl();
 
 // The sections the dialogs open.
 inline constexpr char kInstallPathAnchor[] = "ps-install-path";

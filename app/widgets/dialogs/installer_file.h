@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QCoroTask>
 #include <QString>
 
 #include "app/plateform_adapter/os_kind.h"
@@ -13,13 +14,18 @@ namespace dialogs::installer_file {
 QString fallbackName(OsKind os);
 
 // The installer's file name from the server's address: what follows the last "/" or "\" of the part
-// before the last "?". Empty, ".", "..", a name with ":" or a control character, or one that Windows
-// would trim (trailing dot or blank), gives the fallback name, so the file always lands inside the
-// downloads folder under a name of its own.
+// before the last "?". A name that Windows cannot store gives the fallback name, so the file always
+// lands inside the downloads folder under a name of its own and the download can succeed: empty,
+// ".", "..", a name with a control character or one of < > : " | ? * , one that Windows would trim
+// (trailing dot or blank), a device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9) with any extension, or
+// one over 255 characters.
 QString nameFromUrl(const QString& url, OsKind os);
 
 // MD5 of the whole file as 32 lower-case hexadecimal digits; none when it cannot be read.
 std::optional<QString> md5Of(const QString& path);
+// The same, read and hashed on a worker thread: an installer of a few hundred megabytes takes
+// longer than a window's UI thread may be busy.
+QCoro::Task<std::optional<QString>> md5OfInWorker(QString path);
 
 // The folder the installer goes into: the system's downloads folder, else the user folder's
 // "Download" folder.

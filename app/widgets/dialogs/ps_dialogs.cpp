@@ -142,8 +142,10 @@ PsOpenDialog::PsOpenDialog(QWidget* parent)
   settings.items = pick_.labels();
   settings.controller = controller_;
   settings.hintText = target;
-  const widgets::DropdownTextStyle white{QColor::fromRgba(theme::dialog::colors::text), sd(ps::dropdownTextSize),
-                                         std::nullopt};
+  // The dialog's regular face, as its other texts; the dropdown's own default is the widget's face.
+  const widgets::TextStyle regular = regularText(ps::dropdownTextSize);
+  const widgets::DropdownTextStyle white{regular.colorOr(), regular.fontSize, regular.fontWeight,
+                                         regular.font().families()};
   settings.hintStyle = white;
   settings.selectedStyle = white;
   settings.listItemStyle = white;

@@ -11,20 +11,25 @@ namespace {
 using l10n::LangKey;
 
 void showQuestion(LangKey title, LangKey desc, LangKey left, TipDialogWidgets::Action leftAction, LangKey right,
-                  TipDialogWidgets::Action rightAction, bool small) {
+                  TipDialogWidgets::Action rightAction, bool small, TipDialogWidgets::Action onClosed = {}) {
   CommonDialogEntity entity = CommonDialogEntity::build();
   entity.setTitle(I18N::text(title));
   entity.desc = I18N::text(desc);
   entity.setLeftButton(I18N::text(left), std::move(leftAction));
   entity.setRightButton(I18N::text(right), std::move(rightAction));
-  UIX::of().showDialog(new CommonCenterDialog(std::move(entity), small));
+  // Without an overlay nothing shows, so nothing will close either: the caller hears of it at once.
+  if (!UIX::of().showDialog(new CommonCenterDialog(std::move(entity), small), true, theme::colors::dialogMask,
+                            onClosed) &&
+      onClosed) {
+    onClosed();
+  }
 }
 
 }  // namespace
 
-void TipDialogWidgets::showQuitDialog(Action onQuit, Action leftClick) {
+void TipDialogWidgets::showQuitDialog(Action onQuit, Action leftClick, Action onClosed) {
   showQuestion(LangKey::signout, LangKey::confirm_exist, LangKey::cancel, std::move(leftClick), LangKey::quit,
-               std::move(onQuit), false);
+               std::move(onQuit), false, std::move(onClosed));
 }
 
 void TipDialogWidgets::showDelConnDialog(Action onDelete) {

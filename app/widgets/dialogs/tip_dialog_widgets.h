@@ -10,7 +10,8 @@ class TipDialogWidgets {
  public:
   using Action = std::function<void()>;
 
-  static void showQuitDialog(Action onQuit, Action leftClick = {});
+  // `onClosed` runs once the dialog has gone, whichever way it went (either button or the mask).
+  static void showQuitDialog(Action onQuit, Action leftClick = {}, Action onClosed = {});
   static void showDelConnDialog(Action onDelete);
   static void showDeletePSDialog(Action onDelete);
   static void showCancelGenDialog(Action onConfirm, bool small = false);

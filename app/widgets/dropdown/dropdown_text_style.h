@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QStringList>
 
 namespace widgets {
 
@@ -14,10 +15,12 @@ struct DropdownTextStyle {
   std::optional<double> fontSize;
   // 100..900, as QFont::Weight counts.
   std::optional<int> fontWeight;
+  // The families the text is set in, with their fallbacks; unset: those of the widget drawing it.
+  std::optional<QStringList> fontFamilies;
 
   // This style with every property it leaves unset taken from `base`.
   DropdownTextStyle mergedOver(const DropdownTextStyle& base) const;
-  // `family` supplies what a style never sets (the family, hinting).
+  // `family` supplies what the style leaves unset (the families, hinting).
   QFont font(const QFont& family) const;
   // Text on the dropdown's dark fill stays readable when nobody picked a colour.
   QColor colorOrDefault() const;

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/plateform_adapter/screen_adapter2.h"
+#include "app/plateform_adapter/window_compositing.h"
 #include "app/ui/theme/theme.h"
 #include "app/widgets/common/units.h"
 #include "app/widgets/dropdown/dropdown_arrow.h"
@@ -193,8 +194,11 @@ DropdownMenu::DropdownMenu(const QStringList& items, int width, double maxHeight
                            std::function<void(const QString&)> onPick, QWidget* parent)
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint),
       reach_(sdPx(dbm::menuShadowReach)),
+      isTranslucent_(topLevelTranslucencyShows()),
       scrollArea_(new QScrollArea(this)) {
-  setAttribute(Qt::WA_TranslucentBackground);
+  // Where transparent pixels of a window would show black, the menu is opaque and paints what was on
+  // the screen beneath it under its shadow instead.
+  setAttribute(Qt::WA_TranslucentBackground, isTranslucent_);
   // A press outside only closes the menu; it must not land on the button and open it again.
   setAttribute(Qt::WA_NoMouseReplay);
 
@@ -243,12 +247,30 @@ QList<DropdownMenuRow*> DropdownMenu::rows() const {
 
 void DropdownMenu::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  if (!isTranslucent_) painter.drawPixmap(rect(), backdrop_);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
   const double radius = sd(theme::radii::menu);
   paintSoftShadow(painter, boxRect(), radius, reach_);
   painter.setBrush(QColor::fromRgba(theme::colors::menuFill));
   painter.drawRoundedRect(QRectF(boxRect()), radius, radius);
+}
+
+void DropdownMenu::showEvent(QShowEvent* event) {
+  // Taken before the menu is mapped, so the picture is of what lies beneath it.
+  if (!isTranslucent_) {
+    QScreen* shown = screen();
+    const QRect area = geometry();
+    backdrop_ = shown ? shown->grabWindow(0, area.x() - shown->geometry().x(), area.y() - shown->geometry().y(),
+                                          area.width(), area.height())
+                      : QPixmap();
+    if (backdrop_.isNull()) {
+      // Nothing to show beneath: the window's own background rather than black.
+      backdrop_ = QPixmap(area.size());
+      backdrop_.fill(palette().color(QPalette::Window));
+    }
+  }
+  QWidget::showEvent(event);
 }
 
 void DropdownMenu::hideEvent(QHideEvent* event) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QPixmap>
 #include <QPointer>
 #include <QScrollArea>
 #include <QStringList>
@@ -107,11 +108,15 @@ class DropdownMenu : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
   int reach_;
+  // Whether the window's transparent pixels show the screen beneath it; else `backdrop_` stands in.
+  bool isTranslucent_;
+  QPixmap backdrop_;
   QRect box_;
   QScrollArea* scrollArea_;
 };

@@ -4,12 +4,16 @@
 #include <QVBoxLayout>
 
 #include "app/event/global_events.h"
+#include "app/global/build_config.h"
 #include "app/l10n/i18n.h"
+#include "app/plateform_adapter/screen_adapter2.h"
 #include "app/plateform_adapter/window_adapter.h"
+#include "app/plateform_adapter/window_manager.h"
 #include "app/ui/theme/theme.h"
 #include "app/widgets/image_loader/asset_image.h"
 #include "app/widgets/title_bar/pan_to_drag.h"
 #include "foundation/base/async.h"
+#include "foundation/base/window_scope.h"
 #include "foundation/event_wrapper/event_wrapper.h"
 #include "foundation/widget_collections/scale_tap.h"
 
@@ -65,28 +69,64 @@ void FloatingBallWrapper::sync() {
   stack_->setCurrentWidget(ballArea_);
 }
 
-FloatingModeSwitch::Sizing FloatingModeSwitch::after(WindowMode previous) {
+namespace {
+
+struct FoldedWindowSlot {
+  std::optional<FloatingModeSwitch::Folded> folded;
+};
+
+FoldedWindowSlot& foldedWindow() { return base::WindowScope::current().slot<FoldedWindowSlot>(); }
+
+// The window a fold shrinks: its size now, and the minimum start-up gave it (its start size).
+void rememberMainWindow() {
+  const QWidget* window = plateform_adapter::WindowManager::instance().window();
+  if (!window) return;
+  foldedWindow().folded = FloatingModeSwitch::Folded{QSizeF(window->size()), QSizeF(window->minimumSize())};
+}
+
+// The size start-up gives the main window (its design size times the main design factor, scaled to
+// the screen), for a window that comes back without having folded here.
+QSizeF mainWindowStartSize() {
+  constexpr double kDesignWidth = 500;
+  constexpr double kDesignHeight = 960;
+  const double k = BuildConfig::get().mainDesignFactor;
+  const double scale = plateform_adapter::ScreenAdapter2::instance().screenScale();
+  return {kDesignWidth * k * scale, kDesignHeight * k * scale};
+}
+
+}  // namespace
+
+FloatingModeSwitch::Sizing FloatingModeSwitch::after(WindowMode previous, const std::optional<Folded>& folded) {
   namespace ballm = theme::metrics;
   if (previous == WindowMode::window) {
-    return {WindowMode::floating, QSizeF(ballm::floatingWindowSize, ballm::floatingWindowSize), true};
+    return {WindowMode::floating, QSizeF(ballm::floatingWindowSize, ballm::floatingWindowSize), true, {}};
   }
-  return {WindowMode::window, QSizeF(ballm::mainWindowWidth, ballm::mainWindowHeight), false};
+  // Back at the size the designer left it at, within the limits start-up set for the screen.
+  if (folded && !folded->size.isEmpty()) {
+    const QSizeF start = folded->startSize.isEmpty() ? folded->size : folded->startSize;
+    return {WindowMode::window, folded->size, false, start};
+  }
+  const QSizeF start = mainWindowStartSize();
+  return {WindowMode::window, start, false, start};
 }
+
+std::optional<FloatingModeSwitch::Folded> FloatingModeSwitch::lastFolded() { return foldedWindow().folded; }
 
 QCoro::Task<void> FloatingModeSwitch::exchange(std::function<void()> redraw, Resize resize) {
   const WindowMode previous = GlobalConst::windowMode();
+  if (previous == WindowMode::window) rememberMainWindow();
   GlobalConst::windowMode() = WindowMode::exchanging;
   if (redraw) redraw();
   event_wrapper::sendEvent(WindowOrFloatingExchangeEvent{});
   co_await base::delay(kExchangeDelayMs);
-  const Sizing next = after(previous);
+  const Sizing next = after(previous, lastFolded());
   GlobalConst::windowMode() = next.mode;
   if (redraw) redraw();
   if (resize) {
-    co_await resize(next.size, next.frameless);
+    co_await resize(next);
   } else {
     co_await plateform_adapter::WindowAdapter::setSize(
-        {next.size.width(), next.size.height(), next.frameless, nullptr});
+        {next.size.width(), next.size.height(), next.frameless, nullptr, next.limitsFrom});
   }
 }
 

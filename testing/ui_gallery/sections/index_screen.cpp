@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QDir>
 #include <QEnterEvent>
 #include <QFont>
@@ -23,6 +24,7 @@
 #include "app/ui/theme/theme.h"
 #include "app/utils/overlay_host.h"
 #include "app/widgets/common/units.h"
+#include "app/widgets/dropdown_btn/dropdown_btn.h"
 #include "app/widgets/reorderable_grid/reorderable_animated_opacity.h"
 #include "foundation/base/async.h"
 #include "foundation/services_wrapper/services_factory.h"
@@ -114,7 +116,7 @@ std::shared_ptr<ai_engine::AIEngineItemEntity> engineEntry(const char* engine, c
 }
 
 // Shows the page in a window of its own with the bloc in a given state, lets `act` finish the
-// scene, and writes the window.
+// scene, and writes the window, with any menu `act` opened drawn over it where the screen shows it.
 void shotIndex(Gallery& gallery, const QString& name, const std::function<void(IndexBloc&, AIPanelManager&)>& setUp,
                const std::function<void(IndexView&)>& act = {}) {
   const auto scale = ui_gallery::WindowScale::mainWindow();
@@ -149,7 +151,13 @@ void shotIndex(Gallery& gallery, const QString& name, const std::function<void(I
   Gallery::wait(80);
   if (act) act(*view);
   Gallery::wait(150);
-  gallery.shotWindow(name, window);
+  QList<QWidget*> popups;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (top != window && top->isVisible() && top->windowType() == Qt::Popup) popups << top;
+  }
+  gallery.shotScreen(name, window, popups);
+  for (QWidget* popup : popups) popup->close();
+  Gallery::wait(20);
   delete window;
   bloc.close();
   panel.setGenState(EnumAIState::Normal);
@@ -223,6 +231,14 @@ UI_GALLERY_SECTION(index_screen) {
         // New tiles fade in; the picture shows them once they are fully there.
         Gallery::wait(widgets::ReorderableAnimatedOpacity::kFadeMs + 200);
         scrollToEnd(view);
+      });
+
+  // The operation dropdown open over the page, its shadow on what lies beneath.
+  shotIndex(
+      gallery, QStringLiteral("operation_menu_open"), [&](IndexBloc& bloc, AIPanelManager&) { sdEngine(bloc); },
+      [](IndexView& view) {
+        if (auto* dropdown = view.findChild<widgets::DropdownBtn*>(QStringLiteral("operationDropdown")))
+          dropdown->showMenu();
       });
 
   shotIndex(gallery, QStringLiteral("push_image"), [&](IndexBloc& bloc, AIPanelManager& panel) {

@@ -7,10 +7,12 @@
 #include <QVariantAnimation>
 
 #include "app/ai_engine/panel/ai_panel_manager.h"
+#include "app/global/build_config.h"
 #include "app/l10n/i18n.h"
 #include "app/utils/file_picker_utils.h"
 #include "app/utils/launch_web.h"
 #include "app/utils/uix.h"
+#include "app/widgets/dialogs/dialog_style.h"
 #include "app/widgets/dialogs/help_dialogs.h"
 #include "app/widgets/dialogs/help_doc.h"
 #include "app/widgets/dialogs/ps_dialogs.h"
@@ -159,6 +161,21 @@ TEST_F(PsDialogsTest, TheOpenListIsDrawnOnThePanelFillOverAWhitePage) {
   EXPECT_EQ(picture.pixelColor(spot), QColor(0x41, 0x41, 0x41));
 }
 
+TEST_F(PsDialogsTest, TheOpenListIsSetInTheDialogsRegularFace) {
+  manager().config = twins(0);
+  UIX::of().showDialog(new PsOpenDialog);
+  widgets::CustomDropdown* dropdown = topDialog<PsOpenDialog>()->dropdown();
+  const QFont face = dialogs::regularText(20).font();
+  // The widgets' own face is what the dropdown falls back to; it must not be what the dialog shows.
+  ASSERT_NE(dropdown->font().families(), face.families());
+  const widgets::DropdownLook& look = dropdown->look();
+  for (const widgets::DropdownTextStyle* style : {&look.hintStyle, &look.selectedStyle, &look.listItemStyle}) {
+    const QFont drawn = style->font(dropdown->font());
+    EXPECT_EQ(drawn.families(), face.families());
+    EXPECT_EQ(drawn.weight(), face.weight());
+  }
+}
+
 TEST_F(PsDialogsTest, AnUnknownNameStartsNothingAndKeepsTheDialogOpen) {
   manager().config = listOf(twins().photoshops.value(), 0, "Gone");
   UIX::of().showDialog(new PsOpenDialog);
@@ -267,6 +284,9 @@ TEST_F(PsDialogsTest, AnEmptyPathIsRefusedAndTheDialogStays) {
 }
 
 TEST_F(PsDialogsTest, HelpEntriesOpenTheirAnchorAndLeaveTheDialogOpen) {
+  // The document's address is a build setting, as the other hosts are.
+  const QString savedHelp = BuildConfig::get().helpDocUrl;
+  BuildConfig::mutableForTests().helpDocUrl = QStringLiteral("http://127.0.0.1:9/docs/help.html");
   QStringList opened;
   setUrlLauncher([&](const QUrl& url) {
     opened << url.toString();
@@ -292,12 +312,13 @@ TEST_F(PsDialogsTest, HelpEntriesOpenTheirAnchorAndLeaveTheDialogOpen) {
     ASSERT_NE(help, nullptr);
     click(help);
     ASSERT_TRUE(base::processEventsUntil([&] { return !opened.isEmpty(); }));
-    EXPECT_EQ(opened, QStringList{dialogs::help_doc::urlAt(c.anchor)});
+    EXPECT_EQ(opened, QStringList{QStringLiteral("http://127.0.0.1:9/docs/help.html#") + QLatin1String(c.anchor)});
     EXPECT_EQ(overlay->dialogCount(), 1);
     click(view->findChild<QWidget*>("closeIcon"));
     EXPECT_EQ(overlay->dialogCount(), 0);
   }
   setUrlLauncher({});
+  BuildConfig::mutableForTests().helpDocUrl = savedHelp;
 }
 
 TEST_F(PsDialogsTest, AHelpDocumentThatCannotOpenLeavesTheDialogAsItIs) {

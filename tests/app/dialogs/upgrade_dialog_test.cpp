@@ -83,7 +83,9 @@ TEST_F(UpgradeDialogTest, AVerifiedInstallerAlreadyThereIsReadyAtOnceWithoutAReq
   writeFile(inDownloads("setup.exe"), installer);
   auto* dialog = show(version("/pkg/setup.exe", installer));
   click(dialog->confirmButton());
-  EXPECT_EQ(dialog->flow()->phase(), Phase::ready);
+  // The file's digest is taken on a worker thread, so the tap returns before it is known.
+  EXPECT_EQ(dialog->flow()->phase(), Phase::downloading);
+  ASSERT_TRUE(waitFor(dialog, Phase::ready));
   EXPECT_EQ(dialog->progressBar()->text(), "100.0%");
   EXPECT_DOUBLE_EQ(dialog->progressBar()->progress(), 1.0);
   EXPECT_TRUE(shows(dialog->progressBar()));
@@ -176,6 +178,15 @@ TEST_F(UpgradeDialogTest, ADigestMismatchNeverRunsTheFileAndReturnsToTheOffer) {
   EXPECT_TRUE(launcher->calls.isEmpty());
 }
 
+TEST_F(UpgradeDialogTest, AForcedInstallerNamedLikeAWindowsDeviceLandsUnderTheFixedName) {
+  host.addFile("/pkg/NUL.exe", installer);
+  auto* dialog = show(version("/pkg/NUL.exe", installer, 1));
+  click(dialog->confirmButton());
+  ASSERT_TRUE(waitFor(dialog, Phase::ready));
+  EXPECT_EQ(dialog->flow()->filePath(), inDownloads("lumetra_setup.exe"));
+  EXPECT_EQ(dialogs::installer_file::md5Of(inDownloads("lumetra_setup.exe")), md5Hex(installer));
+}
+
 TEST_F(UpgradeDialogTest, AnOlderFileWithAnotherDigestIsDownloadedAgainOverIt) {
   writeFile(inDownloads("setup.exe"), "old build");
   host.addFile("/pkg/setup.exe", installer);
@@ -228,12 +239,43 @@ TEST(InstallerFileTest, TheNameIsTheLastSegmentOrAFixedOne) {
       {"https://h/pkg/setup.exe.", "lumetra_setup.exe"},
       {"https://h/pkg/set\tup.exe", "lumetra_setup.exe"},
       {"", "lumetra_setup.exe"},
+      // Characters Windows cannot store in a name.
+      {"https://h/pkg/se<tup.exe", "lumetra_setup.exe"},
+      {"https://h/pkg/se>tup.exe", "lumetra_setup.exe"},
+      {"https://h/pkg/se\"tup.exe", "lumetra_setup.exe"},
+      {"https://h/pkg/se|tup.exe", "lumetra_setup.exe"},
+      {"https://h/pkg/se*tup.exe", "lumetra_setup.exe"},
+      {"https://h/pkg/se?tup.exe?v=2", "lumetra_setup.exe"},
+      {"https://h/pkg/setup.exe ", "lumetra_setup.exe"},
+      {"https://h/pkg/set\x7fup.exe", "lumetra_setup.exe"},
+      // Device names, with any extension and in any case.
+      {"https://h/pkg/NUL.exe", "lumetra_setup.exe"},
+      {"https://h/pkg/nul", "lumetra_setup.exe"},
+      {"https://h/pkg/Con.msi", "lumetra_setup.exe"},
+      {"https://h/pkg/PRN.exe", "lumetra_setup.exe"},
+      {"https://h/pkg/aux.tar.gz", "lumetra_setup.exe"},
+      {"https://h/pkg/COM1.exe", "lumetra_setup.exe"},
+      {"https://h/pkg/com9", "lumetra_setup.exe"},
+      {"https://h/pkg/LPT1.exe", "lumetra_setup.exe"},
+      {"https://h/pkg/lpt9.setup.exe", "lumetra_setup.exe"},
+      {"https://h/pkg/NUL .exe", "lumetra_setup.exe"},
+      {"https://h/pkg/COM\u00b9.exe", "lumetra_setup.exe"},
+      // Names that only start like a device are names like any other.
+      {"https://h/pkg/CONSOLE.exe", "CONSOLE.exe"},
+      {"https://h/pkg/COM10.exe", "COM10.exe"},
+      {"https://h/pkg/LPT.exe", "LPT.exe"},
+      {"https://h/pkg/nul_setup.exe", "nul_setup.exe"},
+      {"https://h/pkg/setup-1.2.exe", "setup-1.2.exe"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
     EXPECT_EQ(dialogs::installer_file::nameFromUrl(QString::fromUtf8(c.url), OsKind::windows), c.name);
   }
   EXPECT_EQ(dialogs::installer_file::nameFromUrl("https://h/", OsKind::mac), "lumetra_setup.dmg");
+  // The longest name the file systems take, and one more.
+  const QString longest = QString(251, u'a') + ".exe";
+  EXPECT_EQ(dialogs::installer_file::nameFromUrl("https://h/" + longest, OsKind::windows), longest);
+  EXPECT_EQ(dialogs::installer_file::nameFromUrl("https://h/a" + longest, OsKind::windows), "lumetra_setup.exe");
 }
 
 TEST(InstallerFileTest, ProgressTextHasOneDecimalOrTheMegabytesSoFar) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 #include "app/ai_engine/panel/ai_panel_manager.h"
 #include "app/entry_page/app_startup.h"
@@ -15,10 +16,15 @@
 #include "app/manager/art_style_manager.h"
 #include "app/manager/usr_path.h"
 #include "app/net/net_x_manager.h"
+#include "app/platform/platform_initial.h"
 #include "app/utils/file_picker_utils.h"
+#include "app/utils/overlay_host.h"
 #include "app/utils/uix.h"
+#include "app/widgets/dialogs/common_center_dialog.h"
 #include "foundation/base/async.h"
 #include "foundation/base/window_scope.h"
+#include "foundation/router_wrapper/navigator.h"
+#include "foundation/router_wrapper/router_x.h"
 #include "foundation/services_wrapper/services_factory.h"
 #include "tests/app/grpc/grpc_test_support.h"
 
@@ -169,3 +175,36 @@ TEST_F(WindowStartupTest, ThePickerRefusesAnInstallationTheUserHasAlreadyAddedIn
 }
 
 }  // namespace
+
+TEST_F(WindowStartupTest, ABackRequestAsksToQuitAgainAfterTheQuestionWasDismissedOnItsMask) {
+  main_->makeCurrent();
+  // One page, so a back request has nothing to pop and asks instead.
+  RouterX::routePages() = {{QStringLiteral("only"), [](const router_wrapper::RouteSettings&) { return new QWidget; }}};
+  QWidget window;
+  window.resize(400, 700);
+  auto* navigator = new router_wrapper::Navigator(&window);
+  navigator->resize(window.size());
+  navigator->attachKey(router_x::globalNavigatorKey());
+  navigator->showInitialRoute(QStringLiteral("only"));
+  OverlayHost* overlay = installOverlay(&window);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+  // The bridge the platform object answers the native side with.
+  platform::PlatformCaller bridge;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    bridge.onBackPressed();
+    ASSERT_EQ(overlay->dialogCount(), 1);
+    EXPECT_NE(qobject_cast<dialogs::CommonCenterDialog*>(overlay->topDialogView()), nullptr);
+    // A tap on the mask, beside the panel, as the designer makes it.
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(overlay->dialogCount(), 0);
+    EXPECT_FALSE(bridge.isQuitDialogShowing);
+  }
+  // While it shows, a second request does not stack a second question.
+  bridge.onBackPressed();
+  bridge.onBackPressed();
+  EXPECT_EQ(overlay->dialogCount(), 1);
+}

@@ -21,6 +21,7 @@ TEST(BuildConfig, DeliveredValuesAreTheDefaults) {
   EXPECT_DOUBLE_EQ(c.toolDesignFactor, 0.8);
   EXPECT_EQ(c.storeKeyText.size(), 5);
   EXPECT_EQ(c.debugWindowName, "Null");
+  EXPECT_EQ(c.helpDocUrl, "https://docs.lumetra.app/help/index.html");
   EXPECT_EQ(c.autoStartPs(), c.isReleaseMode);
 }
 
@@ -29,7 +30,8 @@ TEST(BuildConfig, OverridesFileReplacesHostsAndPortsAndBadFileIsAnError) {
   const QString path = dir.filePath("overrides.json");
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(R"({"jsxPort": 7001, "domainRelease": "127.0.0.1:9000", "uploadHost": "http://127.0.0.1:9100"})");
+  f.write(R"({"jsxPort": 7001, "domainRelease": "127.0.0.1:9000", "uploadHost": "http://127.0.0.1:9100",)"
+          R"( "helpDocUrl": "http://127.0.0.1:9200/help.html"})");
   f.close();
   qputenv("LUMETRA_CONFIG_OVERRIDES", path.toUtf8());
   const BuildConfig c = BuildConfig::load();
@@ -37,6 +39,7 @@ TEST(BuildConfig, OverridesFileReplacesHostsAndPortsAndBadFileIsAnError) {
     EXPECT_EQ(c.jsxPort, 7001);
     EXPECT_EQ(decodeHostText(c.domainReleaseB64), "127.0.0.1:9000");
     EXPECT_EQ(c.extra["uploadHost"], "http://127.0.0.1:9100");
+    EXPECT_EQ(c.helpDocUrl, "http://127.0.0.1:9200/help.html");
 
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write("[1,2]");

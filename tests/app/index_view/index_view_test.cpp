@@ -173,6 +173,28 @@ TEST_F(IndexViewTest, OnlyThePromptFieldTurnsFullWidthCommasIntoAsciiOnes) {
   EXPECT_EQ(panel().aiParams.prompt, QStringLiteral("cat,dog"));
 }
 
+TEST_F(IndexViewTest, APromptOfManyLinesIsKeptWhole) {
+  // Twenty lines typed one by one, then a twenty-first by the Enter key, then a long pasted text.
+  QPlainTextEdit* field = view().promptField();
+  QStringList lines;
+  for (int i = 1; i <= 20; ++i) lines << QStringLiteral("word%1").arg(i);
+  commitText(field, lines.join(u'\n'));
+  ASSERT_EQ(panel().aiParams.prompt, lines.join(u'\n'));
+  field->moveCursor(QTextCursor::End);
+  QTest::keyClick(field, Qt::Key_Return);
+  QTest::keyClicks(field, QStringLiteral("word21"));
+  lines << QStringLiteral("word21");
+  EXPECT_EQ(field->toPlainText(), lines.join(u'\n'));
+  EXPECT_EQ(panel().aiParams.prompt, lines.join(u'\n'));
+
+  tap(view().findChild<QWidget*>(QStringLiteral("promptTabNegative")));
+  ASSERT_TRUE(waitUntil([&] { return view().negativePromptField()->isVisibleTo(&view()); }));
+  const QString pasted = QStringLiteral("blurry\n").repeated(40);
+  commitText(view().negativePromptField(), pasted);
+  EXPECT_EQ(view().negativePromptField()->toPlainText(), pasted);
+  EXPECT_EQ(panel().aiParams.negativePrompt, pasted);
+}
+
 TEST_F(IndexViewTest, TheGenerateButtonTakesTheFormAndTextOfThePanelState) {
   struct Case {
     EnumAIState state;

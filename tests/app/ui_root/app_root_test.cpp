@@ -14,6 +14,7 @@
 #include "app/multi_window/hub/enum_window.h"
 #include "app/multi_window/hub/launch_multi_window.h"
 #include "app/multi_window/hub/multi_window_hub.h"
+#include "app/plateform_adapter/window_adapter.h"
 #include "app/plateform_adapter/window_close_service.h"
 #include "app/plateform_adapter/window_manager.h"
 #include "app/platform/platform_manager.h"
@@ -93,8 +94,8 @@ TEST_F(AppRootTest, AFoldTurnsTheWindowIntoTheBallAndATapOnTheBallBringsItBack) 
   ASSERT_TRUE(waitUntil([&] { return modesAtExchange_.size() == 3; }));
   EXPECT_EQ(modesAtExchange_[1], WindowMode::window);
   EXPECT_EQ(modesAtExchange_[2], WindowMode::window);
-  // Window pixels, not the start-up size.
-  EXPECT_EQ(window_->size(), QSize(330, 633));
+  // The size it folded at.
+  EXPECT_EQ(window_->size(), QSize(350, 672));
   EXPECT_EQ(wrapper->shownMode(), WindowMode::window);
   EXPECT_EQ(wrapper->ball(), nullptr);
   sync.cancel();
@@ -106,7 +107,27 @@ TEST_F(AppRootTest, TwoFoldsWithinTheExchangeEndAsAWindow) {
   event_wrapper::sendEvent(ToolBarFloatingEvent{});
   ASSERT_TRUE(waitUntil([&] { return modesAtExchange_.size() == 6; }));
   EXPECT_EQ(GlobalConst::windowMode(), WindowMode::window);
-  EXPECT_EQ(window_->size(), QSize(330, 633));
+  EXPECT_EQ(window_->size(), QSize(350, 672));
+}
+
+TEST_F(AppRootTest, TheWindowComesBackFromTheBallAtItsSizeWithinTheLimitsStartUpGaveIt) {
+  AppBloc bloc(AppTimings{.refreshAgainMs = 80});
+  // Start-up's size for a 2560 x 1440 screen (350 x 672 times 4/3), then a little larger by hand.
+  base::runToCompletion(plateform_adapter::WindowAdapter::setSize({467, 896, false, nullptr}));
+  ASSERT_EQ(window_->minimumSize(), QSize(467, 896));
+  window_->resize(500, 950);
+
+  event_wrapper::sendEvent(ToolBarFloatingEvent{});
+  ASSERT_TRUE(waitUntil([&] { return modesAtExchange_.size() == 3; }));
+  // The ball's window, not held to the main window's limits.
+  EXPECT_EQ(window_->size(), QSize(100, 100));
+
+  event_wrapper::sendEvent(ToolBarFloatingEvent{});
+  ASSERT_TRUE(waitUntil([&] { return modesAtExchange_.size() == 6; }));
+  EXPECT_EQ(GlobalConst::windowMode(), WindowMode::window);
+  EXPECT_EQ(window_->size(), QSize(500, 950));
+  EXPECT_EQ(window_->minimumSize(), QSize(467, 896));
+  EXPECT_EQ(window_->maximumSize(), QSize(560, 1075));
 }
 
 TEST_F(AppRootTest, TheRootStartsOnTheSplashAndRedrawsOnResizeWithoutChangingTheMode) {

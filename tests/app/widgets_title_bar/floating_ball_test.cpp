@@ -8,6 +8,7 @@
 #include "app/global/constants.h"
 #include "app/l10n/i18n.h"
 #include "app/plateform_adapter/screen_adapter2.h"
+#include "app/plateform_adapter/window_manager.h"
 #include "app/widgets/image_loader/asset_image.h"
 #include "app/widgets/title_bar/floating_ball_wrapper.h"
 #include "foundation/base/async.h"
@@ -19,10 +20,10 @@ using namespace widgets;
 
 namespace {
 
-using Resized = std::vector<std::pair<QSizeF, bool>>;
+using Resized = std::vector<FloatingModeSwitch::Sizing>;
 
-QCoro::Task<void> recordResize(Resized* into, QSizeF size, bool frameless) {
-  into->emplace_back(size, frameless);
+QCoro::Task<void> recordResize(Resized* into, FloatingModeSwitch::Sizing next) {
+  into->push_back(next);
   co_return;
 }
 
@@ -101,26 +102,39 @@ TEST_F(FloatingBallTest, TappingTheBallAsksForTheWindowDraggingItDoesNot) {
   subscription.cancel();
 }
 
-TEST_F(FloatingBallTest, SwitchingSizesTheWindowForTheBallAndBack) {
-  EXPECT_EQ(FloatingModeSwitch::after(WindowMode::window),
-            (FloatingModeSwitch::Sizing{WindowMode::floating, QSizeF(100, 100), true}));
-  EXPECT_EQ(FloatingModeSwitch::after(WindowMode::floating),
-            (FloatingModeSwitch::Sizing{WindowMode::window, QSizeF(330, 633), false}));
+TEST_F(FloatingBallTest, SwitchingSizesTheWindowForTheBallAndBackToTheSizeItFoldedAt) {
+  using Sizing = FloatingModeSwitch::Sizing;
+  // A window that start-up sized for a 2560 x 1440 screen and the designer then made larger.
+  const FloatingModeSwitch::Folded folded{QSizeF(520, 950), QSizeF(467, 896)};
+  EXPECT_EQ(FloatingModeSwitch::after(WindowMode::window, folded),
+            (Sizing{WindowMode::floating, QSizeF(100, 100), true, QSizeF()}));
+  EXPECT_EQ(FloatingModeSwitch::after(WindowMode::floating, folded),
+            (Sizing{WindowMode::window, QSizeF(520, 950), false, QSizeF(467, 896)}));
+  // Nothing folded here yet: the size start-up gives the main window on this screen.
+  const double scale = plateform_adapter::ScreenAdapter2::instance().screenScale();
+  EXPECT_EQ(FloatingModeSwitch::after(WindowMode::floating, std::nullopt),
+            (Sizing{WindowMode::window, QSizeF(350, 672) * scale, false, QSizeF(350, 672) * scale}));
 
+  QWidget window;
+  window.setMinimumSize(467, 896);
+  window.resize(520, 950);
+  plateform_adapter::WindowManager::instance().attach(&window);
   int exchanges = 0;
   auto subscription =
       event_wrapper::registerGlobalEvent<WindowOrFloatingExchangeEvent>([&](const auto&) { ++exchanges; });
   std::vector<WindowMode> drawn;
   Resized resized;
-  auto resize = [&resized](QSizeF size, bool frameless) { return recordResize(&resized, size, frameless); };
+  auto resize = [&resized](Sizing next) { return recordResize(&resized, next); };
 
   base::runToCompletion(FloatingModeSwitch::exchange([&] { drawn.push_back(GlobalConst::windowMode()); }, resize));
   EXPECT_EQ(drawn, (std::vector<WindowMode>{WindowMode::exchanging, WindowMode::floating}));
-  EXPECT_EQ(resized, (Resized{{QSizeF(100, 100), true}}));
+  EXPECT_EQ(resized, (Resized{{WindowMode::floating, QSizeF(100, 100), true, QSizeF()}}));
+  EXPECT_EQ(FloatingModeSwitch::lastFolded(), folded);
 
   base::runToCompletion(FloatingModeSwitch::exchange([&] { drawn.push_back(GlobalConst::windowMode()); }, resize));
   EXPECT_EQ(GlobalConst::windowMode(), WindowMode::window);
-  EXPECT_EQ(resized.back(), (std::pair<QSizeF, bool>{QSizeF(330, 633), false}));
+  EXPECT_EQ(resized.back(), (Sizing{WindowMode::window, QSizeF(520, 950), false, QSizeF(467, 896)}));
   EXPECT_TRUE(base::processEventsUntil([&] { return exchanges == 2; }));
   subscription.cancel();
+  plateform_adapter::WindowManager::instance().attach(nullptr);
 }
