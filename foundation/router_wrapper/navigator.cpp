@@ -40,12 +40,18 @@ void Navigator::showInitialRoute(const QString& name) {
 }
 
 QCoro::Task<Json> Navigator::push(std::unique_ptr<PageRoute> route) {
+  retireReplaced();
   return waitForPop(place(std::move(route), true));
 }
 
-QCoro::Task<Json> Navigator::pushNamed(const QString& name) { return push(buildRoute(name)); }
+QCoro::Task<Json> Navigator::pushNamed(const QString& name) {
+  // Before the page is built: it must find nothing of the page it covers for good.
+  retireReplaced();
+  return push(buildRoute(name));
+}
 
 QCoro::Task<Json> Navigator::pushReplacement(std::unique_ptr<PageRoute> route) {
+  retireReplaced();
   if (stack_.empty()) return push(std::move(route));
   std::unique_ptr<PageRoute> old = std::move(stack_.back());
   stack_.pop_back();
@@ -54,7 +60,10 @@ QCoro::Task<Json> Navigator::pushReplacement(std::unique_ptr<PageRoute> route) {
   return waitForPop(place(std::move(route), true));
 }
 
-QCoro::Task<Json> Navigator::pushReplacementNamed(const QString& name) { return pushReplacement(buildRoute(name)); }
+QCoro::Task<Json> Navigator::pushReplacementNamed(const QString& name) {
+  retireReplaced();
+  return pushReplacement(buildRoute(name));
+}
 
 void Navigator::pop(const Json& result) {
   if (stack_.empty()) return;
@@ -136,6 +145,22 @@ void Navigator::updateVisibility() {
     QMetaObject::invokeMethod(
         this, [this] { disposeDone(); }, Qt::QueuedConnection);
   }
+}
+
+void Navigator::retireReplaced() {
+  // A replaced route is drawn only while its replacement comes in on top; a route pushed above that one
+  // covers both. Its page goes now, not when a fade it is no longer part of ends: a page that is still
+  // alive would hand the page built next whatever of the window it holds (a sign-out followed at once
+  // by a login would build the new main frame while the old one still runs its generation).
+  std::vector<std::unique_ptr<PageRoute>> doomed;
+  auto firstReplaced =
+      std::stable_partition(leaving_.begin(), leaving_.end(), [](const Leaving& l) { return !l.replacedBy; });
+  for (auto it = firstReplaced; it != leaving_.end(); ++it) {
+    if (QWidget* view = it->route->view()) view->hide();
+    doomed.push_back(std::move(it->route));
+  }
+  // Out of our lists before they are destroyed: a route that is being destroyed must not be found here.
+  leaving_.erase(firstReplaced, leaving_.end());
 }
 
 void Navigator::disposeDone() {

@@ -64,6 +64,8 @@ class Navigator : public QWidget {
   std::unique_ptr<PageRoute> buildRoute(const QString& name);
   std::shared_ptr<PopCompleter> place(std::unique_ptr<PageRoute> route, bool animated);
   void updateVisibility();
+  // Destroys the replaced routes still drawn beneath their replacement, which a new push covers.
+  void retireReplaced();
   void disposeDone();
   void forget(PageRoute* route);
   bool isInStack(const PageRoute* route) const;

@@ -63,6 +63,34 @@ TEST(MainRoad, GenerateOnTheDesignersOwnWebUi) {
   expectGenerations(session, 2);
 }
 
+// Signing out while the WebUI still works on a generation: the generation ends with the index screen,
+// so after the next login the designer generates again and the result is placed into the document.
+TEST(MainRoad, AGenerationCutShortBySigningOutLeavesTheNextLoginFreeToGenerate) {
+  if (!qEnvironmentVariableIsEmpty(e2e::kWebUiUrlVariable))
+    GTEST_SKIP() << "needs the stand-in WebUI to hold an answer";
+  e2e::DesignerSession session(
+      {.webUiArguments = {QStringLiteral("--delay-first"), QStringLiteral("/sdapi/v1/txt2img=45000")}});
+  ASSERT_TRUE(session.start()) << session.why().toStdString();
+  ui_driver::UiDriverClient& ui = session.ui();
+  ASSERT_TRUE(session.generate()) << session.why().toStdString();
+  // The WebUI has the request and sits on it.
+  ASSERT_TRUE(e2e::pollUntil([&] { return session.generationRequests() == 1; })) << session.why().toStdString();
+  ASSERT_FALSE(session.generateOffered());
+
+  ASSERT_TRUE(session.tap(QStringLiteral("navMenuItem1"))) << session.why().toStdString();
+  ASSERT_TRUE(ui.waitFor(QStringLiteral("settingsSignOut"), kWaitMs).ok);
+  ASSERT_TRUE(session.tap(QStringLiteral("settingsSignOut"))) << session.why().toStdString();
+  ASSERT_TRUE(ui.waitFor(QStringLiteral("CommonCenterDialog"), kWaitMs).ok);
+  ASSERT_TRUE(session.tap(QStringLiteral("rightButton"))) << session.why().toStdString();
+  ASSERT_TRUE(session.logIn()) << session.why().toStdString();
+
+  ASSERT_TRUE(session.generate()) << session.why().toStdString();
+  EXPECT_TRUE(ui.waitFor(QStringLiteral("resultTile_*"), kWaitMs).ok) << session.why().toStdString();
+  EXPECT_TRUE(session.plugin().waitForLine("pushImage placed at")) << session.why().toStdString();
+  expectGenerations(session, 2);
+  EXPECT_EQ(session.plugin().out().count("pushImage placed at"), 1) << "the cut-short generation placed nothing";
+}
+
 // While a tool window is open the main window lies under its mask: a designer's click on an index-screen
 // control lands on the mask, which brings the tool window forward, and the control does nothing.
 TEST(MainRoad, TheMaskTakesClicksOnTheIndexScreenWhileAToolWindowIsOpen) {

@@ -13,6 +13,7 @@
 #include "app/ui/settings/settings_view.h"
 #include "app/utils/keep_alive_page.h"
 #include "app/widgets/dialogs/common_center_dialog.h"
+#include "foundation/router_wrapper/navigator.h"
 #include "foundation/router_wrapper/router_x.h"
 #include "foundation/services_wrapper/services_factory.h"
 #include "tests/app/ui_main/main_frame_fixture.h"
@@ -32,6 +33,8 @@ enum class Closing { signOut, engineUnready };
 Json progressOf(int progress) { return Json{{"total", 3}, {"progress", progress}, {"sort", 1}, {"time", 0}}; }
 
 QCoro::Task<void> replaceWithMainFrame() { co_await router_x::pushReplacementNamed(QStringLiteral("index")); }
+// As the login screen opens the main frame: pushed on top, the login page kept beneath.
+QCoro::Task<void> pushMainFrame() { co_await router_x::pushNamed(QStringLiteral("index")); }
 
 LoginEntity signedIn() {
   LoginEntity login;
@@ -177,6 +180,57 @@ TEST_F(ClosingMidGenerationTest, TheGenerationEndsWithItsScreenAndTheNextScreenG
     // The next case starts from a window without a main frame.
     resetNavigator();
   }
+}
+
+// A designer who signs out mid-generation and logs in again at once, before the login screen has
+// faded in: the new main frame takes the old one's place exactly, with nothing of the old one under it
+// or in it. Its generate button offers a generation and lies inside the window.
+TEST_F(ClosingMidGenerationTest, ALoginRightAfterASignOutBuildsTheMainFrameAfresh) {
+  services_factory::of<AccountManager>().setLoginData(signedIn());
+  useWebUiEngine();
+  webui_.setFault(kTxt2Img, fake_sd_webui::Fault::Delay, 60000);
+  openMainFrame();
+  const QRect firstFrame(frame().mapTo(root_.get(), QPoint(0, 0)), frame().size());
+  pressGenerate();
+  ASSERT_TRUE(waitForState(EnumAIState::Generating)) << statesSeen().join(u' ').toStdString();
+
+  tap(frame().mainPage()->navMenu()->entry(1));
+  ASSERT_TRUE(waitUntil([this] { return frame().mainPage()->pageView()->currentIndex() == 1; }));
+  auto* holder = qobject_cast<KeepAlivePage*>(frame().mainPage()->page(1));
+  tap(qobject_cast<SettingsPage*>(holder->child())->view()->signOutButton());
+  dialogs::CommonCenterDialog* confirm = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    confirm = qobject_cast<dialogs::CommonCenterDialog*>(overlay_->topDialogView());
+    return confirm != nullptr;
+  }));
+  tap(confirm->rightButton());
+  ASSERT_TRUE(waitUntil([this] { return currentRouteName() == QLatin1String("login"); }));
+  router_wrapper::PageRoute* login = navigator().currentRoute();
+  ASSERT_TRUE(login->isAnimating()) << "the login screen is still coming in";
+
+  webui_.setFault(kTxt2Img, fake_sd_webui::Fault::None);
+  services_factory::of<AccountManager>().setLoginData(signedIn());
+  base::launch(pushMainFrame(), QStringLiteral("the login's main frame"));
+  ASSERT_TRUE(waitUntil([this] { return page() != nullptr; }));
+  EXPECT_EQ(root_->findChildren<MainPage*>().size(), 1) << "the signed-out main frame is still there";
+  EXPECT_EQ(panel().genState, EnumAIState::Normal);
+
+  IndexPage* index = indexPage();
+  ASSERT_NE(index, nullptr);
+  QWidget* button = index->view()->generateButton();
+  ASSERT_TRUE(waitUntil([&] {
+    button = index->view()->generateButton();
+    return button->isVisible() && button->property("offersGenerate").toBool();
+  })) << "the new screen still shows the cut-short generation";
+  ASSERT_TRUE(waitUntil([this] { return navigator().currentRoute()->isSettled(); }));
+  EXPECT_EQ(QRect(frame().mapTo(root_.get(), QPoint(0, 0)), frame().size()), firstFrame);
+  EXPECT_TRUE(root_->rect().contains(QRect(button->mapTo(root_.get(), QPoint(0, 0)), button->size())));
+  EXPECT_FALSE(login->view()->isVisible()) << "the login page shows under the main frame";
+
+  const std::size_t listed = panel().imgList.size();
+  pressGenerate();
+  EXPECT_TRUE(waitUntil([&] { return panel().imgList.size() == listed + 1; })) << statesSeen().join(u' ').toStdString();
+  EXPECT_TRUE(waitForState(EnumAIState::Normal));
 }
 
 // After the engine answered the result is placed into the document; the screen going meanwhile

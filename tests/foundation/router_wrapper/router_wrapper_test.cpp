@@ -207,6 +207,48 @@ TEST_F(RouterTest, PushReplacementTakesThePlaceOfTheCurrentPage) {
   EXPECT_EQ(names(navigator), QStringList{"splash"});
 }
 
+// A page replaced and then covered by a further push before its replacement has come in (a sign-out and
+// a quick login) goes at once: the next page is built without it, and nothing shows it beneath.
+TEST_F(RouterTest, APushOverAReplacementStillComingInRemovesTheReplacedPageFirst) {
+  struct Case {
+    const char* what;
+    QCoro::Task<Json> (*push)(QString);
+  };
+  const Case cases[] = {{"push", &router_x::pushNamed}, {"push replacement", &router_x::pushReplacementNamed}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QPointer<QWidget> aPage;
+    bool isReplacedGoneWhenBuilt = false;
+    RouterX::routePages().append({QStringLiteral("c"), [&](const RouteSettings&) {
+                                    isReplacedGoneWhenBuilt = aPage.isNull();
+                                    return new QLabel(QStringLiteral("c"));
+                                  }});
+    Navigator& navigator = makeRoot();
+    watch(router_x::pushNamed(QStringLiteral("a")));
+    finishTransition(navigator.currentRoute());
+    aPage = navigator.currentRoute()->page();
+    watch(router_x::pushReplacementNamed(QStringLiteral("b")));
+    QPointer<QWidget> bPage = navigator.currentRoute()->page();
+    navigator.currentRoute()->animation()->pause();
+    ASSERT_FALSE(aPage.isNull());
+
+    watch(c.push(QStringLiteral("c")));
+
+    EXPECT_TRUE(isReplacedGoneWhenBuilt);
+    EXPECT_TRUE(aPage.isNull());
+    const QStringList expected =
+        c.push == &router_x::pushNamed ? QStringList{"splash", "b", "c"} : QStringList{"splash", "c"};
+    EXPECT_EQ(names(navigator), expected);
+    // Once the new page is in, only it shows.
+    finishTransition(navigator.currentRoute());
+    drain();
+    EXPECT_TRUE(navigator.currentRoute()->page()->isVisible());
+    EXPECT_TRUE(bPage.isNull() || !bPage->isVisible());
+    root.reset();
+    RouterX::routePages().removeLast();
+  }
+}
+
 TEST_F(RouterTest, CheckCanPopSaysWhetherAPageLiesUnderTheTop) {
   makeRoot();
   EXPECT_FALSE(router_x::checkCanPop());
