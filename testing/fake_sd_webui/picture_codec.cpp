@@ -65,23 +65,44 @@ QByteArray PictureCodec::onePng(int width, int height, QColor colour) {
   QByteArray next(rowBytes, '\0');
   next[0] = 2;
 
+  // Each row is flushed in full, so the compressor starts afresh at every row and equal rows compress
+  // to equal bytes: the rows after the second are copies, and huge pictures cost what two rows cost.
+  // The stream is raw deflate; the zlib header and checksum are written here, the checksum combined
+  // over the copies.
   z_stream stream{};
-  deflateInit(&stream, Z_DEFAULT_COMPRESSION);
-  QByteArray compressed;
+  deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
   QByteArray buffer(1 << 16, '\0');
-  for (int row = 0; row <= height; ++row) {
-    const bool last = row == height;
-    QByteArray& input = row == 0 ? first : next;
-    stream.next_in = last ? nullptr : reinterpret_cast<Bytef*>(input.data());
-    stream.avail_in = last ? 0 : static_cast<uInt>(rowBytes);
+  const auto squeeze = [&](QByteArray* input, int flush) {
+    QByteArray out;
+    stream.next_in = input ? reinterpret_cast<Bytef*>(input->data()) : nullptr;
+    stream.avail_in = input ? static_cast<uInt>(input->size()) : 0;
     do {
       stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
       stream.avail_out = static_cast<uInt>(buffer.size());
-      deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
-      compressed.append(buffer.constData(), buffer.size() - stream.avail_out);
+      deflate(&stream, flush);
+      out.append(buffer.constData(), buffer.size() - stream.avail_out);
     } while (stream.avail_out == 0);
+    return out;
+  };
+  QByteArray compressed("\x78\x01", 2);
+  uLong checksum = adler32(0L, Z_NULL, 0);
+  if (height > 0) {
+    compressed += squeeze(&first, Z_FULL_FLUSH);
+    checksum = adler32(checksum, reinterpret_cast<const Bytef*>(first.constData()), static_cast<uInt>(rowBytes));
   }
+  if (height > 1) {
+    const QByteArray row = squeeze(&next, Z_FULL_FLUSH);
+    const uLong rowSum =
+        adler32(adler32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(next.constData()), static_cast<uInt>(rowBytes));
+    compressed.reserve(compressed.size() + row.size() * (height - 1) + 64);
+    for (int r = 1; r < height; ++r) {
+      compressed += row;
+      checksum = adler32_combine(checksum, rowSum, static_cast<z_off_t>(rowBytes));
+    }
+  }
+  compressed += squeeze(nullptr, Z_FINISH);
   deflateEnd(&stream);
+  for (int shift = 24; shift >= 0; shift -= 8) compressed.append(static_cast<char>((checksum >> shift) & 0xff));
 
   QByteArray out("\x89PNG\r\n\x1a\n", 8);
   pngChunk(out, "IHDR", header);

@@ -96,7 +96,7 @@ QCoro::Task<void> PhotoShopSettingBloc::_SaveAddPSconfig(const SaveAddConfigEven
   if (out.isDone()) co_return;
   if (!saved) {
     // The dialog stays open with what was typed, so the designer can try again.
-    UIX::of().showToast(I18N::text(l10n::LangKey::save_pic_fail));
+    UIX::of().showToast(I18N::text(l10n::LangKey::modify_fail));
     co_return;
   }
   finishDialog();

@@ -111,7 +111,7 @@ QCoro::Task<void> NoPsDialog::saveAndStart() {
   }
   if (!saved) {
     // The dialog stays with the path filled in, so the designer can try again.
-    UIX::of().showToast(I18N::text(LangKey::save_pic_fail));
+    UIX::of().showToast(I18N::text(LangKey::modify_fail));
     if (self) self->isSaving_ = false;
     co_return;
   }

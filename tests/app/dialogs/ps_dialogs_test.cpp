@@ -229,7 +229,7 @@ TEST_F(PsDialogsTest, AnInstallationThatCannotBeSavedIsSaidSoAndNothingStarts) {
 
   click(dialog->saveButton());
   ASSERT_TRUE(base::processEventsUntil([&] { return !visibleToast().isEmpty(); }));
-  EXPECT_EQ(visibleToast(), I18N::text(LangKey::save_pic_fail));
+  EXPECT_EQ(visibleToast(), I18N::text(LangKey::modify_fail));
   EXPECT_TRUE(starts.isEmpty());
   EXPECT_EQ(overlay->dialogCount(), 1);
   EXPECT_TRUE(readSettingsBytes().isEmpty());

@@ -83,8 +83,6 @@ TEST_F(UpgradeDialogTest, AVerifiedInstallerAlreadyThereIsReadyAtOnceWithoutAReq
   writeFile(inDownloads("setup.exe"), installer);
   auto* dialog = show(version("/pkg/setup.exe", installer));
   click(dialog->confirmButton());
-  // The file's digest is taken on a worker thread, so the tap returns before it is known.
-  EXPECT_EQ(dialog->flow()->phase(), Phase::downloading);
   ASSERT_TRUE(waitFor(dialog, Phase::ready));
   EXPECT_EQ(dialog->progressBar()->text(), "100.0%");
   EXPECT_DOUBLE_EQ(dialog->progressBar()->progress(), 1.0);

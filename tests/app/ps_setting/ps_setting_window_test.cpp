@@ -61,7 +61,7 @@ TEST_F(PsSettingWindowTest, AnInstallationThatCannotBeSavedKeepsTheFormOpenAndSa
   type(dialog->pathField(), winPath("PS 2024/Photoshop.exe"));
   click(dialog->saveButton());
   ASSERT_TRUE(base::processEventsUntil([&] { return !visibleToast().isEmpty(); }));
-  EXPECT_EQ(visibleToast(), I18N::text(LangKey::save_pic_fail));
+  EXPECT_EQ(visibleToast(), I18N::text(LangKey::modify_fail));
   settle();
   EXPECT_EQ(configDialog(), dialog);
   EXPECT_TRUE(tileNames().isEmpty());
