@@ -76,7 +76,8 @@ class ClosingMidGenerationTest : public MainFrameFixture {
     tap(index->view()->generateButton());
   }
 
-  void signOut() {
+  // Signs out through the settings screen and its confirmation, up to the login route.
+  void confirmSignOut() {
     tap(frame().mainPage()->navMenu()->entry(1));
     ASSERT_TRUE(waitUntil([this] { return frame().mainPage()->pageView()->currentIndex() == 1; }));
     auto* holder = qobject_cast<KeepAlivePage*>(frame().mainPage()->page(1));
@@ -88,6 +89,10 @@ class ClosingMidGenerationTest : public MainFrameFixture {
     }));
     tap(confirm->rightButton());
     ASSERT_TRUE(waitUntil([this] { return currentRouteName() == QLatin1String("login"); }));
+  }
+
+  void signOut() {
+    ASSERT_NO_FATAL_FAILURE(confirmSignOut());
     ASSERT_TRUE(waitUntil([this] { return root_->findChildren<IndexPage*>().isEmpty(); }));
   }
 
@@ -194,17 +199,7 @@ TEST_F(ClosingMidGenerationTest, ALoginRightAfterASignOutBuildsTheMainFrameAfres
   pressGenerate();
   ASSERT_TRUE(waitForState(EnumAIState::Generating)) << statesSeen().join(u' ').toStdString();
 
-  tap(frame().mainPage()->navMenu()->entry(1));
-  ASSERT_TRUE(waitUntil([this] { return frame().mainPage()->pageView()->currentIndex() == 1; }));
-  auto* holder = qobject_cast<KeepAlivePage*>(frame().mainPage()->page(1));
-  tap(qobject_cast<SettingsPage*>(holder->child())->view()->signOutButton());
-  dialogs::CommonCenterDialog* confirm = nullptr;
-  ASSERT_TRUE(waitUntil([&] {
-    confirm = qobject_cast<dialogs::CommonCenterDialog*>(overlay_->topDialogView());
-    return confirm != nullptr;
-  }));
-  tap(confirm->rightButton());
-  ASSERT_TRUE(waitUntil([this] { return currentRouteName() == QLatin1String("login"); }));
+  ASSERT_NO_FATAL_FAILURE(confirmSignOut());
   router_wrapper::PageRoute* login = navigator().currentRoute();
   ASSERT_TRUE(login->isAnimating()) << "the login screen is still coming in";
 
