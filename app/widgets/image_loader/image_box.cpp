@@ -141,8 +141,16 @@ QCoro::Task<void> ImageBox::decodeFor(QSize devicePixels) {
   const QString address = address_;
   const PictureRequest wanted = request(devicePixels);
   auto& cache = ScaledPictureCache::current();
-  const std::optional<QImage> image = source_ == Source::file ? co_await cache.loadFile(address, wanted)
-                                                              : co_await cache.loadBytes(address, bytes_, wanted);
+  // Each task is named and awaited on its own: g++ 12 destroys the result of a co_await inside a
+  // conditional expression twice, which freed the picture twice in optimised builds.
+  std::optional<QImage> image;
+  if (source_ == Source::file) {
+    QCoro::Task<std::optional<QImage>> loading = cache.loadFile(address, wanted);
+    image = co_await std::move(loading);
+  } else {
+    QCoro::Task<std::optional<QImage>> loading = cache.loadBytes(address, bytes_, wanted);
+    image = co_await std::move(loading);
+  }
   // A newer source or size has taken over meanwhile.
   if (!self || address_ != address || requestedPixels_ != devicePixels) co_return;
   if (!image) {
