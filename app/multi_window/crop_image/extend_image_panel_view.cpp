@@ -486,12 +486,20 @@ void ExtendImagePanelView::render() {
   QList<LangKey> tabs{LangKey::tab_extend_img_setting};
   if (hasHistory) tabs << LangKey::tab_extend_img_list;
   const int current = getCurrentState();
-  retire(tabBar_);
-  tabBar_ = ai_base::getAIWinTapBar(current, tabs, [this](int i) {
-    parentBloc_->add(SelectTabEvent(i));
-    refresh();
-  });
-  tabRow_->addWidget(tabBar_);
+  // The panel is drawn again on every progress tick of a generation and on every hover; a control
+  // built anew between a press and its release loses the tap, so the tab bar and the insert button
+  // are only replaced when what they show changes.
+  QString tabBarKey = QString::number(current);
+  for (LangKey key : tabs) tabBarKey += QLatin1Char('|') + I18N::text(key);
+  if (!tabBar_ || tabBarKey != tabBarKey_) {
+    tabBarKey_ = tabBarKey;
+    retire(tabBar_);
+    tabBar_ = ai_base::getAIWinTapBar(current, tabs, [this](int i) {
+      parentBloc_->add(SelectTabEvent(i));
+      refresh();
+    });
+    tabRow_->addWidget(tabBar_);
+  }
   pages_->setCurrentIndex(current == 0 ? 0 : 1);
 
   promptBox_->render(*state_);
@@ -499,14 +507,18 @@ void ExtendImagePanelView::render() {
   generateButton_ = ai_base::generateAIButton(parentBloc_);
   if (generateButton_) generateRow_->insertWidget(2, generateButton_);
 
-  retire(insertButton_);
   const bool shown = parentBloc_->cropState().currentChooseItem.has_value();
-  insertButton_ = ai_base::InsertBtn(shown, [this] {
-    if (parentBloc_->cropState().currentChooseItem) {
-      base::launch(parentBloc_->insertHistoryToPS(), QStringLiteral("insert the shown extension result"));
-    }
-  });
-  insertRow_->addWidget(insertButton_, 0, Qt::AlignCenter);
+  const QString insertKey = (shown ? QStringLiteral("on|") : QStringLiteral("off|")) + I18N::text(LangKey::insert_ps);
+  if (!insertButton_ || insertKey != insertKey_) {
+    insertKey_ = insertKey;
+    retire(insertButton_);
+    insertButton_ = ai_base::InsertBtn(shown, [this] {
+      if (parentBloc_->cropState().currentChooseItem) {
+        base::launch(parentBloc_->insertHistoryToPS(), QStringLiteral("insert the shown extension result"));
+      }
+    });
+    insertRow_->addWidget(insertButton_, 0, Qt::AlignCenter);
+  }
   syncTiles();
 }
 

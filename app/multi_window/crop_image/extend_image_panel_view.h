@@ -49,6 +49,7 @@ class ExtendImagePanelView : public QWidget {
   std::shared_ptr<ExtendImagePanelState> state_;
 
   QPointer<QWidget> tabBar_;
+  QString tabBarKey_;
   QHBoxLayout* tabRow_ = nullptr;
   QStackedLayout* pages_ = nullptr;
   PromptBox* promptBox_ = nullptr;
@@ -56,6 +57,7 @@ class ExtendImagePanelView : public QWidget {
   QPointer<QWidget> generateButton_;
   QHBoxLayout* insertRow_ = nullptr;
   QPointer<QWidget> insertButton_;
+  QString insertKey_;
   QScrollArea* strip_ = nullptr;
   QWidget* tiles_ = nullptr;
   QString tilesSignature_;
