@@ -54,6 +54,16 @@ class PromptWordViewTest : public PromptWordFixture {
     settle();
   }
   // Lets the bloc's redraw and the widgets' deferred deletions run.
+  // Serves `results` to every search, opens the page and types "sm" in its search field.
+  QLineEdit* typeSearch(const Json& results) {
+    service_.setData(QString::fromLatin1(ApiPath::promptSearch), results);
+    openPage();
+    QLineEdit* input = page_->view()->searchInput();
+    input->setFocus();
+    QTest::keyClicks(input, QStringLiteral("sm"));
+    return input;
+  }
+
   void redraw() {
     for (int i = 0; i < 5; ++i) {
       settle();
@@ -283,12 +293,7 @@ TEST_F(PromptWordViewTest, MainTabsOutOfViewAreListedAndChosenFromTheirBox) {
 }
 
 TEST_F(PromptWordViewTest, SearchResultsOpenAndAChosenResultClosesTheSearch) {
-  service_.setData(QString::fromLatin1(ApiPath::promptSearch),
-                   prompt_word_test::PromptWordFixture::wordPage(700, 2, 20));
-  openPage();
-  QLineEdit* input = page_->view()->searchInput();
-  input->setFocus();
-  QTest::keyClicks(input, QStringLiteral("sm"));
+  QLineEdit* input = typeSearch(prompt_word_test::PromptWordFixture::wordPage(700, 2, 20));
   ASSERT_TRUE(waitUntil([&] {
     redraw();
     return visible(QStringLiteral("promptSearchItem")).size() == 2;
@@ -393,12 +398,7 @@ TEST_F(PromptWordViewTest, AThousandsOfWordsPageMakesItemsOnlyAsTheScrollNearsTh
 }
 
 TEST_F(PromptWordViewTest, ThousandsOfSearchResultsMakeItemsOnlyForWhatCanBeSeen) {
-  service_.setData(QString::fromLatin1(ApiPath::promptSearch),
-                   prompt_word_test::PromptWordFixture::wordPage(700, 3000, 3000));
-  openPage();
-  QLineEdit* input = page_->view()->searchInput();
-  input->setFocus();
-  QTest::keyClicks(input, QStringLiteral("sm"));
+  typeSearch(prompt_word_test::PromptWordFixture::wordPage(700, 3000, 3000));
   ASSERT_TRUE(waitUntil([&] {
     redraw();
     return !visible(QStringLiteral("promptSearchItem")).isEmpty();
@@ -439,12 +439,7 @@ TEST_F(PromptWordViewTest, AnotherSubCategoryIsDrawnAtOnceWhileAPageLoadRuns) {
 }
 
 TEST_F(PromptWordViewTest, ANewSearchTextTakesTheOldResultsAwayAtOnce) {
-  service_.setData(QString::fromLatin1(ApiPath::promptSearch),
-                   prompt_word_test::PromptWordFixture::wordPage(700, 2, 20));
-  openPage();
-  QLineEdit* input = page_->view()->searchInput();
-  input->setFocus();
-  QTest::keyClicks(input, QStringLiteral("sm"));
+  QLineEdit* input = typeSearch(prompt_word_test::PromptWordFixture::wordPage(700, 2, 20));
   ASSERT_TRUE(waitUntil([&] {
     redraw();
     return visible(QStringLiteral("promptSearchItem")).size() == 2;
