@@ -1,6 +1,5 @@
 #include "app/entry_page/app_startup.h"
 
-#include <cstdio>
 
 #include <QApplication>
 #include <QDateTime>
@@ -202,12 +201,9 @@ class FirstPaintTrace : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Paint) {
       watched->removeEventFilter(this);
-      const QByteArray line = QStringLiteral("multi-window: window %1 first paint at %2 ms, process %3\n")
+      multi_window::traceLine(QStringLiteral("multi-window: window %1 first paint at %2 ms, process %3")
                                   .arg(QString::number(windowId_), QString::number(QDateTime::currentMSecsSinceEpoch()),
-                                       QString::number(QCoreApplication::applicationPid()))
-                                  .toUtf8();
-      std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
-      std::fflush(stdout);
+                                       QString::number(QCoreApplication::applicationPid())));
       deleteLater();
     }
     return false;

@@ -1,10 +1,9 @@
 #include "app/entry_page/main_window_ps_data.h"
 
-#include <cstdio>
-
 #include "app/ai_engine/panel/ai_panel_manager.h"
 #include "app/manager/account_manager.h"
 #include "app/manager/ali_log.h"
+#include "app/multi_window/hub/window_message_handler.h"
 #include "app/net/net_x_manager.h"
 
 MainWindowPsData::MainWindowPsData(std::weak_ptr<AccountManager> account, std::weak_ptr<AliLog> log)
@@ -35,11 +34,8 @@ Json MainWindowPsData::promptTypeList() const {
 Json MainWindowPsData::commonParams() const { return NetXManager::current().commonParams; }
 
 void MainWindowPsData::sendAliLog(const QString& event, const std::optional<QString>& value) {
-  // Straight to the standard output, beside the trace of calls between windows: a tool window's usage
-  // events are logged here, with this window's counters. The value stays out; it can hold addresses.
-  const QByteArray line =
-      QStringLiteral("multi-window: window 0 logs usage event \"%1\" of a tool window\n").arg(event).toUtf8();
-  std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
-  std::fflush(stdout);
+  // Beside the trace of calls between windows: a tool window's usage events are logged here, with this
+  // window's counters. The value stays out; it can hold addresses.
+  multi_window::traceLine(QStringLiteral("multi-window: window 0 logs usage event \"%1\" of a tool window").arg(event));
   if (const auto log = log_.lock()) log->Send(event, value.value_or(QString()));
 }

@@ -6,15 +6,16 @@
 #include "app/multi_window/hub/on_multi_window_event.h"
 
 namespace multi_window {
-namespace {
-// Straight to the standard output, not the log: the developer's trace of calls between windows, like
-// the router's trace of page opens. Arguments stay out of it; they can hold the user's prompts.
-void traceReceived(int windowId, const MethodCall& call, int fromWindowId) {
-  const QByteArray line = QStringLiteral("multi-window: window %1 received \"%2\" from window %3\n")
-                              .arg(QString::number(windowId), call.method, QString::number(fromWindowId))
-                              .toUtf8();
-  std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
+void traceLine(const QString& line) {
+  const QByteArray bytes = line.toUtf8() + '\n';
+  std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
   std::fflush(stdout);
+}
+
+namespace {
+void traceReceived(int windowId, const MethodCall& call, int fromWindowId) {
+  traceLine(QStringLiteral("multi-window: window %1 received \"%2\" from window %3")
+                .arg(QString::number(windowId), call.method, QString::number(fromWindowId)));
 }
 }  // namespace
 

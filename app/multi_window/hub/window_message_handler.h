@@ -1,8 +1,15 @@
 #pragma once
 
+#include <QString>
+
 #include "app/multi_window/hub/method_call.h"
 
 namespace multi_window {
+
+// Writes `line` (and a line break) straight to the standard output, in every build, not to the log:
+// the developer's trace of what passes between windows, which tools and tests read. Never arguments:
+// they can hold the user's prompts.
+void traceLine(const QString& line);
 
 // Every window's handler for calls from other windows: posts OnMultiWindowEvent on this window's bus
 // and answers nothing, so the sender never waits and the work happens when the bus delivers.
