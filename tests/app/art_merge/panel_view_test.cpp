@@ -66,6 +66,25 @@ TEST_F(PanelViewTest, TheRecordsTabExistsOnlyWhileTheHistoryHoldsRecords) {
   delete panel;
 }
 
+// The window redraws the panel when a placement or a record lands, which can fall between the press
+// on a tab and its release: the tap still switches the tab.
+TEST_F(PanelViewTest, ATabTapSurvivesARedrawBetweenPressAndRelease) {
+  setCategories({{"ink", 11}});
+  base::runToCompletion(ArtStyleManager::instance().insertHistory(record(QStringLiteral("p1"))), kWaitMs);
+  MoreStylePanel* panel = showPanel();
+  QWidget* tab = panel->findChild<QWidget*>(QStringLiteral("aiWinTab1"));
+  ASSERT_NE(tab, nullptr);
+  const QPoint at = tab->mapTo(root_.get(), tab->rect().center());
+  QTest::mousePress(root_->windowHandle(), Qt::LeftButton, {}, at);
+  panel->bloc()->refresh();
+  settle();
+  QTest::mouseRelease(root_->windowHandle(), Qt::LeftButton, {}, at);
+  settle();
+  EXPECT_EQ(panel->bloc()->state()->currentState, 1);
+  EXPECT_NE(panel->recordScroll(), nullptr);
+  delete panel;
+}
+
 TEST_F(PanelViewTest, ChoosingARecordMarksItAndInsertWithoutOneAsksForOne) {
   setCategories({{"ink", 11}});
   ArtStyleManager& manager = ArtStyleManager::instance();

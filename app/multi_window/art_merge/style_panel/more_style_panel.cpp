@@ -176,10 +176,22 @@ void MoreStylePanel::render() {
   column->setSpacing(0);
   QList<LangKey> keys{LangKey::choose_merge_style};
   if (!history.isEmpty()) keys << LangKey::fusion_record;
-  column->addWidget(
-      ai_base::getAIWinTapBar(state->currentState, keys, [bloc = QPointer<MoreStyleBloc>(bloc_.get())](int i) {
-        if (bloc) bloc->add(ChangePanelEvent(i));
-      }));
+  // The panel is drawn again whenever the window's placements or records change; a tab built anew
+  // between a press and its release would lose the tap, so the bar is only replaced when what it
+  // shows changes.
+  QString tabBarKey = QString::number(state->currentState);
+  for (LangKey key : keys) tabBarKey += QLatin1Char('|') + I18N::text(key);
+  if (!tabBar_ || tabBarKey != tabBarKey_) {
+    tabBarKey_ = tabBarKey;
+    if (tabBar_) {
+      tabBar_->hide();
+      tabBar_->deleteLater();
+    }
+    tabBar_ = ai_base::getAIWinTapBar(state->currentState, keys, [bloc = QPointer<MoreStyleBloc>(bloc_.get())](int i) {
+      if (bloc) bloc->add(ChangePanelEvent(i));
+    });
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, tabBar_);
+  }
 
   auto* body = new QWidget();
   body->setObjectName(QStringLiteral("stylePanelBody"));

@@ -47,6 +47,8 @@ class MoreStylePanel : public QWidget {
   ai_base::BaseAIBloc* windowBloc_;
   router_wrapper::RouteSettings settings_;
   std::unique_ptr<MoreStyleBloc> bloc_;
+  QPointer<QWidget> tabBar_;
+  QString tabBarKey_;
   QPointer<QWidget> content_;
   QPointer<QScrollArea> recordScroll_;
   int recordOffset_ = 0;
