@@ -8,30 +8,29 @@
 namespace theme::ai_controls {
 
 namespace colors {
-constexpr QRgb gradientStart = theme::colors::primaryGradientStart;
-constexpr QRgb gradientEnd = theme::colors::primaryGradientEnd;
-constexpr QRgb greyStart = theme::colors::negativeGradientStart;
-constexpr QRgb greyEnd = theme::colors::negativeGradientEnd;
-constexpr QRgb greyText = theme::colors::negativeButtonText;
+constexpr QRgb gradientStart = palette::primaryStart;
+constexpr QRgb gradientEnd = palette::primaryEnd;
+constexpr QRgb greyStart = palette::negativeStart;
+constexpr QRgb greyEnd = palette::negativeEnd;
+constexpr QRgb greyText = palette::textInactive;
 // The part of the progress button the progress has not reached.
-constexpr QRgb progressRest = 0xFF414141;
-constexpr QRgb barTrack = 0xFF535353;
-constexpr QRgb barFill = 0xFF39B0FA;
-constexpr QRgb loadingFrame = 0xFF333333;
+constexpr QRgb progressRest = palette::fieldFill;
+constexpr QRgb barTrack = palette::pageBackground;
+constexpr QRgb barFill = palette::activeIndicator;
+constexpr QRgb loadingFrame = palette::placeholderFill;
 // Dark grey at half opacity over the blurred picture.
 constexpr QRgb loadingVeil = 0x80333333;
-// Black at half opacity.
-constexpr QRgb speedBanner = 0x80000000;
-constexpr QRgb link = 0xFF2AC4F9;
-constexpr QRgb tabBar = 0xFF3A3A3A;
-constexpr QRgb tabSelected = 0xFF535353;
+constexpr QRgb speedBanner = palette::scrim;
+constexpr QRgb link = palette::link;
+constexpr QRgb tabBar = palette::insetFill;
+constexpr QRgb tabSelected = palette::pageBackground;
 constexpr QRgb tabLine = 0xFF5C5C5C;
 constexpr QRgb mainButtonFill = 0xFF6B6B6B;
 constexpr QRgb mainButtonBorder = 0xFF8E8E8E;
 }  // namespace colors
 
 namespace metrics {
-constexpr double pillRadius = 50;
+constexpr double pillRadius = radii::pill;
 constexpr double generateWidth = 198;
 constexpr double generateHeight = 50;
 constexpr double generateTextSize = 17;
@@ -39,7 +38,7 @@ constexpr double spinnerSize = 11;
 constexpr double spinnerGap = 4;
 constexpr double insertWidth = 196;
 constexpr double insertHeight = 51;
-constexpr double insertTextSize = 20;
+constexpr double insertTextSize = theme::metrics::primaryButtonFontSize;
 constexpr double loadingPictureWidth = 61;
 constexpr double loadingPictureHeight = 67;
 constexpr double statusTextSize = 17;

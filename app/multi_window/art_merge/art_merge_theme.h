@@ -8,17 +8,17 @@
 namespace theme::art_merge {
 
 namespace colors {
-constexpr QRgb page = 0xFF2B2B2B;
+constexpr QRgb page = palette::workspaceBackground;
 constexpr QRgb paneFill = 0xFF353535;
-constexpr QRgb paneBorder = 0xFF4A4A4A;
+constexpr QRgb paneBorder = palette::paneEdge;
 constexpr QRgb label = 0xFFBDBDBD;
-constexpr QRgb hint = 0xFF8A8A8A;
-// Black at half opacity over the style picture.
-constexpr QRgb chooseVeil = 0x80000000;
+constexpr QRgb hint = palette::textHintSolid;
+// Over the style picture.
+constexpr QRgb chooseVeil = palette::scrim;
 // Grey at half opacity over the result.
 constexpr QRgb insertVeil = 0x80535353;
-constexpr QRgb frame = theme::colors::white;
-constexpr QRgb placeholderPanel = 0xFF2F2F2F;
+constexpr QRgb frame = palette::white;
+constexpr QRgb placeholderPanel = palette::sunkenFill;
 }  // namespace colors
 
 namespace metrics {

@@ -7,23 +7,23 @@
 // The canvas-extension window's colours and sizes (design units).
 namespace crop_image::look {
 
-constexpr QRgb background = 0xFF2B2B2B;
+constexpr QRgb background = theme::palette::workspaceBackground;
 constexpr QRgb editorBorder = 0xFF1E1E1E;
-constexpr QRgb editorFill = 0xFF414141;
+constexpr QRgb editorFill = theme::palette::fieldFill;
 // Black at 180 of 255 over everything but the part the guide points at.
 constexpr QRgb guideBand = 0xB4000000;
-constexpr QRgb guideText = 0xFFFFFFFF;
+constexpr QRgb guideText = theme::palette::textPrimary;
 // 0xFF383838 at half opacity over the result while the pointer is on it.
 constexpr QRgb resultVeil = 0x80383838;
 constexpr QRgb pillFill = 0xCC383838;
-constexpr QRgb white = 0xFFFFFFFF;
-constexpr QRgb promptBox = 0xFF535353;
-constexpr QRgb promptHint = 0x80FFFFFF;
-constexpr QRgb divider = 0xFF4A4A4A;
-constexpr QRgb placeholderFill = 0xFF333333;
-constexpr QRgb hoverVeil = 0x80000000;
-constexpr QRgb selectStart = 0xFF04F1F4;
-constexpr QRgb selectEnd = 0xFF5A87FE;
+constexpr QRgb white = theme::palette::white;
+constexpr QRgb promptBox = theme::palette::pageBackground;
+constexpr QRgb promptHint = theme::palette::textHint;
+constexpr QRgb divider = theme::palette::paneEdge;
+constexpr QRgb placeholderFill = theme::palette::placeholderFill;
+constexpr QRgb hoverVeil = theme::palette::scrim;
+constexpr QRgb selectStart = theme::palette::primaryStart;
+constexpr QRgb selectEnd = theme::palette::primaryEnd;
 
 constexpr double contentInset = 9;
 constexpr double editorBorderWidth = 1;
@@ -62,8 +62,8 @@ constexpr double promptTextSize = 14;
 constexpr double promptIconSize = 24;
 constexpr double tileSize = 84;
 constexpr double tileGap = 10;
-constexpr double tileRadius = 6;
-constexpr double tileBorder = 2;
+constexpr double tileRadius = theme::radii::pictureTile;
+constexpr double tileBorder = theme::metrics::pictureTileFrame;
 constexpr double tileDeleteSize = 14;
 constexpr double tileTextSize = 13;
 constexpr double arrowStep = 500;

@@ -2,23 +2,25 @@
 
 #include <QRgb>
 
+#include "app/ui/theme/theme.h"
+
 // The hotkey window's colours and metrics (design units).
 namespace theme::hotkey {
 
 namespace colors {
-constexpr QRgb background = 0xFF2B2C31;
+constexpr QRgb background = palette::windowBackground;
 constexpr QRgb headerFill = 0xFF36373D;
-constexpr QRgb rowDivider = 0xFF3C3D43;
-constexpr QRgb text = 0xFFFFFFFF;
-// White at 60 % opacity: the column titles and a key cell without keys.
-constexpr QRgb dimText = 0x99FFFFFF;
-constexpr QRgb hint = 0x80FFFFFF;
-constexpr QRgb fieldFill = 0xFF414141;
+constexpr QRgb rowDivider = palette::windowTile;
+constexpr QRgb text = palette::textPrimary;
+// The column titles and a key cell without keys.
+constexpr QRgb dimText = palette::textSecondary;
+constexpr QRgb hint = palette::textHint;
+constexpr QRgb fieldFill = palette::fieldFill;
 // The selected key cell's frame, left to right.
-constexpr QRgb selectedStart = 0xFF00F7F4;
-constexpr QRgb selectedEnd = 0xFF5D84FF;
-constexpr QRgb checkFill = 0xFF39B0FA;
-constexpr QRgb checkEdge = 0x99FFFFFF;
+constexpr QRgb selectedStart = palette::accentStart;
+constexpr QRgb selectedEnd = palette::accentEnd;
+constexpr QRgb checkFill = palette::activeIndicator;
+constexpr QRgb checkEdge = dimText;
 }  // namespace colors
 
 namespace metrics {
@@ -30,17 +32,12 @@ constexpr double headerTextSize = 14;
 constexpr double checkSize = 16;
 constexpr double checkRadius = 3;
 constexpr double cellHeight = 32;
-constexpr double cellRadius = 5;
+constexpr double cellRadius = radii::field;
 constexpr double cellFrame = 1.5;
 constexpr double cellMarginH = 12;
 constexpr int keyFieldMaxLength = 20;
 }  // namespace metrics
 
-// The lists' thin scroll bar on the dark page.
-inline constexpr char listScrollBarStyle[] =
-    "QScrollBar:vertical{background:transparent;width:6px;margin:0;}"
-    "QScrollBar::handle:vertical{background:rgba(255,255,255,70);border-radius:3px;min-height:24px;}"
-    "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0;}"
-    "QScrollBar::add-page:vertical,QScrollBar::sub-page:vertical{background:transparent;}";
+inline constexpr const auto& listScrollBarStyle = list_window::scrollBarStyle;
 
 }  // namespace theme::hotkey

@@ -7,23 +7,23 @@
 // The prompt-word editor's sizes (design units) and colours.
 namespace prompt_word::look {
 
-constexpr QRgb pageFill = theme::dialog::colors::panel;
-constexpr QRgb boxFill = theme::dialog::colors::field;
-constexpr QRgb frameLine = theme::dialog::colors::secondaryButton;
-constexpr QRgb text = theme::dialog::colors::text;
-constexpr QRgb hint = theme::dialog::colors::hint;
-constexpr QRgb searchFill = theme::colors::white;
-constexpr QRgb searchText = 0xFF333333;
+constexpr QRgb pageFill = theme::palette::pageBackground;
+constexpr QRgb boxFill = theme::palette::fieldFill;
+constexpr QRgb frameLine = theme::palette::secondaryButton;
+constexpr QRgb text = theme::palette::textPrimary;
+constexpr QRgb hint = theme::palette::textHint;
+constexpr QRgb searchFill = theme::palette::white;
+constexpr QRgb searchText = theme::palette::placeholderFill;
 constexpr QRgb wordFill = 0xFF626262;
-constexpr QRgb chipFill = 0xFF2F2F2F;
-constexpr QRgb resultBoxFill = 0xFF3A3A3A;
-constexpr QRgb resultShadow = theme::colors::menuShadow;
-constexpr QRgb tabBarFill = theme::colors::barFill;
+constexpr QRgb chipFill = theme::palette::sunkenFill;
+constexpr QRgb resultBoxFill = theme::palette::insetFill;
+constexpr QRgb resultShadow = theme::palette::menuShadow;
+constexpr QRgb tabBarFill = theme::palette::barFill;
 constexpr QRgb hiddenBoxFill = 0xF0222222;
-constexpr QRgb spinner = theme::colors::menuHighlight;
-// The accent: left to right on buttons and chosen words, top to bottom on the chosen main tab.
-constexpr QRgb accentStart = 0xFF00F7F4;
-constexpr QRgb accentEnd = 0xFF5D84FF;
+constexpr QRgb spinner = theme::palette::menuHighlight;
+// Left to right on buttons and chosen words, top to bottom on the chosen main tab.
+constexpr QRgb accentStart = theme::palette::accentStart;
+constexpr QRgb accentEnd = theme::palette::accentEnd;
 
 constexpr double margin = 10;
 constexpr double paneGap = 10;

@@ -4,17 +4,17 @@
 
 #include "app/ui/theme/theme.h"
 
-// The advanced settings screen's sizes (design units) and colours, the colours taken from the theme.
+// The advanced settings screen's sizes (design units) and colours, the colours taken from the palette.
 namespace sd_advance::look {
 
-constexpr QRgb pageFill = theme::dialog::colors::panel;
-constexpr QRgb boxFill = theme::dialog::colors::field;
-constexpr QRgb text = theme::dialog::colors::text;
-constexpr QRgb hint = theme::dialog::colors::hint;
-constexpr QRgb sliderActive = theme::colors::menuHighlight;
-constexpr QRgb sliderTrack = theme::dialog::colors::secondaryButton;
-constexpr QRgb sliderThumb = theme::colors::white;
-constexpr QRgb helpFill = theme::colors::barFill;
+constexpr QRgb pageFill = theme::palette::pageBackground;
+constexpr QRgb boxFill = theme::palette::fieldFill;
+constexpr QRgb text = theme::palette::textPrimary;
+constexpr QRgb hint = theme::palette::textHint;
+constexpr QRgb sliderActive = theme::palette::menuHighlight;
+constexpr QRgb sliderTrack = theme::palette::secondaryButton;
+constexpr QRgb sliderThumb = theme::palette::white;
+constexpr QRgb helpFill = theme::palette::barFill;
 
 constexpr double sidePadding = 30;
 constexpr double topPadding = 22;
@@ -22,7 +22,7 @@ constexpr double columnGap = 40;
 constexpr double rowGap = 22;
 constexpr double titleGap = 8;
 constexpr double boxHeight = 36;
-constexpr double boxRadius = theme::dialog::metrics::fieldRadius;
+constexpr double boxRadius = theme::radii::field;
 constexpr double menuMaxHeight = 240;
 constexpr double fieldWidth = 56;
 constexpr double fieldFontSize = 14;

@@ -2,18 +2,20 @@
 
 #include <QRgb>
 
+#include "app/ui/theme/theme.h"
+
 // Colours and metrics of the animated dropdown. Sizes are plain pixels unless marked as design
 // units, which views turn into pixels with sd().
 namespace widgets::dropdown_theme {
 
 namespace colors {
-constexpr QRgb fieldFill = 0xFF414141;
-constexpr QRgb panelFill = 0xFF414141;
-constexpr QRgb text = 0xFFFFFFFF;
+constexpr QRgb fieldFill = theme::palette::fieldFill;
+constexpr QRgb panelFill = theme::palette::fieldFill;
+constexpr QRgb text = theme::palette::textPrimary;
 constexpr QRgb hint = 0xFFA7A7A7;
-constexpr QRgb icon = 0xFFFFFFFF;
-constexpr QRgb highlight = 0xFF3AB0FA;
-constexpr QRgb scrollThumb = 0xFFE0E0E0;
+constexpr QRgb icon = theme::palette::white;
+constexpr QRgb highlight = theme::palette::menuHighlight;
+constexpr QRgb scrollThumb = theme::palette::scrollThumb;
 // Black at 8 % opacity.
 constexpr QRgb panelShadow = 0x14000000;
 }  // namespace colors
@@ -22,13 +24,13 @@ namespace metrics {
 constexpr double textSize = 16;
 constexpr int hintWeight = 400;
 constexpr int selectedWeight = 500;
-constexpr double fieldCornerRadius = 5;
+constexpr double fieldCornerRadius = theme::radii::field;
 constexpr int fieldPaddingLeft = 16;
 // Room the end icon keeps from the right edge: the icon sits centred in a 48-wide end slot.
 constexpr int arrowEndInset = 14;
 constexpr int arrowSize = 20;
 constexpr int headerArrowGap = 12;
-constexpr double panelCornerRadius = 5;
+constexpr double panelCornerRadius = theme::radii::field;
 // From this many listed entries on, the panel stops growing and the list scrolls.
 constexpr int scrollingEntryCount = 5;
 constexpr int scrollingPanelHeight = 225;
@@ -39,7 +41,7 @@ constexpr int panelAreaMargin = 12;
 constexpr int aboveBoxBottomOffset = 48;
 constexpr int itemPaddingH = 8;
 constexpr int itemPaddingV = 5;
-constexpr int scrollThumbThickness = 5;
+constexpr int scrollThumbThickness = static_cast<int>(theme::metrics::scrollThumbThickness);
 constexpr int scrollThumbRadius = 4;
 constexpr int shadowOffsetY = 6;
 // Design units.

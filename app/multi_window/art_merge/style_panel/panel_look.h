@@ -2,25 +2,27 @@
 
 #include <QRgb>
 
+#include "app/ui/theme/theme.h"
+
 // The style panel's colours and sizes, in design units.
 namespace art_merge::look {
 
-constexpr QRgb selectStart = 0xFF04F1F4;
-constexpr QRgb selectEnd = 0xFF5A87FE;
+constexpr QRgb selectStart = theme::palette::primaryStart;
+constexpr QRgb selectEnd = theme::palette::primaryEnd;
 constexpr QRgb panelFill = 0xFF2E2E2E;
 constexpr QRgb sheetFill = 0xFF383838;
-constexpr QRgb tileFill = 0xFF4A4A4A;
+constexpr QRgb tileFill = theme::palette::paneEdge;
 constexpr QRgb veil = 0x99000000;
-constexpr QRgb hoverVeil = 0x80000000;
+constexpr QRgb hoverVeil = theme::palette::scrim;
 constexpr QRgb divider = 0xFF4F4F4F;
-constexpr QRgb text = 0xFFFFFFFF;
+constexpr QRgb text = theme::palette::textPrimary;
 constexpr QRgb dimText = 0xFFB4B4B4;
-constexpr QRgb dialogFill = 0xFF333333;
+constexpr QRgb dialogFill = theme::palette::placeholderFill;
 constexpr QRgb helpFill = 0xFF474747;
 
 constexpr double tile = 82;
-constexpr double tileRadius = 6;
-constexpr double frameWidth = 2;
+constexpr double tileRadius = theme::radii::pictureTile;
+constexpr double frameWidth = theme::metrics::pictureTileFrame;
 constexpr double stripWidth = 830;
 constexpr double recordWidth = 980;
 constexpr double leftHeight = 104;

@@ -7,15 +7,16 @@
 // The canvas-extension editor's colours and sizes (design units).
 namespace crop_image::look {
 
-constexpr QRgb editorBackground = theme::colors::menuFill;
+constexpr QRgb editorBackground = theme::palette::fieldFill;
 constexpr QRgb frameOutline = 0xFF3DADFC;
 constexpr QRgb handleFill = frameOutline;
 constexpr QRgb imageOutline = 0xFF000000;
 constexpr QRgb cornerDot = imageOutline;
-constexpr QRgb checkerBase = theme::colors::white;
+constexpr QRgb checkerBase = theme::palette::white;
 constexpr QRgb checkerCell = 0xFFCCCCCC;
 // What the engine sees around the picture: the mask marks the picture black on white, the canvas
-// shows the picture on a neutral grey.
+// shows the picture on a neutral grey. These are the engine's input, not the product's colours, so
+// they stay apart from the palette.
 constexpr QRgb maskPicture = 0xFF000000;
 constexpr QRgb maskCanvas = 0xFFFFFFFF;
 constexpr QRgb captureCanvas = 0xFF717171;
