@@ -18,14 +18,19 @@ constexpr std::int64_t kFirstSubCategory = 11;
 class PromptWordRig : public Rig<prompt_word_test::PromptWordFixture> {
  public:
   using PromptWordFixture::openPage;
+  // The answer is written out before the action: the stand-in shares the window's thread here, and a
+  // real service does its writing elsewhere, so only the window's own work is measured.
   void serve(const char* apiPath, int words) {
-    service_.setData(QString::fromLatin1(apiPath), wordPage(100, words, words));
+    Json body = Json::object();
+    body["code"] = 1;
+    body["msg"] = "success";
+    body["data"] = wordPage(100, words, words);
+    service_.setRawBody(QString::fromLatin1(apiPath), QByteArray::fromStdString(body.dump()));
   }
   prompt_word::PromptWordEditState& state() const { return *page_->bloc()->state(); }
   std::size_t wordsListed() const {
-    const auto& lists = state().promptListMap;
-    const auto found = lists.find(kFirstSubCategory);
-    return found == lists.end() ? 0 : found->second.list.size();
+    const PromptWordSuperList* entry = state().promptListMap.find(kFirstSubCategory);
+    return entry ? entry->list.size() : 0;
   }
   prompt_word::PromptWordEditPage* page() const { return page_; }
 };

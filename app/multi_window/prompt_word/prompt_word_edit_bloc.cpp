@@ -1,6 +1,8 @@
 #include "app/multi_window/prompt_word/prompt_word_edit_bloc.h"
 
+#include <algorithm>
 #include <exception>
+#include <iterator>
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -77,8 +79,8 @@ PromptWordList withinPageSize(PromptWordList page, const QString& what) {
 // A page of words, or nothing when the service's answer is not a good one.
 QCoro::Task<std::optional<PromptWordList>> fetchWordPage(std::int64_t tid, std::int64_t page) {
   try {
-    const BaseResponse<PromptWordList> answer = co_await PromptApis::getPromptList(tid, page);
-    if (answer.isDataOK()) co_return withinPageSize(*answer.data, QStringLiteral("prompt word page"));
+    BaseResponse<PromptWordList> answer = co_await PromptApis::getPromptList(tid, page);
+    if (answer.isDataOK()) co_return withinPageSize(std::move(*answer.data), QStringLiteral("prompt word page"));
   } catch (const std::exception& error) {
     LogX::w(QStringLiteral("prompt word page unreadable: ") + promptErrorText(error));
   }
@@ -87,8 +89,8 @@ QCoro::Task<std::optional<PromptWordList>> fetchWordPage(std::int64_t tid, std::
 
 QCoro::Task<std::optional<PromptWordList>> fetchSearchPage(QString text, std::int64_t page) {
   try {
-    const BaseResponse<PromptWordList> answer = co_await PromptApis::searchPrompt(std::move(text), page);
-    if (answer.isDataOK()) co_return withinPageSize(*answer.data, QStringLiteral("prompt search page"));
+    BaseResponse<PromptWordList> answer = co_await PromptApis::searchPrompt(std::move(text), page);
+    if (answer.isDataOK()) co_return withinPageSize(std::move(*answer.data), QStringLiteral("prompt search page"));
   } catch (const std::exception& error) {
     LogX::w(QStringLiteral("prompt search page unreadable: ") + promptErrorText(error));
   }
@@ -167,19 +169,20 @@ QCoro::Task<void> PromptWordEditBloc::_getPromptList() {
   if (!sub || !sub->id) co_return;
   const std::int64_t id = *sub->id;
   {
-    auto& cache = state()->promptListMap;
-    const auto cached = cache.find(id);
-    if (cached != cache.end()) {
-      cached->second.isSuc = true;
-      if (cached->second.page >= 1 || !cached->second.list.empty()) co_return;
+    WordPageCache& cache = state()->promptListMap;
+    if (const PromptWordSuperList* cached = cache.find(id)) {
+      const bool loaded = cached->page >= 1 || !cached->list.empty();
+      // Written only when it changes: a write gives this state its own copy of the entry's words.
+      if (!cached->isSuc) cache[id].isSuc = true;
+      if (loaded) co_return;
     }
   }
-  const std::optional<PromptWordList> page = co_await fetchWordPage(id, 1);
+  std::optional<PromptWordList> page = co_await fetchWordPage(id, 1);
   if (!alive) co_return;
   PromptWordSuperList entry;
   if (page) {
-    entry.list = page->list;
     entry.hasMore = isFullPage(*page);
+    entry.list = std::move(page->list);
     entry.page = 1;
     entry.isSuc = true;
   } else {
@@ -187,7 +190,7 @@ QCoro::Task<void> PromptWordEditBloc::_getPromptList() {
     entry.page = 0;
     entry.isSuc = false;
   }
-  state()->promptListMap[id] = std::move(entry);
+  state()->promptListMap.put(id, std::move(entry));
   refresh();
 }
 
@@ -397,14 +400,15 @@ QCoro::Task<void> PromptWordEditBloc::loadSearchMoreList() {
   if (state()->searchPage == 0) state()->searchArr = Words{};
   const std::int64_t page = ++state()->searchPage;
   ++state()->searchesRunning;
-  const std::optional<PromptWordList> answer = co_await fetchSearchPage(text, page);
+  std::optional<PromptWordList> answer = co_await fetchSearchPage(text, page);
   if (!alive) co_return;
   PromptWordEditState& s = *state();
   s.searchesRunning = std::max(0, s.searchesRunning - 1);
   s.showSearch = true;
   if (answer && text == s.promptInputCtrl->text()) {
     s.searchMore = isFullPage(*answer);
-    for (const PromptWordListItem& word : answer->list) s.searchArr << word;
+    s.searchArr.reserve(s.searchArr.size() + static_cast<qsizetype>(answer->list.size()));
+    for (PromptWordListItem& word : answer->list) s.searchArr << std::move(word);
   } else {
     s.searchPage = 0;
   }
@@ -439,28 +443,28 @@ QCoro::Task<void> PromptWordEditBloc::loaMoreList() {
   const std::optional<PromptTypeSubItem> sub = state()->chosenSubCategory();
   if (!sub || !sub->id) co_return;
   const std::int64_t id = *sub->id;
-  std::optional<PromptWordSuperList> start;
-  if (const auto cached = state()->promptListMap.find(id); cached != state()->promptListMap.end()) {
-    start = cached->second;
-  }
+  // The entry as the load starts; the pages that arrive are added to it.
+  const std::shared_ptr<const PromptWordSuperList> start = state()->promptListMap.snapshot(id);
   const std::int64_t page = start ? start->page + 1 : 1;
   if (start && !start->hasMore) co_return;
-  const std::optional<PromptWordList> answer = co_await fetchWordPage(id, page);
+  std::optional<PromptWordList> answer = co_await fetchWordPage(id, page);
   if (!alive) co_return;
   PromptWordSuperList entry;
-  if (start) entry.list = start->list;
   if (answer) {
-    for (const PromptWordListItem& word : answer->list) entry.list.push_back(word);
+    entry.list.reserve((start ? start->list.size() : 0) + answer->list.size());
+    if (start) entry.list.insert(entry.list.end(), start->list.begin(), start->list.end());
     entry.hasMore = isFullPage(*answer);
+    std::move(answer->list.begin(), answer->list.end(), std::back_inserter(entry.list));
     entry.page = page;
     entry.isSuc = true;
   } else {
+    if (start) entry.list = start->list;
     entry.hasMore = true;
     entry.page = page - 1;
     entry.isSuc = false;
   }
   // Under the sub category the load started for, even when another one is chosen by now.
-  state()->promptListMap[id] = std::move(entry);
+  state()->promptListMap.put(id, std::move(entry));
   refresh();
 }
 

@@ -26,6 +26,30 @@ Words launchWords(const Json& arguments, std::string_view key) {
 
 }  // namespace
 
+const PromptWordSuperList* WordPageCache::find(std::int64_t id) const {
+  const auto found = entries_.find(id);
+  return found == entries_.end() ? nullptr : found->second.get();
+}
+
+std::shared_ptr<const PromptWordSuperList> WordPageCache::snapshot(std::int64_t id) const {
+  const auto found = entries_.find(id);
+  return found == entries_.end() ? nullptr : found->second;
+}
+
+PromptWordSuperList& WordPageCache::operator[](std::int64_t id) {
+  std::shared_ptr<PromptWordSuperList>& entry = entries_[id];
+  if (!entry) {
+    entry = std::make_shared<PromptWordSuperList>();
+  } else if (entry.use_count() > 1) {
+    entry = std::make_shared<PromptWordSuperList>(*entry);
+  }
+  return *entry;
+}
+
+void WordPageCache::put(std::int64_t id, PromptWordSuperList entry) {
+  entries_[id] = std::make_shared<PromptWordSuperList>(std::move(entry));
+}
+
 const PromptWordListItem* PromptWordEditState::chosenWord(const std::optional<std::int64_t>& id) const {
   const Words& words = currentWords();
   for (auto it = words.crbegin(); it != words.crend(); ++it) {

@@ -19,6 +19,27 @@ namespace prompt_word {
 
 using Words = QList<PromptWordListItem>;
 
+// The word library's loaded pages per sub category. Every redraw clones the state and one sub
+// category may hold tens of thousands of words, so the clones share each entry until one of them
+// changes it.
+class WordPageCache {
+ public:
+  std::size_t size() const { return entries_.size(); }
+  std::size_t count(std::int64_t id) const { return entries_.count(id); }
+  // Throws std::out_of_range when `id` has no entry.
+  const PromptWordSuperList& at(std::int64_t id) const { return *entries_.at(id); }
+  // Null when `id` has no entry.
+  const PromptWordSuperList* find(std::int64_t id) const;
+  // The entry as it is now, kept unchanged for a reader that awaits in between; null when none.
+  std::shared_ptr<const PromptWordSuperList> snapshot(std::int64_t id) const;
+  // This cache's own entry of `id` to change, empty when there was none.
+  PromptWordSuperList& operator[](std::int64_t id);
+  void put(std::int64_t id, PromptWordSuperList entry);
+
+ private:
+  std::map<std::int64_t, std::shared_ptr<PromptWordSuperList>> entries_;
+};
+
 // The editor's state. The bloc's current state is the object the view, the tabs and the word list
 // write into before they ask for a redraw; each emitted clone is a snapshot of the lists and shares
 // the two text controllers. Nothing of it is stored.
@@ -47,7 +68,7 @@ class PromptWordEditState : public bramble::CloneableState<PromptWordEditState, 
   bool showSearch = false;
   // Search pages asked for and not answered yet.
   int searchesRunning = 0;
-  std::map<std::int64_t, PromptWordSuperList> promptListMap;
+  WordPageCache promptListMap;
   int openFrom = 1;
 
   // The prompt being edited and its words.

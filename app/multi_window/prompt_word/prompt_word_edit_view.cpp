@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "app/l10n/i18n.h"
+#include "app/multi_window/prompt_word/prompt_word_list_view.h"
 #include "app/multi_window/prompt_word/prompt_word_look.h"
 #include "app/multi_window/prompt_word/prompt_word_tab_list.h"
 #include "app/multi_window/prompt_word/prompt_word_widgets.h"
@@ -517,33 +518,13 @@ void PromptWordEditView::renderSearch() {
   } else if (!searching && searchSpinner_) {
     clearResultsFooter();
   }
-  const int textWidth = std::max(sdPx(40), window()->width() * 2 / 3 - sdPx(look::wordTextReserve));
-  QPointer<PromptWordEditBloc> owner(bloc());
-  const std::int64_t maxLevel = s.maxLevel;
-  WordFlow::ItemMaker maker = [owner, maxLevel, textWidth](const PromptWordListItem& word,
-                                                           std::optional<std::int64_t> level) {
-    WordItemLook wordLook;
-    wordLook.word = word;
-    wordLook.chosen = level.has_value();
-    wordLook.level = level.value_or(word.level);
-    wordLook.maxLevel = maxLevel;
-    wordLook.maxNameSize = sd(look::resultFontSize);
-    wordLook.maxKeySize = sd(look::resultFontSize);
-    wordLook.maxTextWidth = textWidth;
-    const bool isAdd = !level;
-    wordLook.onTap = [owner, word, isAdd] {
-      if (owner) owner->add(PromptSelectAdd(isAdd, word));
-    };
-    wordLook.onUp = [owner, word] {
-      if (owner) owner->add(PromptSelectFresh(true, word));
-    };
-    wordLook.onDown = [owner, word] {
-      if (owner) owner->add(PromptSelectFresh(false, word));
-    };
-    QWidget* item = wordItem(wordLook);
-    item->setObjectName(QStringLiteral("promptSearchItem"));
-    return item;
-  };
+  const int textWidth = wordTextWidth(this);
+  WordFlow::ItemMaker maker = wordTileMaker(bloc(),
+                                            {.maxLevel = s.maxLevel,
+                                             .maxNameSize = sd(look::resultFontSize),
+                                             .maxKeySize = sd(look::resultFontSize),
+                                             .maxTextWidth = textWidth},
+                                            QStringLiteral("promptSearchItem"));
   // The results are a snapshot: the list shares its words with the state it was drawn from.
   const Words words = s.searchArr;
   WordFlow::WordAt wordAt = [words](int index) -> std::optional<PromptWordListItem> {

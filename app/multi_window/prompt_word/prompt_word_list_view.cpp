@@ -1,5 +1,7 @@
 #include "app/multi_window/prompt_word/prompt_word_list_view.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -31,15 +33,44 @@ QWidget* listLoadingItem() {
 WordFlow::WordAt cachedWords(QPointer<PromptWordEditBloc> bloc, std::int64_t id) {
   return [bloc, id](int index) -> std::optional<PromptWordListItem> {
     if (!bloc || bloc->isClosed()) return std::nullopt;
-    const auto& cache = bloc->state()->promptListMap;
-    const auto found = cache.find(id);
-    if (found == cache.end() || index < 0 || static_cast<std::size_t>(index) >= found->second.list.size())
-      return std::nullopt;
-    return found->second.list[static_cast<std::size_t>(index)];
+    const PromptWordSuperList* entry = bloc->state()->promptListMap.find(id);
+    if (!entry || index < 0 || static_cast<std::size_t>(index) >= entry->list.size()) return std::nullopt;
+    return entry->list[static_cast<std::size_t>(index)];
   };
 }
 
 }  // namespace
+
+int wordTextWidth(const QWidget* view) {
+  return std::max(sdPx(40), view->window()->width() * 2 / 3 - sdPx(look::wordTextReserve));
+}
+
+WordFlow::ItemMaker wordTileMaker(PromptWordEditBloc* owner, const WordTileLook& tileLook, const QString& objectName) {
+  return [bloc = QPointer<PromptWordEditBloc>(owner), tileLook, objectName](const PromptWordListItem& word,
+                                                                            std::optional<std::int64_t> level) {
+    WordItemLook wordLook;
+    wordLook.word = word;
+    wordLook.chosen = level.has_value();
+    wordLook.level = level.value_or(word.level);
+    wordLook.maxLevel = tileLook.maxLevel;
+    wordLook.maxNameSize = tileLook.maxNameSize;
+    wordLook.maxKeySize = tileLook.maxKeySize;
+    wordLook.maxTextWidth = tileLook.maxTextWidth;
+    const bool isAdd = !level;
+    wordLook.onTap = [bloc, word, isAdd] {
+      if (bloc) bloc->add(PromptSelectAdd(isAdd, word));
+    };
+    wordLook.onUp = [bloc, word] {
+      if (bloc) bloc->add(PromptSelectFresh(true, word));
+    };
+    wordLook.onDown = [bloc, word] {
+      if (bloc) bloc->add(PromptSelectFresh(false, word));
+    };
+    QWidget* item = wordItem(wordLook);
+    if (!objectName.isEmpty()) item->setObjectName(objectName);
+    return item;
+  };
+}
 
 PromptWordListView::PromptWordListView(PromptWordEditBloc* bloc, QWidget* parent) : WordFlow(parent), bloc_(bloc) {
   setObjectName(QStringLiteral("promptWordList"));
@@ -101,36 +132,16 @@ void PromptWordListView::render(const PromptWordEditState& s) {
     return;
   }
   const std::int64_t id = *sub->id;
-  const auto found = s.promptListMap.find(id);
-  const PromptWordSuperList* entry = found == s.promptListMap.end() ? nullptr : &found->second;
+  const PromptWordSuperList* entry = s.promptListMap.find(id);
   const bool ok = entry ? entry->isSuc : true;
   hasMore_ = entry ? entry->hasMore : true;
   const int count = entry && ok ? static_cast<int>(entry->list.size()) : 0;
-  const int textWidth = std::max(sdPx(40), window()->width() * 2 / 3 - sdPx(look::wordTextReserve));
-  QPointer<PromptWordEditBloc> bloc(bloc_);
-  const std::int64_t maxLevel = s.maxLevel;
-  ItemMaker maker = [bloc, maxLevel, textWidth](const PromptWordListItem& word, std::optional<std::int64_t> level) {
-    WordItemLook wordLook;
-    wordLook.word = word;
-    wordLook.chosen = level.has_value();
-    wordLook.level = level.value_or(word.level);
-    wordLook.maxLevel = maxLevel;
-    wordLook.maxNameSize = sd(look::nameFontSize);
-    wordLook.maxKeySize = sd(look::keyFontSize);
-    wordLook.maxTextWidth = textWidth;
-    const bool isAdd = !level;
-    wordLook.onTap = [bloc, word, isAdd] {
-      if (bloc) bloc->add(PromptSelectAdd(isAdd, word));
-    };
-    wordLook.onUp = [bloc, word] {
-      if (bloc) bloc->add(PromptSelectFresh(true, word));
-    };
-    wordLook.onDown = [bloc, word] {
-      if (bloc) bloc->add(PromptSelectFresh(false, word));
-    };
-    return wordItem(wordLook);
-  };
-  show(QStringLiteral("%1|%2").arg(id).arg(textWidth), count, cachedWords(bloc, id), s.chosenLevels(),
+  const int textWidth = wordTextWidth(this);
+  ItemMaker maker = wordTileMaker(bloc_, {.maxLevel = s.maxLevel,
+                                          .maxNameSize = sd(look::nameFontSize),
+                                          .maxKeySize = sd(look::keyFontSize),
+                                          .maxTextWidth = textWidth});
+  show(QStringLiteral("%1|%2").arg(id).arg(textWidth), count, cachedWords(bloc_, id), s.chosenLevels(),
        std::move(maker));
   if (!ok) {
     showFooter(Footer::failure);

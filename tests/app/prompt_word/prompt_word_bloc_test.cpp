@@ -195,6 +195,41 @@ TEST_F(PromptWordBlocTest, PageThreeFailsKeepsTwoPagesAndTheRetryAsksForPageThre
   EXPECT_EQ(requestCount(ApiPath::promptList), asked) << "a short page ends the list";
 }
 
+TEST_F(PromptWordBlocTest, RedrawsShareTheCachedWordsAndKeepTheWordsTheyWereDrawnWith) {
+  service_.setData(QString::fromLatin1(ApiPath::promptList), wordPage(100, 2, 2));
+  auto bloc = openBloc();
+  ASSERT_TRUE(waitUntil([&] { return bloc->state()->promptListMap.count(11) == 1; }));
+  const std::shared_ptr<PromptWordEditState> drawn = bloc->state()->clone();
+  EXPECT_EQ(&drawn->promptListMap.at(11).list, &bloc->state()->promptListMap.at(11).list)
+      << "a redraw copies no words of the cache";
+
+  service_.setData(QString::fromLatin1(ApiPath::promptList), wordPage(102, 2, 2));
+  base::runToCompletion(bloc->loaMoreList(), kWaitMs);
+  EXPECT_EQ(bloc->state()->promptListMap.at(11).list.size(), 4u);
+  EXPECT_EQ(drawn->promptListMap.at(11).list.size(), 2u);
+  EXPECT_EQ(drawn->promptListMap.at(11).page, 1);
+}
+
+TEST(WordPageCacheTest, ACopyChangedInPlaceLeavesTheOtherAndAKeptEntryAlone) {
+  prompt_word::WordPageCache cache;
+  cache[11].list = {word(1, QStringLiteral("a"))};
+  EXPECT_EQ(cache.find(12), nullptr);
+
+  prompt_word::WordPageCache copy = cache;
+  copy[11].list.push_back(word(2, QStringLiteral("b")));
+  copy[11].isSuc = true;
+  EXPECT_EQ(cache.at(11).list.size(), 1u);
+  EXPECT_FALSE(cache.at(11).isSuc);
+  EXPECT_EQ(copy.at(11).list.size(), 2u);
+
+  const auto kept = cache.snapshot(11);
+  cache[11].page = 5;
+  cache.put(11, PromptWordSuperList{});
+  EXPECT_EQ(kept->list.size(), 1u);
+  EXPECT_EQ(kept->page, 0);
+  EXPECT_TRUE(cache.at(11).list.empty());
+}
+
 TEST_F(PromptWordBlocTest, AddingAWordStopsAtSevenHundredCharacters) {
   auto bloc = openBloc();
   const QString base697 = QString(697, QLatin1Char('x'));
