@@ -2,6 +2,19 @@
 
 namespace api_call {
 
+namespace detail {
+namespace {
+// The service answers as text; from this size on the parse and the record reading together take long
+// enough to be worth the hop to a worker and back.
+constexpr std::size_t kWorkerReadBytes = 64 * 1024;
+}  // namespace
+
+bool readsInWorker(const std::optional<Json>& body) {
+  return body && body->is_string() && body->get_ref<const std::string&>().size() >= kWorkerReadBytes;
+}
+
+}  // namespace detail
+
 std::shared_ptr<PostRequest> formPost(const char* apiPath) {
   auto request = std::make_shared<PostRequest>();
   request->_url = QString::fromUtf8(apiPath);
