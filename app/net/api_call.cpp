@@ -4,8 +4,8 @@ namespace api_call {
 
 namespace detail {
 namespace {
-// The service answers as text; from this size on the parse and the record reading together take long
-// enough to be worth the hop to a worker and back.
+// The service answers as text, parsed here rather than by the client; the same size as the client's
+// own (see netx_http_client.cpp) decides what is read in a worker.
 constexpr std::size_t kWorkerReadBytes = 64 * 1024;
 }  // namespace
 

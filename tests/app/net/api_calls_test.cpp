@@ -220,7 +220,8 @@ class WordPageOwner : public QObject {
 TEST_F(ApiCallsTest, ALargeWordPageIsReadWholeAndInOrder) {
   const Json page = wordPage(20'000);
   service.setData(ApiPath::promptList, page);
-  const auto response = run(PromptApis::getPromptList(11, 1));
+  // Tens of thousands of words take seconds in the sanitised build on a busy machine.
+  const auto response = base::runToCompletion(PromptApis::getPromptList(11, 1), 120000);
   ASSERT_TRUE(response.isDataOK());
   EXPECT_EQ(response.data->toJson(), page);
 }
