@@ -2,6 +2,19 @@
 
 namespace api_call {
 
+namespace detail {
+namespace {
+// The service answers as text, parsed here rather than by the client; the same size as the client's
+// own (see netx_http_client.cpp) decides what is read in a worker.
+constexpr std::size_t kWorkerReadBytes = 64 * 1024;
+}  // namespace
+
+bool readsInWorker(const std::optional<Json>& body) {
+  return body && body->is_string() && body->get_ref<const std::string&>().size() >= kWorkerReadBytes;
+}
+
+}  // namespace detail
+
 std::shared_ptr<PostRequest> formPost(const char* apiPath) {
   auto request = std::make_shared<PostRequest>();
   request->_url = QString::fromUtf8(apiPath);

@@ -9,6 +9,7 @@
 
 #include "foundation/base/plain_text_error.h"
 #include "foundation/base/window_scope.h"
+#include "foundation/base/worker_task.h"
 #include "foundation/netx_wrapper/network_access.h"
 #include "foundation/netx_wrapper/netx_body.h"
 #include "foundation/netx_wrapper/netx_exception.h"
@@ -23,10 +24,19 @@ bool gDebugSwitch = false;
 
 const QString kOctetStream = QStringLiteral("application/octet-stream");
 
+// Bodies from this size on are decoded in a worker (see runSend). The bounded parser reads about a
+// hundred thousand values in 11-16 ms, so a smaller body costs the UI thread a millisecond or two,
+// and answering it at once keeps the many small calls free of a round trip through the pool.
+constexpr qsizetype kWorkerDecodeBytes = 64 * 1024;
+
 // Replies go through deleteLater: the coroutine runs inside the reply's own finished signal.
 struct ReplyDisposer {
   QNetworkReply* reply;
-  ~ReplyDisposer() { reply->deleteLater(); }
+  ~ReplyDisposer() { dispose(); }
+  void dispose() {
+    if (reply) reply->deleteLater();
+    reply = nullptr;
+  }
 };
 
 std::optional<int> statusOf(QNetworkReply* reply) {
@@ -116,6 +126,24 @@ Json decodeBody(const QByteArray& bytes, const QString& contentType) {
   return std::move(*parsed);
 }
 
+struct DecodedBody {
+  Json data;
+  QString logText;  // only when the answer is logged
+};
+
+// Pure, so that it may run in a worker: the body, and the log's text of it, which for a JSON answer
+// is a second parse and a full copy.
+DecodedBody decodeForCaller(const QByteArray& bytes, const QString& contentType, bool wantsLogText) {
+  DecodedBody decoded;
+  decoded.data = decodeBody(bytes, contentType);
+  if (wantsLogText) decoded.logText = netx_log::answerText(decoded.data);
+  return decoded;
+}
+
+QString okLineOf(NetXAbsRequest& request) {
+  return QStringLiteral("ok url = ") + netx_log::redactQueryText(request.url()) + QStringLiteral(" | resp = ");
+}
+
 QCoro::Task<NetXAnswer> runSend(std::shared_ptr<NetXAbsRequest> request, bool wantsRaw) {
   const HttpMethod method = request->httpMethod();
   QString url;
@@ -164,17 +192,29 @@ QCoro::Task<NetXAnswer> runSend(std::shared_ptr<NetXAbsRequest> request, bool wa
   answer.answered = true;
   answer.code = statusOf(reply);
   const QByteArray bytes = reply->readAll();
+  const QString contentType = QString::fromUtf8(reply->rawHeader("Content-Type"));
+  // Nothing below reads the reply again, and a worker's wait below is a window in which the manager
+  // that owns the reply may go with its window.
+  disposer.dispose();
   if (maxBytes > 0 && bytes.size() > maxBytes) throw NetXServerError(std::nullopt, tooLargeText(maxBytes));
   if (wantsRaw) {
     answer.raw = bytes;
+    if (request->isLogResponse) netx_log::line(okLineOf(*request) + netx_log::answerText(answer.raw));
+    co_return answer;
+  }
+  const bool wantsLogText = request->isLogResponse;
+  auto decoded = std::make_shared<DecodedBody>();
+  if (bytes.size() >= kWorkerDecodeBytes) {
+    // A list page of tens of thousands of entries takes tens of milliseconds to parse, and as long
+    // again to turn into the log's text: the window keeps answering meanwhile.
+    auto decoding = base::runInWorker(
+        [decoded, bytes, contentType, wantsLogText] { *decoded = decodeForCaller(bytes, contentType, wantsLogText); });
+    co_await std::move(decoding);
   } else {
-    answer.data = decodeBody(bytes, QString::fromUtf8(reply->rawHeader("Content-Type")));
+    *decoded = decodeForCaller(bytes, contentType, wantsLogText);
   }
-  if (request->isLogResponse) {
-    netx_log::line(QStringLiteral("ok url = ") + netx_log::redactQueryText(request->url()) +
-                   QStringLiteral(" | resp = ") +
-                   (wantsRaw ? netx_log::answerText(answer.raw) : netx_log::answerText(answer.data)));
-  }
+  answer.data = std::move(decoded->data);
+  if (wantsLogText) netx_log::line(okLineOf(*request) + decoded->logText);
   co_return answer;
 }
 

@@ -64,7 +64,9 @@ class FakeAccountService {
  private:
   struct PathState {
     Behaviour behaviour = Behaviour::right;
-    std::optional<Json> data;
+    // The right answer's envelope, written when the data is set: a list of tens of thousands of
+    // entries written out per request would hold the thread this stand-in shares with the window.
+    std::optional<QByteArray> dataEnvelope;
     std::optional<QByteArray> rawBody;
     int status = 200;
     int delayMs = 0;

@@ -4,7 +4,9 @@
 #include "app/net/base_response.h"
 #include "app/net/index_apis.h"
 #include "app/net/prompt_apis.h"
+#include "foundation/netx_wrapper/netx_body.h"
 #include "tests/app/net/account_service_fixture.h"
+#include "tests/foundation/netx_wrapper/netx_test_support.h"
 
 using fake_account_service::Behaviour;
 using fake_account_service::FakeAccountService;
@@ -187,4 +189,80 @@ TEST_F(ApiCallsTest, ToolWindowWithoutMainAnswerSendsItsOwnParametersAfterTheFie
   NetXManager::current().setMainParamsSource([] { return answerWith(std::nullopt); });
   run(PromptApis::getPromptList(11, 3));
   EXPECT_EQ(service.lastFields(ApiPath::promptList), Fields({{"tid", "11"}, {"page", "3"}}) + commonFields());
+}
+
+namespace {
+// A page of `count` words in the order the record writes its keys, each carrying its place.
+Json wordPage(int count) {
+  Json list = Json::array();
+  for (int i = 0; i < count; ++i) {
+    list.push_back(
+        Json{{"id", i}, {"level", i % 3}, {"key", "key " + std::to_string(i)}, {"name", "词 " + std::to_string(i)}});
+  }
+  return Json{{"list", std::move(list)}, {"page_size", count}};
+}
+
+// A view-like owner: its coroutine checks that it still lives after the call, as every owner does.
+class WordPageOwner : public QObject {
+ public:
+  QCoro::Task<void> load(std::shared_ptr<bool> ended) {
+    const QPointer<WordPageOwner> self(this);
+    const BaseResponse<PromptWordList> answer = co_await PromptApis::getPromptList(11, 1);
+    *ended = true;
+    if (!self) co_return;
+    if (answer.data) words = answer.data->list;
+  }
+
+  std::vector<PromptWordListItem> words;
+};
+}  // namespace
+
+TEST_F(ApiCallsTest, ALargeWordPageIsReadWholeAndInOrder) {
+  const Json page = wordPage(20'000);
+  service.setData(ApiPath::promptList, page);
+  // Tens of thousands of words take seconds in the sanitised build on a busy machine.
+  const auto response = base::runToCompletion(PromptApis::getPromptList(11, 1), 120000);
+  ASSERT_TRUE(response.isDataOK());
+  EXPECT_EQ(response.data->toJson(), page);
+}
+
+TEST_F(ApiCallsTest, ALargeBrokenOrRefusedBodyFailsAsASmallOneDoes) {
+  const QByteArray cutShort = "{\"code\":1,\"pad\":\"" + QByteArray(100 * 1024, 'p') + "\",\"data\":{";
+  service.setRawBody(ApiPath::promptList, cutShort);
+  QString reason;
+  ASSERT_FALSE(netx_wrapper::netx_body::parseJson(cutShort, &reason).has_value());
+  try {
+    run(PromptApis::getPromptList(11, 1));
+    ADD_FAILURE() << "a broken body was read";
+  } catch (const BadResponseError& error) {
+    EXPECT_EQ(QString::fromUtf8(error.what()), "the answer is not JSON: " + reason);
+  }
+
+  // A word the strict reader refuses, at the end of a large page.
+  Json page = wordPage(5'000);
+  page["list"].push_back(Json{{"id", "not a number"}, {"level", 0}, {"key", "k"}, {"name", "n"}});
+  service.setData(ApiPath::promptList, page);
+  EXPECT_THROW(run(PromptApis::getPromptList(11, 1)), RecordReadError);
+}
+
+TEST_F(ApiCallsTest, AnOwnerDestroyedWhileItsLargePageIsReadIsNotTouched) {
+  service.setData(ApiPath::promptList, wordPage(5'000));
+  auto owner = std::make_unique<WordPageOwner>();
+  auto ended = std::make_shared<bool>(false);
+  const auto answerLogged = [this] { return logLines().filter("ok url = ").filter(ApiPath::promptList).size() == 1; };
+  netx_test::WorkerPoolGate gate;
+
+  base::launch(owner->load(ended), "a word page");
+  // First the answer's decoding waits on the pool...
+  ASSERT_TRUE(base::processEventsUntil(
+      [&] { return !service.requestsTo(ApiPath::promptList).isEmpty() && !netx_test::hasLiveReply(); }, 20000));
+  EXPECT_FALSE(answerLogged());
+  // ...then, once that alone was let through, reading it into its records does.
+  gate.open();
+  gate.close();
+  ASSERT_TRUE(base::processEventsUntil(answerLogged, 20000));
+  EXPECT_FALSE(*ended);
+  owner.reset();
+  gate.open();
+  EXPECT_TRUE(base::processEventsUntil([&] { return *ended; }, 20000));
 }

@@ -4,6 +4,7 @@
 
 #include "foundation/base/window_scope.h"
 #include "foundation/netx_wrapper/network_access.h"
+#include "foundation/netx_wrapper/netx_body.h"
 #include "foundation/netx_wrapper/netx_http_client.h"
 #include "netx_test_support.h"
 #include "testing/fake_http/fake_http_server.h"
@@ -386,4 +387,90 @@ TEST_F(NetXHttpClientTest, BytesBeyondTheirCapAreABadAnswerHoweverTheyArrive) {
   script->maxRawAnswerBytes = scriptCap;
   script->isLogResponse = false;
   EXPECT_EQ(base::runToCompletion(client.send<QByteArray>(script), 20000).data->size(), scriptCap);
+}
+
+namespace {
+// A list answer far over the size that is decoded in a worker, each entry carrying its place.
+Json numberedList(int count) {
+  Json list = Json::array();
+  for (int i = 0; i < count; ++i) list.push_back(Json{{"id", i}, {"name", "词 " + std::to_string(i)}});
+  return Json{{"code", 1}, {"data", Json{{"list", std::move(list)}, {"token", "secret"}}}};
+}
+
+QCoro::Task<void> sendInto(NetXHttpClient& client, std::shared_ptr<NetXAbsRequest> request,
+                           std::shared_ptr<std::optional<NetXResponse<Json>>> out) {
+  auto sending = client.send<Json>(std::move(request));
+  *out = co_await std::move(sending);
+}
+}  // namespace
+
+TEST_F(NetXHttpClientTest, ALargeAnswerIsDecodedWhileTheWindowGoesOnAndArrivesWholeAndInOrder) {
+  const Json served = numberedList(20'000);
+  server.route("GET", "/words", FakeReply::json(served));
+  auto out = std::make_shared<std::optional<NetXResponse<Json>>>();
+  WorkerPoolGate gate;
+
+  base::launch(sendInto(client, get(server.url("/words")), out), "large answer");
+  // The answer is in and its reply let go, yet the call waits: its decoding is a worker's.
+  ASSERT_TRUE(base::processEventsUntil([&] { return server.requests().size() == 1 && !hasLiveReply(); }, 20000));
+  EXPECT_FALSE(out->has_value());
+  gate.open();
+  ASSERT_TRUE(base::processEventsUntil([&] { return out->has_value(); }, 20000));
+
+  ASSERT_TRUE((*out)->data.has_value());
+  EXPECT_EQ(*(*out)->data, served);
+  EXPECT_EQ((*out)->code, 200);
+  // The log line is the one a small answer gets: the whole body, its secrets blanked.
+  Json logged = served;
+  logged["data"]["token"] = "";
+  EXPECT_EQ(netLines().last(),
+            "ok url = " + server.url("/words") + " | resp = " + QString::fromStdString(logged.dump()));
+}
+
+TEST_F(NetXHttpClientTest, AWindowClosedWhileItsLargeAnswerIsDecodedLeavesNothingBehind) {
+  const Json served = numberedList(5'000);
+  server.route("GET", "/words", FakeReply::json(served));
+  auto out = std::make_shared<std::optional<NetXResponse<Json>>>();
+  WorkerPoolGate gate;
+  {
+    base::WindowScope window(7);
+    base::launch(sendInto(client, get(server.url("/words")), out), "large answer");
+    ASSERT_TRUE(base::processEventsUntil([&] { return server.requests().size() == 1 && !hasLiveReply(); }, 20000));
+    EXPECT_FALSE(out->has_value());
+  }  // the window goes with its network manager while the worker holds the body
+  gate.open();
+  ASSERT_TRUE(base::processEventsUntil([&] { return out->has_value(); }, 20000));
+  ASSERT_TRUE((*out)->data.has_value());
+  EXPECT_EQ(*(*out)->data, served);
+}
+
+TEST_F(NetXHttpClientTest, ALargeBrokenOrOverLimitAnswerFailsWithTheBoundedParsersReason) {
+  const QByteArray padding(100 * 1024, 'p');
+  QByteArray manyValues = "[0";
+  for (std::size_t i = 0; i < netx_body::kMaxJsonValues; ++i) manyValues += ",0";
+  manyValues += "]";
+  const struct {
+    const char* what;
+    QByteArray body;
+    const char* reason;
+  } cases[] = {
+      {"cut short", "{\"pad\":\"" + padding + "\",\"list\":[1,2", "not JSON"},
+      {"too deep", "{\"pad\":\"" + padding + "\",\"deep\":" + QByteArray(600, '[') + QByteArray(600, ']') + "}",
+       "deeper than 512"},
+      {"too many values", manyValues, "more than 1000000 values"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    server.route("GET", "/bad", FakeReply::text(c.body, 200, "application/json"));
+    QString reason;
+    ASSERT_FALSE(netx_body::parseJson(c.body, &reason).has_value());
+
+    const auto failure = failureOf(client.send<Json>(get(server.url("/bad"))));
+
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->type(), NetXErrorType::incorrect);
+    EXPECT_EQ(failure->code(), NetXServerError::kNoAnswerCode);
+    EXPECT_EQ(failure->message(), "the answer is not valid JSON: " + reason);
+    EXPECT_TRUE(reason.contains(c.reason)) << reason.toStdString();
+  }
 }

@@ -2,10 +2,14 @@
 
 #include <optional>
 
+#include <QNetworkReply>
+#include <QSemaphore>
 #include <QStringList>
+#include <QThreadPool>
 
 #include "foundation/base/async.h"
 #include "foundation/log_wrapper/log_x.h"
+#include "foundation/netx_wrapper/network_access.h"
 #include "foundation/netx_wrapper/netx_abs_request.h"
 #include "foundation/netx_wrapper/netx_exception.h"
 #include "foundation/netx_wrapper/netx_log.h"
@@ -48,6 +52,44 @@ std::optional<NetXException> failureOf(QCoro::Task<T>&& task) {
   }
   return std::nullopt;
 }
+
+// Holds back the shared worker pool until open(): work handed to a worker waits, so a test can act
+// while it is known to be pending. Opens itself and restores the pool when it goes.
+class WorkerPoolGate {
+ public:
+  WorkerPoolGate() : pool_(QThreadPool::globalInstance()), savedMaxThreads_(pool_->maxThreadCount()) {
+    pool_->setMaxThreadCount(1);
+    pool_->start([this] { gate_.acquire(); });
+  }
+  ~WorkerPoolGate() {
+    open();
+    pool_->waitForDone();
+    pool_->setMaxThreadCount(savedMaxThreads_);
+  }
+  WorkerPoolGate(const WorkerPoolGate&) = delete;
+  WorkerPoolGate& operator=(const WorkerPoolGate&) = delete;
+
+  void open() {
+    if (isOpen_) return;
+    isOpen_ = true;
+    gate_.release();
+  }
+  // Holds the pool again after the work queued so far: work handed over later waits.
+  void close() {
+    if (!isOpen_) return;
+    isOpen_ = false;
+    pool_->start([this] { gate_.acquire(); });
+  }
+
+ private:
+  QThreadPool* pool_;
+  int savedMaxThreads_;
+  QSemaphore gate_;
+  bool isOpen_ = false;
+};
+
+// The window's replies still alive: once none is, an answer that arrived has been read and let go.
+inline bool hasLiveReply() { return !NetworkAccess::current().manager().findChildren<QNetworkReply*>().isEmpty(); }
 
 // Network lines in the window's console, without the tag.
 inline QStringList netLines() {

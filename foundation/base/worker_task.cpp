@@ -1,0 +1,26 @@
+#include "foundation/base/worker_task.h"
+
+#include <exception>
+#include <memory>
+
+#include <QCoroFuture>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace base {
+
+QCoro::Task<void> runInWorker(std::function<void()> work) {
+  // Both sides own the slot: the worker may still be writing it when nobody awaits any more.
+  auto error = std::make_shared<std::exception_ptr>();
+  QFuture<void> running = QtConcurrent::run([error, work = std::move(work)] {
+    try {
+      work();
+    } catch (...) {
+      *error = std::current_exception();
+    }
+  });
+  co_await running;
+  if (*error) std::rethrow_exception(*error);
+}
+
+}  // namespace base
