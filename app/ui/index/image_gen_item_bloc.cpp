@@ -19,6 +19,7 @@
 #include "app/manager/ali_log.h"
 #include "app/ps/ps_client.h"
 #include "app/ps/ps_code.h"
+#include "app/ui/index/custom_image_view.h"
 #include "app/utils/file_picker_utils.h"
 #include "app/utils/uix.h"
 #include "foundation/event_wrapper/event_wrapper.h"
@@ -28,15 +29,6 @@
 namespace {
 
 using bramble::Emitter;
-
-// A configuration number, cut toward zero; a missing or unusable one counts as 0.
-int wholeAt(const std::vector<double>& values, std::size_t index) {
-  if (index >= values.size()) return 0;
-  const double value = values[index];
-  if (!std::isfinite(value)) return 0;
-  const double limit = std::numeric_limits<int>::max();
-  return static_cast<int>(std::trunc(std::clamp(value, -limit, limit)));
-}
 
 // Writes `bytes` to `path` in one step, replacing a file that is there.
 bool writeWhole(const QString& path, const QByteArray& bytes, QString* error) {
@@ -104,18 +96,18 @@ QCoro::Task<void> ImageGenItemBloc::_insertPS(const InsertPSEvent&, Emitter<Imag
 }
 
 QRect ImageGenItemBloc::cropRect(const PSConfig& config, QSize imageSize) {
-  int x = wholeAt(config.pos_ui, 0);
-  int y = wholeAt(config.pos_ui, 1);
-  int width = wholeAt(config.pos_ui_size, 0);
-  int height = wholeAt(config.pos_ui_size, 1);
-  if (width <= 0 || height <= 0 || imageSize.isEmpty()) return {};
-  // Widths in 64 bits: a far corner past the int range must still shorten the rectangle.
-  const qint64 right = std::min<qint64>(qint64(x) + width, imageSize.width());
-  const qint64 bottom = std::min<qint64>(qint64(y) + height, imageSize.height());
-  x = std::clamp(x, 0, imageSize.width());
-  y = std::clamp(y, 0, imageSize.height());
-  if (right <= x || bottom <= y) return {};
-  return QRect(x, y, int(right - x), int(bottom - y));
+  // The selection is in the document's coordinates and the picture is the configuration's cut of the
+  // document at the engine's size: the same mapping the tile draws with.
+  const QRectF part =
+      CustomImageView::pictureRect(CustomImageView::sourceRectOf(config), CustomImageView::frameOf(config), imageSize);
+  if (part.isEmpty()) return {};
+  // Edges cut toward the picture's origin; the part lies inside the picture, so none is negative.
+  const int left = int(std::floor(part.left()));
+  const int top = int(std::floor(part.top()));
+  const int right = int(std::floor(part.right()));
+  const int bottom = int(std::floor(part.bottom()));
+  if (right <= left || bottom <= top) return {};
+  return QRect(left, top, right - left, bottom - top);
 }
 
 QString ImageGenItemBloc::proposedFileName(const QString& picturePath) {

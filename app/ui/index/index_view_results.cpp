@@ -109,8 +109,10 @@ QWidget* IndexView::buildResultGrid() {
   gridView_ = new widgets::ReorderableGridView(2, 1.0, sdPx(tm::gridSpacing));
   // The list scrolls; the grid shows all its rows.
   gridView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The page shows through. A style sheet would do it too, but every tile moved into the grid
+  // would then be restyled, its whole subtree, on each rebuild.
   gridView_->viewport()->setAutoFillBackground(false);
-  gridView_->setStyleSheet(QStringLiteral("background: transparent;"));
+  gridView_->widget()->setAutoFillBackground(false);
   widgets::ReorderableBuilder::Settings settings;
   settings.enableDraggable = true;
   settings.enableLongPress = true;

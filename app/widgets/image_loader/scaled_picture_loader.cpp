@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "foundation/base/window_scope.h"
@@ -68,6 +69,24 @@ std::optional<QImage> decodeScaledPicture(const QString& path, const PictureRequ
 
 namespace {
 
+class PictureDecodeWorkers : public QThreadPool {
+ public:
+  PictureDecodeWorkers() {
+    // One core stays free for the UI thread while a page full of pictures decodes.
+    setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+  }
+};
+
+}  // namespace
+
+QThreadPool& pictureDecodePool() {
+  // Destroyed at exit once the decodes under way have ended, as Qt's own pool is.
+  static PictureDecodeWorkers pool;
+  return pool;
+}
+
+namespace {
+
 std::optional<QImage> decodeBytesJob(QByteArray bytes, const PictureRequest& request) {
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::ReadOnly);
@@ -82,8 +101,8 @@ std::optional<QImage> decodeFileJob(const QString& path, const PictureRequest& r
 // twice by g++ 12's coroutines.
 QFuture<std::optional<QImage>> startDecode(const std::optional<QString>& path, const QByteArray& bytes,
                                            const PictureRequest& request) {
-  if (path) return QtConcurrent::run(&decodeFileJob, *path, request);
-  return QtConcurrent::run(&decodeBytesJob, bytes, request);
+  if (path) return QtConcurrent::run(&pictureDecodePool(), &decodeFileJob, *path, request);
+  return QtConcurrent::run(&pictureDecodePool(), &decodeBytesJob, bytes, request);
 }
 
 }  // namespace

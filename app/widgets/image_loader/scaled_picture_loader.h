@@ -18,6 +18,7 @@
 #include "foundation/base/async.h"
 
 class QIODevice;
+class QThreadPool;
 
 namespace widgets {
 
@@ -47,7 +48,12 @@ struct PictureRequest {
 std::optional<QImage> decodeScaledPicture(QIODevice& device, const PictureRequest& request);
 std::optional<QImage> decodeScaledPicture(const QString& path, const PictureRequest& request);
 
-// The same on the thread pool, resumed on the calling thread.
+// The workers the decodes below run on. Not Qt's global pool: the painter spreads large fills and
+// scales over that one and waits for them on the UI thread, so a queue of decodes there would hold
+// up every paint until the pictures are done.
+QThreadPool& pictureDecodePool();
+
+// The same on the picture decode pool, resumed on the calling thread.
 QCoro::Task<std::optional<QImage>> decodeScaledFile(QString path, PictureRequest request);
 QCoro::Task<std::optional<QImage>> decodeScaledBytes(QByteArray bytes, PictureRequest request);
 

@@ -144,6 +144,35 @@ TEST_F(ImageGenItemTest, ATwiceAsWideSelectionFillsTheWidthCentredVertically) {
             QRect(150, 0, 50, 40));
 }
 
+// A repaint result is saved as the selection's cut of the picture, which is the configuration's cut of
+// the document at the engine's size.
+TEST_F(ImageGenItemTest, TheSavedCutMapsTheSelectionFromTheDocumentIntoThePicture) {
+  struct Case {
+    const char* what;
+    Json config;
+    QSize picture;
+    QRect cut;
+  };
+  const Case cases[] = {
+      {"engine at half the document's size",
+       Json{{"pos_lt", {0, 0}}, {"pos_rb", {1024, 768}}, {"pos_ui", {256, 192}}, {"pos_ui_size", {512, 384}}},
+       QSize(512, 384), QRect(128, 96, 256, 192)},
+      {"a cut away from the document's corner, engine at twice its size",
+       Json{{"pos_lt", {100, 50}}, {"pos_rb", {612, 562}}, {"pos_ui", {228, 178}}, {"pos_ui_size", {256, 256}}},
+       QSize(1024, 1024), QRect(256, 256, 512, 512)},
+      {"a selection reaching past the cut is kept inside the picture",
+       Json{{"pos_lt", {0, 0}}, {"pos_rb", {400, 400}}, {"pos_ui", {300, 300}}, {"pos_ui_size", {200, 200}}},
+       QSize(200, 200), QRect(150, 150, 50, 50)},
+      {"a selection outside the cut has nothing to save",
+       Json{{"pos_lt", {0, 0}}, {"pos_rb", {400, 400}}, {"pos_ui", {500, 500}}, {"pos_ui_size", {50, 50}}},
+       QSize(200, 200), QRect()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ImageGenItemBloc::cropRect(PSConfig::fromJson(c.config), c.picture), c.cut);
+  }
+}
+
 // The tile drawn once its picture has been decoded.
 QImage settledTile(ImageGenItemPage& page) {
   page.grab();

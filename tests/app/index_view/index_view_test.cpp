@@ -1,6 +1,7 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QTest>
 
 #include "app/ai_engine/ai_factory.h"
@@ -8,7 +9,9 @@
 #include "app/global/constants.h"
 #include "app/l10n/i18n.h"
 #include "app/ui/index/image_gen_item_page.h"
+#include "app/ui/theme/theme.h"
 #include "app/widgets/buttons/button_widgets.h"
+#include "app/widgets/common/units.h"
 #include "app/widgets/dropdown_btn/dropdown_btn.h"
 #include "app/widgets/reorderable_grid/reorderable_builder.h"
 #include "app/widgets/reorderable_grid/reorderable_grid_view.h"
@@ -387,6 +390,24 @@ TEST_F(IndexViewTest, AnEmptyListShowsThePlaceholderAndAListShowsOneTilePerRecor
   ASSERT_EQ(view().tiles().size(), 3u);
   EXPECT_EQ(view().tiles()[2], older);
   EXPECT_EQ(view().tiles()[0]->pid(), QStringLiteral("3"));
+}
+
+TEST_F(IndexViewTest, TheGridLetsThePageShowThroughAndLeavesItsTilesUnstyled) {
+  root_->resize(420, 1400);
+  chooseOperation(AIOperateKey::non_destructive);
+  panel().imgList = {record(QStringLiteral("A")), record(QStringLiteral("B")), record(QStringLiteral("C"))};
+  redraw();
+  widgets::ReorderableBuilder* builder = view().resultGrid();
+  ASSERT_TRUE(waitUntil([&] { return builder->entities().size() == 3; }));
+  builder->flush();
+  QCoreApplication::processEvents();
+  // A style sheet over the grid would restyle each tile's whole subtree whenever it moves in.
+  for (ImageGenItemPage* tile : view().tiles()) EXPECT_FALSE(tile->style()->inherits("QStyleSheetStyle"));
+  // The fourth cell holds no tile: the page's own colour shows there.
+  auto* grid = qobject_cast<widgets::ReorderableGridView*>(builder->grid());
+  ASSERT_NE(grid, nullptr);
+  const QPoint empty = grid->viewport()->mapTo(&view(), grid->cellRect(3).center());
+  EXPECT_EQ(view().grab().toImage().pixelColor(empty), widgets::themeColor(theme::index::colors::page));
 }
 
 TEST_F(IndexViewTest, DraggingTheFirstTileToTheThirdPlaceReordersThePanelList) {

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -6,6 +7,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include "app/l10n/i18n.h"
 #include "app/widgets/image_loader/asset_image.h"
@@ -251,6 +253,25 @@ TEST_F(ImageLoaderTest, OneFileAtOneSizeIsDecodedOnceAndAgainOnceRewritten) {
   blue.fill(Qt::blue);
   ASSERT_TRUE(blue.save(path));
   EXPECT_FALSE(cache.find(ScaledPictureCache::fileKey(path, request)).has_value());
+}
+
+TEST_F(ImageLoaderTest, DecodesRunOffQtsSharedPoolThatThePainterWaitsOn) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("pic.png");
+  ASSERT_TRUE(twoHalves().save(path));
+  // The request's size is asked for on the worker that decodes.
+  std::atomic<bool> onSharedPool = true;
+  std::atomic<bool> onDecodePool = false;
+  PictureRequest request = PictureRequest::fitting(ImageFit::contain, {100, 100});
+  const auto fitting = request.scaledSize;
+  request.scaledSize = [&, fitting](const QSize& source) {
+    onSharedPool = QThreadPool::globalInstance()->contains(QThread::currentThread());
+    onDecodePool = pictureDecodePool().contains(QThread::currentThread());
+    return fitting(source);
+  };
+  ASSERT_TRUE(base::runToCompletion(decodeScaledFile(path, request), 8000).has_value());
+  EXPECT_FALSE(onSharedPool);
+  EXPECT_TRUE(onDecodePool);
 }
 
 TEST_F(ImageLoaderTest, ALocalFileCoversItsBox) {
