@@ -1,11 +1,13 @@
 // The fusion advanced dialog on a shown window, driving the panel's bloc over the stand-ins: what
 // the sliders send, what the fields let through, the model's effect, and closing.
+#include <QDateTime>
 #include <QTest>
 
 #include "app/manager/art_style_manager.h"
 #include "app/multi_window/art_merge/style_panel/advance_dialog.h"
 #include "app/multi_window/sd_advance/sd_advance_view.h"
 #include "app/utils/uix.h"
+#include "foundation/widget_collections/base_button_tap.h"
 #include "tests/app/art_merge/panel_fixture.h"
 
 namespace art_merge_test {
@@ -72,6 +74,35 @@ TEST_F(AdvancedDialogTest, FieldsFilterAndCutWhatIsTyped) {
   // Four characters are kept; above the range the bloc keeps 255 and says so.
   EXPECT_EQ(bloc_->state()->entry()->detail_strength, 255);
   EXPECT_EQ(toastText(), QStringLiteral("请输入1~255范围的数"));
+}
+
+// Each arrow moves its own strength by that strength's step, and leaves the other alone.
+TEST_F(AdvancedDialogTest, ArrowsStepTheirOwnStrength) {
+  // Every tap reads a clock a second later, so the window-wide debounce lets each arrow's tap through.
+  auto clock = std::make_shared<QDateTime>(QDateTime::currentDateTime());
+  widget_collections::base_button_tap::setClock([clock] {
+    *clock = clock->addSecs(1);
+    return *clock;
+  });
+  slide(dialog_->styleSlider(), 50);
+  slide(dialog_->detailSlider(), 100);
+  const double style = bloc_->state()->entry()->style_strength;
+  const std::int64_t detail = bloc_->state()->entry()->detail_strength;
+  struct Case {
+    const char* arrow;
+    double style;
+    std::int64_t detail;
+  };
+  for (const Case& c : {Case{"styleStrengthUp", style + 0.1, detail}, Case{"styleStrengthDown", style, detail},
+                        Case{"detailStrengthUp", style, detail + 1}, Case{"detailStrengthDown", style, detail}}) {
+    auto* arrow = dialog_->findChild<QWidget*>(QString::fromLatin1(c.arrow));
+    ASSERT_NE(arrow, nullptr) << c.arrow;
+    QTest::mouseClick(arrow, Qt::LeftButton, {}, arrow->rect().center());
+    settle();
+    EXPECT_NEAR(bloc_->state()->entry()->style_strength, c.style, 1e-9) << c.arrow;
+    EXPECT_EQ(bloc_->state()->entry()->detail_strength, c.detail) << c.arrow;
+  }
+  widget_collections::base_button_tap::setClock({});
 }
 
 TEST_F(AdvancedDialogTest, OnlyCannyShowsTheDetailBlock) {

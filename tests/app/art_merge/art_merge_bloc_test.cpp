@@ -58,7 +58,7 @@ class ArtMergeBlocTest : public ArtMergeFixture {
   std::unique_ptr<RecordingArtMergeBloc> openWithStyle(const PicItem& item) {
     auto bloc = openWindow(launchArguments());
     chooseStyle(item);
-    EXPECT_TRUE(waitFor([&] { return bloc->artState().moreStyleItem->img == item.img; }));
+    EXPECT_TRUE(waitUntil([&] { return bloc->artState().moreStyleItem->img == item.img; }));
     return bloc;
   }
 };
@@ -181,15 +181,15 @@ TEST_F(ArtMergeBlocTest, TheFirstStyleOfThePanelIsUsedByItsAddressAndNamedInTheU
   first.picItem = serverStyle("ink.png", 3, Json{{"prompt", "ink wash"}});
   first.url = ArtStyleManager::stylePictureUrl(first.picItem);
   event_wrapper::sendEvent(first);
-  ASSERT_TRUE(waitFor([&] { return bloc->artState().moreStyleItem->img == first.url; }));
+  ASSERT_TRUE(waitUntil([&] { return bloc->artState().moreStyleItem->img == first.url; }));
   ASSERT_TRUE(generate(*bloc));
   EXPECT_EQ((*bloc->lastRequest)["img1"], first.url.toStdString());
   // Only the picture was taken over: the initial item's empty extra data gives no prompt.
   EXPECT_EQ((*bloc->lastRequest)["prompt"], "");
-  ASSERT_TRUE(waitFor([&] { return mainUsage().contains("generate|success msg-art_fusion-pid-ink"); }))
+  ASSERT_TRUE(waitUntil([&] { return mainUsage().contains("generate|success msg-art_fusion-pid-ink"); }))
       << mainUsage().join(", ").toStdString();
   // The result is a fusion record, first in the file.
-  ASSERT_TRUE(waitFor([&] { return !ArtStyleManager::instance().getHistoryList().isEmpty(); }));
+  ASSERT_TRUE(waitUntil([&] { return !ArtStyleManager::instance().getHistoryList().isEmpty(); }));
   EXPECT_EQ(ArtStyleManager::instance().getHistoryList().front().pid, bloc->artState().params.pid);
   bloc->close();
 }
@@ -203,7 +203,7 @@ TEST_F(ArtMergeBlocTest, TheUsersOwnPictureIsReadFromDiskAndLoggedAsCustom) {
   auto bloc = openWithStyle(own);
   ASSERT_TRUE(generate(*bloc));
   EXPECT_EQ((*bloc->lastRequest)["img1"], own.img->toStdString());
-  EXPECT_TRUE(waitFor([&] { return mainUsage().contains("generate|success msg-art_fusion-pid-custom_style}"); }))
+  EXPECT_TRUE(waitUntil([&] { return mainUsage().contains("generate|success msg-art_fusion-pid-custom_style}"); }))
       << mainUsage().join(", ").toStdString();
   bloc->close();
 }
@@ -216,7 +216,7 @@ TEST_F(ArtMergeBlocTest, AStyleThatIsNoPlainNameIsRefusedBeforeAnyRequest) {
     auto bloc = openWithStyle(serverStyle(name, 1));
     const int filesBefore = files_.requests().size();
     bloc->onDoTaskAgain(false);
-    ASSERT_TRUE(waitFor([&] { return !toastText().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !toastText().isEmpty(); }));
     EXPECT_EQ(toastText(), I18N::text(LangKey::tip_ai_create_fail));
     EXPECT_EQ(panel().genState, EnumAIState::Normal);
     EXPECT_EQ(generationRequests(webui_), 0);
@@ -240,7 +240,7 @@ TEST_F(ArtMergeBlocTest, ASelectionWithoutATwoNumberSizeOpensButIsNotGenerated) 
     EXPECT_EQ(bloc->state()->viewStat, bramble::ViewStat::INITED);
     chooseStyle(serverStyle("ink.png", 3));
     bloc->onDoTaskAgain(false);
-    ASSERT_TRUE(waitFor([&] { return !toastText().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !toastText().isEmpty(); }));
     EXPECT_EQ(toastText(), I18N::text(LangKey::tip_ai_create_fail));
     EXPECT_EQ(panel().genState, EnumAIState::Normal);
     EXPECT_EQ(generationRequests(webui_), 0);
@@ -251,7 +251,7 @@ TEST_F(ArtMergeBlocTest, ASelectionWithoutATwoNumberSizeOpensButIsNotGenerated) 
   EXPECT_EQ(bare->state()->viewStat, bramble::ViewStat::INITED);
   clearToast();
   bare->onDoTaskAgain(false);
-  ASSERT_TRUE(waitFor([&] { return !toastText().isEmpty(); }));
+  ASSERT_TRUE(waitUntil([&] { return !toastText().isEmpty(); }));
   EXPECT_EQ(generationRequests(webui_), 0);
   bare->close();
 }
@@ -263,14 +263,14 @@ TEST_F(ArtMergeBlocTest, InsertOutcomes) {
 
   plugin_.setAnswerCode(0, QStringLiteral("no document"));
   base::runToCompletion(bloc->onDoInsertPsEvents(params), kWaitMs);
-  ASSERT_TRUE(waitFor([&] { return ownUsage().contains("insert|fail-msg-no document"); }))
+  ASSERT_TRUE(waitUntil([&] { return ownUsage().contains("insert|fail-msg-no document"); }))
       << ownUsage().join(", ").toStdString();
   EXPECT_FALSE(root_->isMinimized());
 
   plugin_.setAnswerCode(1);
   base::runToCompletion(bloc->onDoInsertPsEvents(params), kWaitMs);
-  ASSERT_TRUE(waitFor([&] { return ownUsage().contains("insert|success"); })) << ownUsage().join(", ").toStdString();
-  EXPECT_TRUE(waitFor([&] { return root_->isMinimized(); }));
+  ASSERT_TRUE(waitUntil([&] { return ownUsage().contains("insert|success"); })) << ownUsage().join(", ").toStdString();
+  EXPECT_TRUE(waitUntil([&] { return root_->isMinimized(); }));
   // Neither outcome went to the main window's log.
   for (const QString& event : mainUsage()) EXPECT_FALSE(event.startsWith("insert|"));
   bloc->close();
@@ -289,7 +289,7 @@ TEST_F(ArtMergeBlocTest, SavingCopiesFirstAndTellsTheOutcome) {
   // Cancelled: nothing copied.
   answer = std::nullopt;
   bloc->add(art_merge::DownloadFusionPicEvent(item));
-  ASSERT_TRUE(waitFor([&] { return mainUsage().contains("save_pic|fail"); }));
+  ASSERT_TRUE(waitUntil([&] { return mainUsage().contains("save_pic|fail"); }));
   EXPECT_EQ(toastText(), I18N::text(LangKey::save_pic_cancel));
   EXPECT_TRUE(proposed.startsWith("lumetra_") && proposed.endsWith(".png")) << proposed.toStdString();
 
@@ -298,7 +298,7 @@ TEST_F(ArtMergeBlocTest, SavingCopiesFirstAndTellsTheOutcome) {
   clearToast();
   answer = dir_.filePath("missing/out.png");
   bloc->add(art_merge::DownloadFusionPicEvent(item));
-  ASSERT_TRUE(waitFor([&] { return mainUsage().contains("save_pic|fail"); }));
+  ASSERT_TRUE(waitUntil([&] { return mainUsage().contains("save_pic|fail"); }));
   EXPECT_EQ(toastText(), I18N::text(LangKey::save_pic_fail));
   EXPECT_FALSE(mainUsage().contains("save_pic|success"));
 
@@ -306,7 +306,7 @@ TEST_F(ArtMergeBlocTest, SavingCopiesFirstAndTellsTheOutcome) {
   provider_->aliLogs.clear();
   answer = dir_.filePath("saved.png");
   bloc->add(art_merge::DownloadFusionPicEvent(item));
-  ASSERT_TRUE(waitFor([&] { return mainUsage().contains("save_pic|success"); }));
+  ASSERT_TRUE(waitUntil([&] { return mainUsage().contains("save_pic|success"); }));
   QFile saved(*answer);
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
   QFile source(item.aiImg());
@@ -326,13 +326,13 @@ TEST_F(ArtMergeBlocTest, WindowStateFollowsTheToggleEventsAndThePanelsEvents) {
 
   // Pointer in, pointer out: each toggle is back where it began.
   bloc->add(art_merge::ChangeCompareStateEvent{});
-  ASSERT_TRUE(waitFor([&] { return bloc->artState().compareState == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return bloc->artState().compareState == 1; }));
   bloc->add(art_merge::ChangeCompareStateEvent{});
-  ASSERT_TRUE(waitFor([&] { return bloc->artState().compareState == 0; }));
+  ASSERT_TRUE(waitUntil([&] { return bloc->artState().compareState == 0; }));
   bloc->add(art_merge::ChangeOnMouseStateEvent{});
   bloc->add(art_merge::ChangeResultLayerOnMouseStateEvent{});
   ASSERT_TRUE(
-      waitFor([&] { return bloc->artState().onMouseState == 1 && bloc->artState().resultLayerOnMouseState == 1; }));
+      waitUntil([&] { return bloc->artState().onMouseState == 1 && bloc->artState().resultLayerOnMouseState == 1; }));
 
   ImageListItem record;
   record.pid = "777";
@@ -340,7 +340,7 @@ TEST_F(ArtMergeBlocTest, WindowStateFollowsTheToggleEventsAndThePanelsEvents) {
   tab.index = 1;
   event_wrapper::sendEvent(tab);
   event_wrapper::sendEvent(ChangeHistoryCurrentImgItem(record));
-  ASSERT_TRUE(waitFor([&] { return ArtStyleManager::instance().currentHistoryItem.has_value(); }));
+  ASSERT_TRUE(waitUntil([&] { return ArtStyleManager::instance().currentHistoryItem.has_value(); }));
   EXPECT_EQ(ArtStyleManager::instance().currentTab, 1);
   ArtStyleManager::instance().currentPid = "777";
 
@@ -363,7 +363,7 @@ TEST_F(ArtMergeBlocTest, TheFiftyFirstFusionDropsTheOldestRecord) {
   ASSERT_EQ(manager.getHistoryList().size(), 50);
   auto bloc = openWithStyle(serverStyle("ink.png", 3));
   ASSERT_TRUE(generate(*bloc));
-  ASSERT_TRUE(waitFor([&] { return manager.getHistoryList().front().pid == "1000"; }));
+  ASSERT_TRUE(waitUntil([&] { return manager.getHistoryList().front().pid == "1000"; }));
   const QList<ImageListItem> list = manager.getHistoryList();
   EXPECT_EQ(list.size(), 50);
   EXPECT_EQ(list.back().pid, "1");
@@ -383,7 +383,7 @@ TEST_F(ArtMergeBlocTest, AFusionRecordThatCannotBeWrittenStaysListedAndIsReporte
   ASSERT_TRUE(otherWindow.tryLock(0));
   auto bloc = openWithStyle(serverStyle("ink.png", 3));
   ASSERT_TRUE(generate(*bloc));
-  ASSERT_TRUE(waitFor([&] { return bloc->toasts.contains(I18N::text(LangKey::fusion_record_not_saved)); }))
+  ASSERT_TRUE(waitUntil([&] { return bloc->toasts.contains(I18N::text(LangKey::fusion_record_not_saved)); }))
       << bloc->toasts.join(QLatin1Char('|')).toStdString();
   // The list is read from the file again at each redraw.
   QList<ImageListItem> list = manager.getHistoryList();

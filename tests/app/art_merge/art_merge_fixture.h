@@ -4,30 +4,21 @@
 #include <memory>
 #include <optional>
 
-#include <gtest/gtest.h>
-#include <QImage>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QColor>
 #include <QStringList>
-#include <QTemporaryDir>
-#include <QWidget>
 
 #include "app/ai_engine/panel/ai_panel_manager.h"
 #include "app/global/build_config.h"
 #include "app/multi_window/art_merge/art_merge_bloc.h"
-#include "app/multi_window/hub/frame_codec.h"
-#include "app/multi_window/hub/tool_window_client.h"
-#include "app/utils/overlay_host.h"
-#include "foundation/base/window_scope.h"
 #include "testing/fake_file_host/fake_file_host.h"
 #include "testing/fake_log_service/fake_log_service.h"
 #include "testing/fake_ps_plugin/fake_jsx_plugin.h"
 #include "testing/fake_sd_webui/fake_sd_webui.h"
-#include "tests/app/grpc/grpc_test_support.h"
+#include "tests/support/tool_window_fixture.h"
 
 namespace art_merge_test {
 
-inline constexpr int kWaitMs = 30000;
+using window_test::kWaitMs;
 inline const QString kStyleBase = QStringLiteral("/styles");
 
 // The bloc as its window has it, with the request map the engine is handed recorded on the way.
@@ -50,13 +41,12 @@ class RecordingArtMergeBloc : public art_merge::ArtMergeBloc {
   }
 };
 
-// The style-fusion window as its process has it: its own window scope (id 40) with the user folder
-// in a temporary directory; the main window's event server over real gRPC, which records the usage
-// events sent to it; a stand-in WebUI with ControlNet behind the current engine entry; the
-// Photoshop plug-in stand-in over gRPC; the usage-log endpoint; a file host serving the style
-// pictures under the style-image base; and the hub's end of the window's local socket.
-class ArtMergeFixture : public grpc_test::MainWindowFixture {
+// The style-fusion window (id 40) as its process has it, with a stand-in WebUI with ControlNet behind
+// the current engine entry, the Photoshop plug-in stand-in over gRPC, the usage-log endpoint and a
+// file host serving the style pictures under the style-image base.
+class ArtMergeFixture : public window_test::ToolWindowFixture {
  protected:
+  ArtMergeFixture() : ToolWindowFixture(40, QSize(1271, 900)) {}
   void SetUp() override;
   void TearDown() override;
 
@@ -64,7 +54,6 @@ class ArtMergeFixture : public grpc_test::MainWindowFixture {
   Json launchArguments(const Json& sizeAi = Json::array({64, 64})) const;
   // A bloc made as the page makes it, its first event handled and its engine check done.
   std::unique_ptr<RecordingArtMergeBloc> openWindow(const Json& arguments, ::SaveTargetPicker picker = {});
-  bool waitFor(const std::function<bool()>& condition, int waitMs = kWaitMs);
   // Runs one generation to its end; answers whether it produced a result.
   bool generate(RecordingArtMergeBloc& bloc);
   AIPanelManager& panel() { return AIPanelManager::instance(); }
@@ -73,23 +62,14 @@ class ArtMergeFixture : public grpc_test::MainWindowFixture {
   QStringList mainUsage() const;
   // Usage events of the window's own log that reached the endpoint, "e|ev".
   QStringList ownUsage() const;
-  QString toastText() const;
-  void clearToast();
   // A picture file in the export folder.
   QString writePicture(const QString& name, QColor colour, QSize size = {64, 64}) const;
 
-  QTemporaryDir dir_;
   QString exportDir_;
-  std::unique_ptr<base::WindowScope> toolScope_;
   fake_sd_webui::FakeSdWebUi webui_;
   fake_ps_plugin::FakeJsxPlugin plugin_;
   fake_log_service::FakeLogService logService_;
   fake_file_host::FakeFileHost files_;
-  QLocalServer hubServer_;
-  QLocalSocket* hubSide_ = nullptr;
-  std::shared_ptr<multi_window::ToolWindowClient> client_;
-  std::unique_ptr<QWidget> root_;
-  OverlayHost* overlay_ = nullptr;
   BuildConfig savedConfig_;
 };
 

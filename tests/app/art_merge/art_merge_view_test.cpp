@@ -33,7 +33,7 @@ class ArtMergeViewTest : public ArtMergeFixture {
     auto* layout = new QVBoxLayout(root_.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page_);
-    EXPECT_TRUE(waitFor([&] { return page_->bloc()->state()->viewStat == bramble::ViewStat::INITED; }));
+    EXPECT_TRUE(waitUntil([&] { return page_->bloc()->state()->viewStat == bramble::ViewStat::INITED; }));
     settle();
     return page_;
   }
@@ -85,7 +85,7 @@ TEST_F(ArtMergeViewTest, GainingTheFocusTellsTheMainWindowNothing) {
   multi_window::multiWindowService().invokeMethod(0, QStringLiteral("test_marker"));
   multi_window::FrameReader reader;
   QStringList methods;
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(waitUntil([&] {
     reader.append(hubSide_->readAll());
     Json frame;
     QString error;
@@ -125,21 +125,21 @@ TEST_F(ArtMergeViewTest, TheChooseLayerStaysUntilThePointerLeavesIt) {
   openPage(launchArguments());
   // An empty style still offers the layer, so the sheet can be opened from it.
   enter(find("artMergeStyleArea"));
-  ASSERT_TRUE(waitFor([&] { return shown("artMergeChooseLayer"); }));
+  ASSERT_TRUE(waitUntil([&] { return shown("artMergeChooseLayer"); }));
   // Leaving the area without touching the layer leaves it on.
   leave(find("artMergeStyleArea"));
   settle();
   EXPECT_TRUE(shown("artMergeChooseLayer"));
   leave(find("artMergeChooseLayer"));
-  ASSERT_TRUE(waitFor([&] { return !shown("artMergeChooseLayer"); }));
+  ASSERT_TRUE(waitUntil([&] { return !shown("artMergeChooseLayer"); }));
 
   bool asked = false;
   auto subscription =
       event_wrapper::registerGlobalEvent<MoreStyleDialog>([&](const MoreStyleDialog&) { asked = true; });
   enter(find("artMergeStyleArea"));
-  ASSERT_TRUE(waitFor([&] { return shown("artMergeChooseLayer"); }));
+  ASSERT_TRUE(waitUntil([&] { return shown("artMergeChooseLayer"); }));
   QTest::mouseClick(find("artMergeChooseStyle"), Qt::LeftButton);
-  EXPECT_TRUE(waitFor([&] { return asked; }));
+  EXPECT_TRUE(waitUntil([&] { return asked; }));
   subscription.cancel();
 }
 
@@ -180,7 +180,7 @@ TEST_F(ArtMergeViewTest, AResultOffersInsertAndComparesWithTheSource) {
 
   EXPECT_FALSE(shown("artMergeInsert"));
   enter(find("artMergeResultLayer"));
-  ASSERT_TRUE(waitFor([&] { return shown("artMergeInsert"); }));
+  ASSERT_TRUE(waitUntil([&] { return shown("artMergeInsert"); }));
   // A second entry without a leave in between (and a press inside) keeps it on.
   enter(find("artMergeResultLayer"));
   QTest::mousePress(find("artMergeResultLayer"), Qt::LeftButton, {}, QPoint(2, 2));
@@ -188,18 +188,18 @@ TEST_F(ArtMergeViewTest, AResultOffersInsertAndComparesWithTheSource) {
   settle();
   EXPECT_TRUE(shown("artMergeInsert"));
   leave(find("artMergeResultLayer"));
-  ASSERT_TRUE(waitFor([&] { return !shown("artMergeInsert"); }));
+  ASSERT_TRUE(waitUntil([&] { return !shown("artMergeInsert"); }));
   // Touch brings no entry: a press on the result offers the insert all the same.
   QTest::mousePress(find("artMergeResultLayer"), Qt::LeftButton, {}, QPoint(2, 2));
   QTest::mouseRelease(find("artMergeResultLayer"), Qt::LeftButton, {}, QPoint(2, 2));
-  ASSERT_TRUE(waitFor([&] { return shown("artMergeInsert"); }));
+  ASSERT_TRUE(waitUntil([&] { return shown("artMergeInsert"); }));
 
   // Resting on the compare icon shows the source, and no insert is offered over it.
   enter(find("artMergeCompare"));
-  ASSERT_TRUE(waitFor([&] { return find<FilePicture>("artMergeResultPicture")->path() == exportDir_ + "ori.png"; }));
+  ASSERT_TRUE(waitUntil([&] { return find<FilePicture>("artMergeResultPicture")->path() == exportDir_ + "ori.png"; }));
   EXPECT_FALSE(shown("artMergeInsert"));
   leave(find("artMergeCompare"));
-  ASSERT_TRUE(waitFor([&] { return find<FilePicture>("artMergeResultPicture")->path() == exportDir_ + "ai.png"; }));
+  ASSERT_TRUE(waitUntil([&] { return find<FilePicture>("artMergeResultPicture")->path() == exportDir_ + "ai.png"; }));
   panel().setGenState(EnumAIState::Normal);
 }
 

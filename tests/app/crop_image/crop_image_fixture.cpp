@@ -6,14 +6,13 @@
 
 #include "app/entity/ps/params.h"
 #include "app/grpc/grpc_channel.h"
-#include "app/grpc/grpc_server.h"
 #include "app/grpc/ps_event_client.h"
-#include "app/grpc/ps_event_service.h"
 #include "app/grpc/window_secret.h"
 #include "app/multi_window/crop_image/edit_data_access.h"
 #include "app/ps/ps_client.h"
 #include "foundation/base/async.h"
 #include "foundation/services_wrapper/services_factory.h"
+#include "tests/support/stand_ins.h"
 
 namespace crop_image_test {
 
@@ -22,12 +21,8 @@ void CropImageFixture::SetUp() {
   if (HasFatalFailure()) return;
   provider_ = std::make_shared<grpc_test::RecordingProvider>();
   ps_link::PsEventDataProvider::install(provider_);
-  const int port = grpc_test::freePort();
+  const int port = grpc_test::startEventServer();
   ASSERT_NE(port, 0);
-  std::vector<std::shared_ptr<ps_link::PsEventServiceBase>> services;
-  services.push_back(std::make_shared<ps_link::PsEventService>());
-  base::runToCompletion(ps_link::RegisterGrpcServer(std::move(services), grpc_test::kLoopback, port),
-                        index_test::kWaitMs);
   ps_link::RegisterPsEventClient(ps_link::NewGrpcChannel(grpc_test::kLoopback, port));
   // As a tool window started by the hub: it knows the main window's secret from its environment.
   qputenv(ps_link::kWindowSecretEnvironmentVariable, ps_link::createWindowSecret().toUtf8());
@@ -110,11 +105,7 @@ std::vector<fake_sd_webui::Recorded> CropImageFixture::generations() const {
   return found;
 }
 
-QStringList CropImageFixture::mainWindowUsage() const {
-  QStringList events;
-  for (const auto& log : provider_->aliLogs) events << log.event + QLatin1Char('|') + log.value.value_or(QString());
-  return events;
-}
+QStringList CropImageFixture::mainWindowUsage() const { return window_test::usageAt(*provider_, QLatin1Char('|')); }
 
 QImage CropImageFixture::readImage(const QString& path) {
   QFile file(path);

@@ -1,26 +1,15 @@
 #include "tests/app/engine_list/engine_window_fixture.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTest>
 
 #include "app/ai_engine/ai_engine_item_entity.h"
-#include "app/ai_engine/sd/stable_diffusion_global_cfg.h"
 #include "app/ai_engine/stable_diffusion_conn_cfg.h"
 #include "app/assets/app_fonts.h"
-#include "app/cloud/assets_manager.h"
-#include "app/grpc/grpc_channel.h"
-#include "app/grpc/grpc_server.h"
-#include "app/grpc/ps_event_client.h"
-#include "app/grpc/ps_event_service.h"
-#include "app/grpc/window_secret.h"
 #include "app/l10n/i18n.h"
 #include "app/l10n/lang.h"
 #include "app/multi_window/engine_list/engine_cards.h"
 #include "app/multi_window/hub/multi_window_service.h"
-#include "app/plateform_adapter/screen_adapter2.h"
-#include "app/platform/platform_manager.h"
-#include "app/utils/uix.h"
 #include "foundation/log_wrapper/log_x.h"
 #include "foundation/services_wrapper/services_factory.h"
 #include "foundation/widget_collections/base_button_tap.h"
@@ -33,50 +22,11 @@ using ai_engine::AIEngineItemEntity;
 void EngineWindowTest::settle(int ms) { base::runToCompletion(base::delay(ms)); }
 
 void EngineWindowTest::SetUp() {
-  ASSERT_TRUE(dir_.isValid());
-  QDir().mkpath(dir_.filePath(QStringLiteral("Usr")));
   LogX::setPlatformOutput(false);
   static const bool fontsRegistered = !app_assets::registerAppFonts().isEmpty();
   (void)fontsRegistered;
-
-  // The main window: its hub records every call it receives; its event server answers the window channel.
-  mainScope_ = std::make_unique<base::WindowScope>(0);
-  multi_window::HubOptions options;
-  options.serverName = dir_.filePath(QStringLiteral("hub"));
-  hub_ = std::make_shared<multi_window::MultiWindowHub>(options);
-  ASSERT_TRUE(hub_->listen()) << hub_->errorString().toStdString();
-  services_factory::registerInstance<multi_window::MultiWindowService>(hub_);
-  hub_->setMethodHandler([this](const multi_window::MethodCall& call, int from) {
-    mainCalls_.push_back({from, call.method, call.arguments});
-  });
-  provider_ = std::make_shared<grpc_test::RecordingProvider>();
-  provider_->generating = false;
-  ps_link::PsEventDataProvider::install(provider_);
-  const int port = grpc_test::freePort();
-  ASSERT_NE(port, 0);
-  std::vector<std::shared_ptr<ps_link::PsEventServiceBase>> services;
-  services.push_back(std::make_shared<ps_link::PsEventService>());
-  base::runToCompletion(ps_link::RegisterGrpcServer(std::move(services), grpc_test::kLoopback, port), kWaitMs);
-  const QString secret = ps_link::createWindowSecret();
-  const QString token = multi_window::MultiWindowHubTestAccess::mintRegistrationToken(*hub_, 10);
-  const QString advancedToken = multi_window::MultiWindowHubTestAccess::mintRegistrationToken(*hub_, 20);
-
-  // The engine list window.
-  toolScope_ = std::make_unique<base::WindowScope>(10);
-  qputenv(ps_link::kWindowSecretEnvironmentVariable, secret.toUtf8());
-  ps_link::adoptToolWindowSecret();
-  ps_link::RegisterPsEventClient(ps_link::NewGrpcChannel(grpc_test::kLoopback, port));
-  auto assets = std::make_shared<cloud::AssetsManager>();
-  assets->usrPath = dir_.filePath(QStringLiteral("Usr"));
-  services_factory::registerInstance<cloud::AssetsManager>(assets);
-  auto platform = std::make_shared<platform::PlatformManager>();
-  services_factory::register_<platform::PlatformManager>([platform] { return platform; });
-  client_ = std::make_shared<multi_window::ToolWindowClient>(10, options.serverName, token);
-  services_factory::registerInstance<multi_window::MultiWindowService>(client_);
-  client_->start();
-  ASSERT_TRUE(until([&] { return client_->isRegistered(); }));
-  registerUIX();
-  plateform_adapter::ScreenAdapter2::instance().setUiFactor(1.0);
+  ToolWindowFixture::SetUp();
+  if (HasFatalFailure()) return;
   base::runToCompletion(I18N::reloadLang(l10n::LangExtension::code(Lang::zh_CN)));
   // Every tap reads a clock a second later, so the window-wide debounce never swallows a test's tap.
   auto clock = std::make_shared<QDateTime>(QDateTime::currentDateTime());
@@ -84,35 +34,46 @@ void EngineWindowTest::SetUp() {
     *clock = clock->addSecs(1);
     return *clock;
   });
-  root_ = std::make_unique<QWidget>();
-  root_->resize(726, 491);
-  overlay_ = installOverlay(root_.get());
-  root_->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(root_.get()));
   controller_ = std::make_shared<multi_window::WindowController>(
-      10, [this](const multi_window::WindowOperation& op) { ops_.push_back(op); });
+      windowId_, [this](const multi_window::WindowOperation& op) { ops_.push_back(op); });
 
-  advanced_ = std::make_unique<multi_window_test::RawPeer>(options.serverName);
-  ASSERT_EQ(advanced_->registerAs(20, advancedToken).value("type", ""), "registered");
+  advanced_ = std::make_unique<multi_window_test::RawPeer>(hubName());
+  ASSERT_EQ(advanced_->registerAs(20, advancedToken_).value("type", ""), "registered");
   ASSERT_TRUE(webui_.start());
   downHost_ = QStringLiteral("http://127.0.0.1:%1").arg(grpc_test::freePort());
 }
 
+void EngineWindowTest::setUpMainWindow() {
+  multi_window::HubOptions options;
+  options.serverName = hubName();
+  hub_ = std::make_shared<multi_window::MultiWindowHub>(options);
+  ASSERT_TRUE(hub_->listen()) << hub_->errorString().toStdString();
+  services_factory::registerInstance<multi_window::MultiWindowService>(hub_);
+  hub_->setMethodHandler([this](const multi_window::MethodCall& call, int from) {
+    mainCalls_.push_back({from, call.method, call.arguments});
+  });
+  token_ = multi_window::MultiWindowHubTestAccess::mintRegistrationToken(*hub_, windowId_);
+  advancedToken_ = multi_window::MultiWindowHubTestAccess::mintRegistrationToken(*hub_, 20);
+}
+
+void EngineWindowTest::connectToHub() {
+  client_ = std::make_shared<multi_window::ToolWindowClient>(windowId_, hubName(), token_);
+  services_factory::registerInstance<multi_window::MultiWindowService>(client_);
+  client_->start();
+  ASSERT_TRUE(until([&] { return client_->isRegistered(); }));
+}
+
 void EngineWindowTest::TearDown() {
-  toolScope_->makeCurrent();
+  if (toolScope_) toolScope_->makeCurrent();
   closeWindow();
   root_.reset();
   settle(20);
   widget_collections::base_button_tap::setClock({});
   advanced_.reset();
-  client_.reset();
-  toolScope_.reset();
-  qunsetenv(ps_link::kWindowSecretEnvironmentVariable);
-  ps_link::adoptToolWindowSecret();
-  mainScope_->makeCurrent();
-  hub_.reset();
-  mainScope_.reset();
+  ToolWindowFixture::TearDown();
 }
+
+void EngineWindowTest::tearDownMainWindow() { hub_.reset(); }
 
 void EngineWindowTest::writeEngines(const QString& shape) {
   Json list = Json::array();
@@ -132,11 +93,7 @@ void EngineWindowTest::writeEngines(const QString& shape) {
       entry.stableDiffusionCfg = ai_engine::StableDiffusionConnCfg::defCfg(host);
       if (kind == QLatin1String("other")) entry.engine = QStringLiteral("midjourney");
       // The engine's own settings carry the address it tests.
-      ai_engine::StableDiffusionGlobalCfg cfg = ai_engine::StableDiffusionGlobalCfg::defCfg();
-      cfg.stable_diffusion.host = host;
-      QFile settings(usrFile(QStringLiteral("stable_diffusion_%1.json").arg(id)));
-      EXPECT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
-      settings.write(QByteArray::fromStdString(cfg.toJson().dump()));
+      EXPECT_TRUE(window_test::writeWebUiSettings(usrFile(QStringLiteral("stable_diffusion_%1.json").arg(id)), host));
     }
     list.push_back(entry.toJson());
   }
@@ -221,19 +178,13 @@ std::vector<Json> EngineWindowTest::advancedCalls() {
   return advancedCalls_;
 }
 
-QStringList EngineWindowTest::usage() const {
-  QStringList events;
-  for (const auto& log : provider_->aliLogs) events << log.event + QLatin1Char(' ') + log.value.value_or(QString());
-  return events;
-}
+QStringList EngineWindowTest::usage() const { return window_test::usageAt(*provider_, QLatin1Char(' ')); }
 
 bool EngineWindowTest::waitUsage(int count, int waitMs) const {
   return until([&] { return static_cast<int>(provider_->aliLogs.size()) >= count; }, waitMs);
 }
 
-QString EngineWindowTest::toast() const {
-  return overlay_->toast()->isVisible() ? overlay_->toast()->text() : QString();
-}
+QString EngineWindowTest::toast() const { return window_test::shownToast(*overlay_); }
 
 QList<QWidget*> EngineWindowTest::cards() const {
   QList<QWidget*> shown;

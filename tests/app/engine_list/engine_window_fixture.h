@@ -3,34 +3,28 @@
 #include <memory>
 #include <vector>
 
-#include <gtest/gtest.h>
 #include <QString>
-#include <QTemporaryDir>
-#include <QWidget>
 
 #include "app/multi_window/engine_list/ai_engine_list_page.h"
 #include "app/multi_window/hub/multi_window_hub.h"
-#include "app/multi_window/hub/tool_window_client.h"
 #include "app/multi_window/hub/window_operation.h"
-#include "app/utils/overlay_host.h"
 #include "foundation/base/async.h"
 #include "foundation/base/json.h"
-#include "foundation/base/window_scope.h"
 #include "testing/fake_sd_webui/fake_sd_webui.h"
-#include "tests/app/grpc/grpc_test_support.h"
 #include "tests/app/multi_window/test_support.h"
+#include "tests/support/tool_window_fixture.h"
 
 namespace engine_list_test {
 
 inline constexpr int kWaitMs = 20000;
 
-// Two windows in one process over the real plumbing: the main window (its hub, its event server
-// and a provider that records usage events), and the engine list window (id 10) connected to both,
-// with its overlay over a shown root of the window's design size. Window 20 is a raw peer on the
-// hub, so what reaches it can be read. The engine list file lives in a temporary user folder and a
-// stand-in WebUI answers on loopback. The engine list window is the current one during a test.
-class EngineWindowTest : public ::testing::Test {
+// Two windows in one process over the real plumbing: the main window with a real hub that records
+// the calls it receives, and the engine list window (id 10) registered on that hub, with its overlay
+// over a shown root of the window's design size. Window 20 is a raw peer on the hub, so what reaches
+// it can be read. A stand-in WebUI answers on loopback.
+class EngineWindowTest : public window_test::ToolWindowFixture {
  protected:
+  EngineWindowTest() : ToolWindowFixture(10, QSize(726, 491)) {}
   struct MainCall {
     int from;
     QString method;
@@ -39,6 +33,9 @@ class EngineWindowTest : public ::testing::Test {
 
   void SetUp() override;
   void TearDown() override;
+  void setUpMainWindow() override;
+  void tearDownMainWindow() override;
+  void connectToHub() override;
 
   // ai_cfg.json: entries from `shape`, e.g. "s* a b:down x:other": "s" is the built-in server engine,
   // a plain id a Stable Diffusion entry at the stand-in, ":down" one at an address where nothing
@@ -86,17 +83,10 @@ class EngineWindowTest : public ::testing::Test {
   }
   static void settle(int ms = 60);
 
-  QTemporaryDir dir_;
-  std::unique_ptr<base::WindowScope> mainScope_;
   std::shared_ptr<multi_window::MultiWindowHub> hub_;
-  std::shared_ptr<grpc_test::RecordingProvider> provider_;
   std::vector<MainCall> mainCalls_;
-  std::unique_ptr<base::WindowScope> toolScope_;
-  std::shared_ptr<multi_window::ToolWindowClient> client_;
   std::unique_ptr<multi_window_test::RawPeer> advanced_;
   std::vector<Json> advancedCalls_;
-  std::unique_ptr<QWidget> root_;
-  OverlayHost* overlay_ = nullptr;
   std::shared_ptr<multi_window::WindowController> controller_;
   std::vector<multi_window::WindowOperation> ops_;
   fake_sd_webui::FakeSdWebUi webui_;
@@ -106,6 +96,10 @@ class EngineWindowTest : public ::testing::Test {
   std::unique_ptr<engine_list::AiEngineListBloc> ownBloc_;
 
  private:
+  QString hubName() const { return dir_.filePath(QStringLiteral("hub")); }
+
+  QString token_;
+  QString advancedToken_;
   QString downHost_;
 };
 

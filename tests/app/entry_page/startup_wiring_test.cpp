@@ -26,6 +26,7 @@
 #include "foundation/router_wrapper/navigator.h"
 #include "foundation/router_wrapper/router_x.h"
 #include "foundation/services_wrapper/services_factory.h"
+#include "tests/app/entry_page/main_window_start.h"
 #include "tests/app/grpc/grpc_test_support.h"
 
 namespace {
@@ -51,14 +52,7 @@ class WindowStartupTest : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = BuildConfig::get();
-    BuildConfig& config = BuildConfig::mutableForTests();
-    config.psEventHost = grpc_test::kLoopback;
-    config.psEventPort = grpc_test::freePort();
-    config.jsxHost = grpc_test::kLoopback;
-    config.jsxPort = grpc_test::freePort();
-
-    main_ = std::make_unique<base::WindowScope>(0);
-    base::runToCompletion(app_startup::initApp(), kWaitMs);
+    main_ = entry_page_test::startMainWindowOnLoopback();
     // What the hub hands each tool window it starts, and the window takes at its start.
     qputenv(ps_link::kWindowSecretEnvironmentVariable, ps_link::mainWindowSecret().toUtf8());
     ps_link::adoptToolWindowSecret();

@@ -10,6 +10,7 @@
 #include "app/multi_window/hub/multi_window_hub.h"
 #include "foundation/base/async.h"
 #include "foundation/base/window_scope.h"
+#include "tests/app/entry_page/main_window_start.h"
 #include "tests/app/grpc/grpc_test_support.h"
 #include "tests/app/multi_window/hub_test_access.h"
 
@@ -23,14 +24,7 @@ class ToolWindowTeardownTest : public ::testing::TestWithParam<EnumWindow> {
  protected:
   void SetUp() override {
     saved_ = BuildConfig::get();
-    BuildConfig& config = BuildConfig::mutableForTests();
-    config.psEventHost = grpc_test::kLoopback;
-    config.psEventPort = grpc_test::freePort();
-    config.jsxHost = grpc_test::kLoopback;
-    config.jsxPort = grpc_test::freePort();
-
-    main_ = std::make_unique<base::WindowScope>(0);
-    base::runToCompletion(app_startup::initApp(), kWaitMs);
+    main_ = entry_page_test::startMainWindowOnLoopback();
     multi_window::HubOptions options;
     options.serverName = dir_.path() + QStringLiteral("/hub");
     hub_ = std::make_shared<multi_window::MultiWindowHub>(options);

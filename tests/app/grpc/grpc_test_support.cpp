@@ -1,6 +1,5 @@
 #include "tests/app/grpc/grpc_test_support.h"
 
-
 #include "app/grpc/grpc_server.h"
 #include "app/grpc/ps_event_service.h"
 #include "foundation/base/async.h"
@@ -20,15 +19,21 @@ void RecordingProvider::sendAliLog(const QString& event, const std::optional<QSt
   aliLogs.push_back({event, value});
 }
 
+int startEventServer() {
+  const int port = freePort();
+  if (port == 0) return 0;
+  std::vector<std::shared_ptr<ps_link::PsEventServiceBase>> services;
+  services.push_back(std::make_shared<ps_link::PsEventService>());
+  base::runToCompletion(ps_link::RegisterGrpcServer(std::move(services), kLoopback, port), kWaitMs);
+  return port;
+}
+
 void MainWindowFixture::SetUp() {
   mainScope_ = std::make_unique<base::WindowScope>(0);
   provider_ = std::make_shared<RecordingProvider>();
   ps_link::PsEventDataProvider::install(provider_);
-  port_ = freePort();
+  port_ = startEventServer();
   ASSERT_NE(port_, 0);
-  std::vector<std::shared_ptr<ps_link::PsEventServiceBase>> services;
-  services.push_back(std::make_shared<ps_link::PsEventService>());
-  base::runToCompletion(ps_link::RegisterGrpcServer(std::move(services), kLoopback, port_), kWaitMs);
 }
 
 void MainWindowFixture::TearDown() {

@@ -42,6 +42,9 @@ class RecordingProvider : public ps_link::PsEventDataProvider {
   void sendAliLog(const QString& event, const std::optional<QString>& value) override;
 };
 
+// Serves the main window's events in the current scope on a free loopback port; 0 when none was free.
+int startEventServer();
+
 // The main window: its own scope, the event server on a free port and a recording provider.
 class MainWindowFixture : public ::testing::Test {
  protected:

@@ -1,36 +1,30 @@
 #include "tests/app/index/index_fixture.h"
 
-#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QStandardPaths>
 #include <QTest>
 
 #include "app/ai_engine/ai_engine_item_entity.h"
 #include "app/ai_engine/ai_engine_manager.h"
 #include "app/ai_engine/ai_operate_key_label.h"
-#include "app/ai_engine/sd/stable_diffusion_global_cfg.h"
 #include "app/cloud/assets_manager.h"
 #include "app/global/constants.h"
-#include "app/grpc/grpc_channel.h"
-#include "app/grpc/jsx_client.h"
 #include "app/l10n/i18n.h"
 #include "app/manager/account_manager.h"
-#include "app/manager/ali_log.h"
 #include "app/multi_window/hub/window_message_handler.h"
 #include "app/net/net_x_manager.h"
 #include "app/photoshop/photoshop_setting_manager.h"
 #include "app/plateform_adapter/screen_adapter2.h"
 #include "app/plateform_adapter/window_manager.h"
 #include "app/platform/platform_manager.h"
-#include "app/ps/ps_client.h"
 #include "app/utils/uix.h"
 #include "foundation/log_wrapper/console_storage.h"
 #include "foundation/log_wrapper/log_x.h"
 #include "foundation/services_wrapper/services_factory.h"
 #include "foundation/storage_wrapper/sp.h"
+#include "tests/support/stand_ins.h"
 
 namespace index_test {
 namespace {
@@ -38,23 +32,6 @@ namespace {
 template <class T>
 T run(QCoro::Task<T>&& task) {
   return base::runToCompletion(std::move(task), kWaitMs);
-}
-
-class IndexDevice : public DeviceInfoSource {
- public:
-  OsKind os() const override { return OsKind::windows; }
-  WindowsDeviceInfo windowsInfo() const override { return {10, "2009", "00330-80000-00000-AA123"}; }
-  MacDeviceInfo macInfo() const override { return {}; }
-};
-
-QByteArray pngOf(QSize size, QColor colour) {
-  QImage image(size, QImage::Format_RGB32);
-  image.fill(colour);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
 }
 
 QString userFolder() {
@@ -137,7 +114,8 @@ void IndexFixture::SetUp() {
   upload_->start();
   BuildConfig::mutableForTests().extra["uploadHost"] = upload_->url().toStdString();
   files_.start();
-  files_.addFile(QLatin1Char('/') + kServerOutput + QStringLiteral(".png"), pngOf({96, 96}, Qt::darkCyan));
+  files_.addFile(QLatin1Char('/') + kServerOutput + QStringLiteral(".png"),
+                 window_test::pngBytes(Qt::darkCyan, {96, 96}));
 
   account_ = std::make_shared<IndexCloudAccount>();
   account_->token = Json{{"token", uploadToken.toStdString()},
@@ -155,19 +133,8 @@ void IndexFixture::SetUp() {
   services_factory::registerInstance<AccountManager>(accountManager);
   run(accountManager->getNetForbidden(accountManager->forbiddenFilePath()));
 
-  logService_.start();
-  logService_.pointBuildConfigHere();
-  auto usage = std::make_shared<AliLog>(
-      std::make_shared<IndexDevice>(), [] { return std::int64_t(1700000000); }, 24 * 3600 * 1000);
-  run(usage->UpdateAppInfo());
-  services_factory::registerInstance<AliLog>(usage);
-
-  ASSERT_TRUE(plugin_.start());
-  ps_link::RegisterJsxClient(ps_link::NewGrpcChannel(QStringLiteral("127.0.0.1"), plugin_.port()));
-  BaseInfo login;
-  login.version_jsx = 20;
-  RegisterPSClient(PsLoginSource{[login] { return login; }, [] { return QString(); }},
-                   PSClientTimings{.pollIntervalMs = 20, .callbackDeadlineMs = 5000});
+  window_test::startUsageLog(logService_);
+  ASSERT_TRUE(window_test::connectPlugin(plugin_, 5000));
   if (usesStandInWebUi()) ASSERT_TRUE(webui_.start());
 
   registerUIX();
@@ -204,13 +171,8 @@ void IndexFixture::TearDown() {
 
 void IndexFixture::useWebUiEngine() {
   const QString url = usesStandInWebUi() ? webui_.baseUrl() : externalWebUiUrl();
-  ai_engine::AIEngineItemEntity entry = ai_engine::AIEngineItemEntity::newDefEntity(
-      true, QString::fromLatin1(ai_engine::AIEngineItemEntity::kEngineStableDiffusion), QStringLiteral("7"));
-  entry.stableDiffusionCfg = ai_engine::StableDiffusionConnCfg::defCfg(url);
-  ai_engine::StableDiffusionGlobalCfg settings = ai_engine::StableDiffusionGlobalCfg::defCfg();
-  settings.stable_diffusion.host = url;
-  writeUserFile(QStringLiteral("stable_diffusion_7.json"), QByteArray::fromStdString(settings.toJson().dump()));
-  run(ai_engine::AIEngineManager::instance().add(entry));
+  QDir().mkpath(userFolder());
+  window_test::addWebUiEngine(userFolder(), QStringLiteral("7"), url);
 }
 
 void IndexFixture::useServerEngine() {
@@ -267,7 +229,7 @@ bool IndexFixture::waitIdle(int waitMs) {
 }
 
 bool IndexFixture::waitUntil(const std::function<bool()>& condition, int waitMs) {
-  return base::processEventsUntil(condition, waitMs);
+  return window_test::waitUntil(condition, waitMs);
 }
 
 bool IndexFixture::waitForState(EnumAIState state, int waitMs) {
@@ -335,11 +297,7 @@ void IndexFixture::closeDialogs() {
 
 QString IndexFixture::toastText() const { return overlay_->toast() ? overlay_->toast()->text() : QString(); }
 
-QStringList IndexFixture::usageEvents() const {
-  QStringList events;
-  for (const auto& event : logService_.events()) events << event.value("e") + QLatin1Char('|') + event.value("ev");
-  return events;
-}
+QStringList IndexFixture::usageEvents() const { return window_test::usageAt(logService_); }
 
 bool IndexFixture::waitForUsage(const QString& entry, int waitMs) {
   return waitUntil([&] { return usageEvents().contains(entry); }, waitMs);

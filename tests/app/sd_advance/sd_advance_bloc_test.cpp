@@ -285,12 +285,12 @@ TEST_F(SdAdvanceBlocTest, ReloadingOnAdvancedChangedKeepsTheEditsNotYetSaved) {
   const auto firstEngine = bloc->state()->aiEngine;
 
   // A message for another window changes nothing.
-  deliver(kChanged, Json{{"windowId", 10}});
+  deliver(kChanged, Json{{"windowId", 10}}, kEngineListWindowId);
   callsToMain();
   settle();
   EXPECT_EQ(bloc->state()->aiEngine, firstEngine);
 
-  deliver(kChanged, Json{{"windowId", 20}});
+  deliver(kChanged, Json{{"windowId", 20}}, kEngineListWindowId);
   ASSERT_TRUE(base::processEventsUntil([&] { return bloc->state()->aiEngine != firstEngine; }, kWaitMs));
   ASSERT_TRUE(waitInited(*bloc));
   EXPECT_EQ(advanceInFile("repaint")["sampling_step"], 99);
@@ -305,7 +305,7 @@ TEST_F(SdAdvanceBlocTest, WhileAReloadRunsNoEditIsTakenIntoTheRecordBeingReplace
   callsToMain();
   // A slow WebUI: the reload's connection check and model read take a while after its flush.
   webui_.setFault(QString(), fake_sd_webui::Fault::Delay, 1200);
-  deliver(kChanged, Json{{"windowId", 20}});
+  deliver(kChanged, Json{{"windowId", 20}}, kEngineListWindowId);
   ASSERT_TRUE(base::processEventsUntil([&] { return advanceInFile("repaint")["sampling_step"] == 99; }, kWaitMs));
 
   type(*bloc, AdvancedInputType::sampling_step, QStringLiteral("42"));
@@ -336,7 +336,7 @@ TEST_F(SdAdvanceBlocTest, AfterAnEngineSwitchTheWindowEditsTheNewEngineAndThePre
       true, QString::fromLatin1(ai_engine::AIEngineItemEntity::kEngineServer),
       QString::fromLatin1(ai_engine::AIEngineItemEntity::kTrialEngineId));
   base::runToCompletion(manager.add(server), kWaitMs);
-  deliver(kChanged, Json{{"windowId", 20}});
+  deliver(kChanged, Json{{"windowId", 20}}, kEngineListWindowId);
   ASSERT_TRUE(base::processEventsUntil(
       [&] { return bloc->state()->aiEngine && bloc->state()->aiEngine->entity->id == "-9"; }, kWaitMs));
   ASSERT_TRUE(waitInited(*bloc));
@@ -371,7 +371,7 @@ TEST_F(SdAdvanceBlocTest, WindowMessagesActOnlyWhenAddressedToThisWindow) {
   auto bloc = openWindow(QStringLiteral("repaint"));
   const auto engine = bloc->state()->aiEngine;
   for (const Json& arguments : {Json(nullptr), Json("{\"windowId\": 20}"), Json{{"windowId", "20"}}, Json::object()}) {
-    deliver(kChanged, arguments);
+    deliver(kChanged, arguments, kEngineListWindowId);
   }
   callsToMain();
   settle();

@@ -107,7 +107,7 @@ TEST_F(SdAdvanceViewTest, AReloadOnAdvancedChangedShowsTheLoadingViewUntilTheNew
   ASSERT_TRUE(offered("samplingStepField"));
   const auto firstEngine = page_->bloc()->state()->aiEngine;
   webui_.setFault(QString(), fake_sd_webui::Fault::Delay, 1500);
-  deliver(kChanged, Json{{"windowId", 20}});
+  deliver(kChanged, Json{{"windowId", 20}}, kEngineListWindowId);
   ASSERT_TRUE(
       base::processEventsUntil([&] { return view->pageWrapper()->viewStat() == bramble::ViewStat::LOADING; }, kWaitMs))
       << "no field to edit while the record is being replaced";
@@ -262,7 +262,7 @@ TEST_F(SdAdvanceViewTest, ALanguageChangeForThisWindowRedrawsItsTextsAndKeepsThe
   };
   const QString englishSteps = QStringLiteral("Sampling steps");
   ASSERT_FALSE(hasText(englishSteps));
-  deliver(QStringLiteral("change_lang"), Json{{"windowId", 20}, {"lang", "en_US"}});
+  deliver(QStringLiteral("change_lang"), Json{{"windowId", 20}, {"lang", "en_US"}}, kEngineListWindowId);
   ASSERT_TRUE(base::processEventsUntil([&] { return hasText(englishSteps); }, kWaitMs));
   EXPECT_EQ(page_->view()->titleBar()->title->text(), "Advanced");
 

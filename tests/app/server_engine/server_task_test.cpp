@@ -113,6 +113,21 @@ TEST_F(ServerTaskTest, EachKindSubmitsItsExactDataAfterUploadingItsInputsInOrder
                                                             {"threshold_b", 55},
                                                             {"control_mode", "Balanced"}}}));
   };
+  const auto extensionData = [](const Json& picture, const QString& f) {
+    Json data = withControlNet(commonFields(), Json::array({Json{{"input_image", picture},
+                                                                 {"mask", url("mask.jpg", f, true)},
+                                                                 {"module", "inpaint_only"},
+                                                                 {"model", "control_v11p_sd15_inpaint [ebff9138]"},
+                                                                 {"pixel_perfect", true},
+                                                                 {"control_mode", "ControlNet is more important"}},
+                                                            Json{{"input_image", url("img.png", f, true)},
+                                                                 {"module", "reference_only"},
+                                                                 {"model", nullptr},
+                                                                 {"pixel_perfect", true},
+                                                                 {"control_mode", "Balanced"}}}));
+    data["init_images"] = url("init_images.jpg", f, true);
+    return data;
+  };
   const std::vector<TaskCase> cases = {
       {"text to picture",
        AIOperateKey::text_to_pic,
@@ -169,42 +184,14 @@ TEST_F(ServerTaskTest, EachKindSubmitsItsExactDataAfterUploadingItsInputsInOrder
        "lumetra_outpainting",
        true,
        {"img.png", "img1.jpg", "mask.jpg", "init_images.jpg"},
-       [](const QString& f) {
-         Json data = withControlNet(commonFields(), Json::array({Json{{"input_image", url("img1.jpg", f, true)},
-                                                                      {"mask", url("mask.jpg", f, true)},
-                                                                      {"module", "inpaint_only"},
-                                                                      {"model", "control_v11p_sd15_inpaint [ebff9138]"},
-                                                                      {"pixel_perfect", true},
-                                                                      {"control_mode", "ControlNet is more important"}},
-                                                                 Json{{"input_image", url("img.png", f, true)},
-                                                                      {"module", "reference_only"},
-                                                                      {"model", nullptr},
-                                                                      {"pixel_perfect", true},
-                                                                      {"control_mode", "Balanced"}}}));
-         data["init_images"] = url("init_images.jpg", f, true);
-         return data;
-       }},
+       [&](const QString& f) { return extensionData(url("img1.jpg", f, true), f); }},
       {"extension of an online picture",
        AIOperateKey::expand_pic,
        [](Json& m) { m["img1"] = "http://styles.example/ext.jpg"; },
        "lumetra_outpainting",
        true,
        {"img.png", "mask.jpg", "init_images.jpg"},
-       [](const QString& f) {
-         Json data = withControlNet(commonFields(), Json::array({Json{{"input_image", "http://styles.example/ext.jpg"},
-                                                                      {"mask", url("mask.jpg", f, true)},
-                                                                      {"module", "inpaint_only"},
-                                                                      {"model", "control_v11p_sd15_inpaint [ebff9138]"},
-                                                                      {"pixel_perfect", true},
-                                                                      {"control_mode", "ControlNet is more important"}},
-                                                                 Json{{"input_image", url("img.png", f, true)},
-                                                                      {"module", "reference_only"},
-                                                                      {"model", nullptr},
-                                                                      {"pixel_perfect", true},
-                                                                      {"control_mode", "Balanced"}}}));
-         data["init_images"] = url("init_images.jpg", f, true);
-         return data;
-       }},
+       [&](const QString& f) { return extensionData("http://styles.example/ext.jpg", f); }},
       {"style of the user's picture",
        AIOperateKey::art_fusion,
        keep,

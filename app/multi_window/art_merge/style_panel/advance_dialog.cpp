@@ -193,107 +193,101 @@ QWidget* AdvanceDialog::modelPanel() {
   return panel;
 }
 
-QWidget* AdvanceDialog::styleStrength() {
+// What sets the two strength blocks apart; the object names all start with `name`.
+struct AdvanceDialog::StrengthSpec {
+  QString name;
+  LangKey title;
+  LangKey tip;
+  AdvancedInputType type;
+  double min;
+  double max;
+  int divisions;
+  // The slider's value is sent rounded to this many decimals, or as it is when unset.
+  std::optional<int> sliderDecimals;
+  std::shared_ptr<widgets::TextEditController> editCtrl;
+  std::function<bool(QChar)> allowed;
+  int maxLength;
+  QString hint;
+  double step;
+};
+
+QWidget* AdvanceDialog::strengthBlock(const StrengthSpec& spec, sd_advance::AdvanceSlider*& slider,
+                                      sd_advance::ControllerField*& field) {
   auto* block = new QWidget();
-  block->setObjectName(QStringLiteral("styleStrengthBlock"));
+  block->setObjectName(spec.name + QStringLiteral("Block"));
   block->setAttribute(Qt::WA_TranslucentBackground);
   auto* column = new QVBoxLayout(block);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(sdPx(8));
-  column->addWidget(widgets::tipTitle(I18N::text(LangKey::style_strength), I18N::text(LangKey::ill_style_strength)));
+  column->addWidget(widgets::tipTitle(I18N::text(spec.title), I18N::text(spec.tip)));
   auto* row = new QHBoxLayout();
   row->setSpacing(sdPx(8));
-  styleSlider_ =
-      new sd_advance::AdvanceSlider(styleStrengthMin, styleStrengthMax, styleDivisions, [this](double value) {
-        if (bloc_) {
-          bloc_->add(SliderEvent(AdvancedInputType::style_strength, QString::number(value, 'f', 1).toDouble()));
-        }
-      });
-  styleSlider_->setObjectName(QStringLiteral("styleStrengthSlider"));
-  row->addWidget(styleSlider_, 1);
-  styleField_ = new sd_advance::ControllerField(
-      state_->styleStrengthEditCtrl, isStyleChar, 3, QStringLiteral("1.0"), [this](const QString& text) {
-        if (!bloc_) return;
-        bloc_->add(InputChangedEvent(AdvancedInputType::style_strength, text, styleStrengthMax, styleStrengthMin, 0.1));
-      });
-  styleField_->setObjectName(QStringLiteral("styleStrengthField"));
-  styleField_->setFixedWidth(sdPx(kFieldWidth));
-  row->addWidget(styleField_);
+  const AdvancedInputType type = spec.type;
+  const double min = spec.min;
+  const double max = spec.max;
+  const double step = spec.step;
+  const std::optional<int> decimals = spec.sliderDecimals;
+  slider = new sd_advance::AdvanceSlider(min, max, spec.divisions, [this, type, decimals](double value) {
+    if (!bloc_) return;
+    if (decimals) value = QString::number(value, 'f', *decimals).toDouble();
+    bloc_->add(SliderEvent(type, value));
+  });
+  slider->setObjectName(spec.name + QStringLiteral("Slider"));
+  row->addWidget(slider, 1);
+  field = new sd_advance::ControllerField(spec.editCtrl, spec.allowed, spec.maxLength, spec.hint,
+                                          [this, type, min, max, step](const QString& text) {
+                                            if (bloc_) bloc_->add(InputChangedEvent(type, text, max, min, step));
+                                          });
+  field->setObjectName(spec.name + QStringLiteral("Field"));
+  field->setFixedWidth(sdPx(kFieldWidth));
+  row->addWidget(field);
   auto* arrows = new QVBoxLayout();
   arrows->setSpacing(sdPx(4));
-  arrows->addWidget(arrowButton(
-      LangImgKey::ic_up,
-      [this] {
-        if (bloc_) {
-          bloc_->add(
-              UpDownButtonEvent(AdvancedInputType::style_strength, true, styleStrengthMax, styleStrengthMin, 0.1));
-        }
-      },
-      QStringLiteral("styleStrengthUp")));
-  arrows->addWidget(arrowButton(
-      LangImgKey::ic_down,
-      [this] {
-        if (bloc_) {
-          bloc_->add(
-              UpDownButtonEvent(AdvancedInputType::style_strength, false, styleStrengthMax, styleStrengthMin, 0.1));
-        }
-      },
-      QStringLiteral("styleStrengthDown")));
+  for (const bool isUp : {true, false}) {
+    arrows->addWidget(arrowButton(
+        isUp ? LangImgKey::ic_up : LangImgKey::ic_down,
+        [this, type, isUp, min, max, step] {
+          if (bloc_) bloc_->add(UpDownButtonEvent(type, isUp, max, min, step));
+        },
+        spec.name + (isUp ? QStringLiteral("Up") : QStringLiteral("Down"))));
+  }
   row->addLayout(arrows);
   column->addLayout(row);
   return block;
 }
 
+QWidget* AdvanceDialog::styleStrength() {
+  return strengthBlock({.name = QStringLiteral("styleStrength"),
+                        .title = LangKey::style_strength,
+                        .tip = LangKey::ill_style_strength,
+                        .type = AdvancedInputType::style_strength,
+                        .min = styleStrengthMin,
+                        .max = styleStrengthMax,
+                        .divisions = styleDivisions,
+                        .sliderDecimals = 1,
+                        .editCtrl = state_->styleStrengthEditCtrl,
+                        .allowed = isStyleChar,
+                        .maxLength = 3,
+                        .hint = QStringLiteral("1.0"),
+                        .step = 0.1},
+                       styleSlider_, styleField_);
+}
+
 QWidget* AdvanceDialog::detailStrength() {
-  auto* block = new QWidget();
-  block->setObjectName(QStringLiteral("detailStrengthBlock"));
-  block->setAttribute(Qt::WA_TranslucentBackground);
-  auto* column = new QVBoxLayout(block);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(sdPx(8));
-  column->addWidget(widgets::tipTitle(I18N::text(LangKey::detail_strength), I18N::text(LangKey::ill_detail_strength)));
-  auto* row = new QHBoxLayout();
-  row->setSpacing(sdPx(8));
-  detailSlider_ =
-      new sd_advance::AdvanceSlider(detailStrengthMin, detailStrengthMax, detailDivisions, [this](double value) {
-        if (bloc_) bloc_->add(SliderEvent(AdvancedInputType::detail_strength, value));
-      });
-  detailSlider_->setObjectName(QStringLiteral("detailStrengthSlider"));
-  row->addWidget(detailSlider_, 1);
-  detailField_ = new sd_advance::ControllerField(
-      state_->detailStrengthEditCtrl, [](QChar) { return true; }, 4, QStringLiteral("200"),
-      [this](const QString& text) {
-        if (bloc_) {
-          bloc_->add(
-              InputChangedEvent(AdvancedInputType::detail_strength, text, detailStrengthMax, detailStrengthMin, 1));
-        }
-      });
-  detailField_->setObjectName(QStringLiteral("detailStrengthField"));
-  detailField_->setFixedWidth(sdPx(kFieldWidth));
-  row->addWidget(detailField_);
-  auto* arrows = new QVBoxLayout();
-  arrows->setSpacing(sdPx(4));
-  arrows->addWidget(arrowButton(
-      LangImgKey::ic_up,
-      [this] {
-        if (bloc_) {
-          bloc_->add(
-              UpDownButtonEvent(AdvancedInputType::detail_strength, true, detailStrengthMax, detailStrengthMin, 1));
-        }
-      },
-      QStringLiteral("detailStrengthUp")));
-  arrows->addWidget(arrowButton(
-      LangImgKey::ic_down,
-      [this] {
-        if (bloc_) {
-          bloc_->add(
-              UpDownButtonEvent(AdvancedInputType::detail_strength, false, detailStrengthMax, detailStrengthMin, 1));
-        }
-      },
-      QStringLiteral("detailStrengthDown")));
-  row->addLayout(arrows);
-  column->addLayout(row);
-  return block;
+  return strengthBlock({.name = QStringLiteral("detailStrength"),
+                        .title = LangKey::detail_strength,
+                        .tip = LangKey::ill_detail_strength,
+                        .type = AdvancedInputType::detail_strength,
+                        .min = detailStrengthMin,
+                        .max = detailStrengthMax,
+                        .divisions = detailDivisions,
+                        .sliderDecimals = std::nullopt,
+                        .editCtrl = state_->detailStrengthEditCtrl,
+                        .allowed = [](QChar) { return true; },
+                        .maxLength = 4,
+                        .hint = QStringLiteral("200"),
+                        .step = 1},
+                       detailSlider_, detailField_);
 }
 
 QWidget* AdvanceDialog::helpPill() {
