@@ -107,7 +107,7 @@ void FakeAccountService::setData(const QString& apiPath, Json data) {
   PathState& state = states_[apiPath];
   state.behaviour = Behaviour::right;
   state.rawBody.reset();
-  state.data = std::move(data);
+  state.dataBody = envelope(1, QStringLiteral("success"), data);
 }
 
 void FakeAccountService::setRawBody(const QString& apiPath, QByteArray body, int status) {
@@ -119,7 +119,8 @@ void FakeAccountService::setRawBody(const QString& apiPath, QByteArray body, int
 
 fake_http::FakeReply FakeAccountService::replyFor(const QString& apiPath) const {
   const auto it = states_.find(apiPath);
-  const PathState state = it == states_.end() ? PathState{} : it->second;
+  static const PathState kUnset;
+  const PathState& state = it == states_.end() ? kUnset : it->second;
   return behaviourReply(apiPath, state).after(state.delayMs);
 }
 
@@ -135,8 +136,8 @@ fake_http::FakeReply FakeAccountService::behaviourReply(const QString& apiPath, 
       break;
   }
   if (state.rawBody) return fake_http::FakeReply::text(*state.rawBody, state.status, kTextType);
-  return fake_http::FakeReply::text(envelope(1, QStringLiteral("success"), state.data.value_or(defaultData(apiPath))),
-                                    200, kTextType);
+  if (state.dataBody) return fake_http::FakeReply::text(*state.dataBody, 200, kTextType);
+  return fake_http::FakeReply::text(envelope(1, QStringLiteral("success"), defaultData(apiPath)), 200, kTextType);
 }
 
 QList<QPair<QString, QString>> FakeAccountService::decodeForm(const QByteArray& body) {

@@ -64,7 +64,9 @@ class FakeAccountService {
  private:
   struct PathState {
     Behaviour behaviour = Behaviour::right;
-    std::optional<Json> data;
+    // The success envelope around the data set for the path, written once: the stand-in answers on
+    // the window's own thread in tests and benches, and a real service's writing costs the window nothing.
+    std::optional<QByteArray> dataBody;
     std::optional<QByteArray> rawBody;
     int status = 200;
     int delayMs = 0;
