@@ -107,9 +107,10 @@ QCoro::Task<std::vector<PicItem>> ArtStyleManager::initPanelList(std::vector<Mix
   // A category without an id cannot be asked for; the panel then shows an empty list.
   if (types.empty() || !types.front().id) co_return std::vector<PicItem>{};
   const std::int64_t id = *types.front().id;
-  const BaseResponse<MixStyle> response = co_await IndexApis::getMixStyleList(id);
+  BaseResponse<MixStyle> response = co_await IndexApis::getMixStyleList(id);
   if (!response.isDataOK()) co_return std::vector<PicItem>{};
-  const MixStyle styles = *response.data;
+  // The cache keeps one copy and the strip takes the answer's own: a category may hold thousands.
+  MixStyle& styles = *response.data;
   styleLists[QString::number(id)] = styles;
   if (!styles.list.empty()) {
     SetInitPic event;
@@ -117,15 +118,14 @@ QCoro::Task<std::vector<PicItem>> ArtStyleManager::initPanelList(std::vector<Mix
     event.picItem = styles.list.front();
     event_wrapper::sendEvent(event);
   }
-  co_return styles.list;
+  co_return std::move(styles.list);
 }
 
 QCoro::Task<MixStyle> ArtStyleManager::getMixStyleList(std::int64_t id) {
   const QString key = QString::number(id);
   if (const auto cached = styleLists.find(key); cached != styleLists.end()) co_return cached->second;
-  const BaseResponse<MixStyle> response = co_await IndexApis::getMixStyleList(id);
+  BaseResponse<MixStyle> response = co_await IndexApis::getMixStyleList(id);
   if (!response.isDataOK()) co_return MixStyle{};
-  MixStyle styles = *response.data;
-  styleLists[key] = styles;
-  co_return styles;
+  styleLists[key] = *response.data;
+  co_return std::move(*response.data);
 }

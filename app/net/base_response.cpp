@@ -19,7 +19,12 @@ Envelope parse(const std::optional<Json>& body) {
     envelope.msg = QStringLiteral("res is null");
     return envelope;
   }
-  const Json decoded = body->is_string() ? decodeBody(body->get<std::string>()) : *body;
+  // A decoded text is ours to take apart, so its data is moved out; an answer handed over already
+  // decoded is read in place. Either way a large list is copied at most once.
+  Json owned;
+  const bool isText = body->is_string();
+  if (isText) owned = decodeBody(body->get_ref<const std::string&>());
+  const Json& decoded = isText ? owned : *body;
   if (!decoded.is_object()) throw BadResponseError("the answer is not a JSON object");
   const auto code = decoded.find("code");
   if (code == decoded.end() || !code->is_number_integer()) throw BadResponseError("the answer has no integer \"code\"");
@@ -37,7 +42,7 @@ Envelope parse(const std::optional<Json>& body) {
   if (data == decoded.end() || data->is_null() || (data->is_string() && data->get<std::string>() == "null")) {
     return envelope;
   }
-  envelope.data = *data;
+  envelope.data = isText ? std::move(owned["data"]) : *data;
   return envelope;
 }
 }  // namespace base_response_detail
