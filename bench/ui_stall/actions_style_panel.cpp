@@ -78,19 +78,21 @@ Outcome recordTabDrawn(Context& context) {
   StylePanelRig rig;
   if (!rig.open()) return rig.failed();
   rig.setCategories({{"ink", 11}});
-  rig.writeHistory(context.data, 50, 1024);
+  constexpr int kRecords = 50;
+  rig.writeHistory(context.data, kRecords, 1024);
   MoreStylePanel* panel = nullptr;
   if (!rig.openPanel(panel)) return {0, QStringLiteral("panel did not open")};
-  // Until every record's picture is drawn (or failed), not only the strip around them.
+  // Until every record has its tile and every record's picture is drawn (or failed), not only the
+  // strip around them.
   return measureUntil(
       context, [&] { panel->bloc()->add(art_merge::ChangePanelEvent(1)); },
       [&] {
         QScrollArea* scroll = panel->recordScroll();
         if (!scroll || !scroll->widget()) return false;
         const auto boxes = scroll->widget()->findChildren<widgets::ImageBox*>();
-        return !boxes.isEmpty() && std::all_of(boxes.begin(), boxes.end(), [](widgets::ImageBox* box) {
-          return box->phase() != widgets::ImageBox::Phase::loading;
-        });
+        return boxes.size() >= kRecords && std::all_of(boxes.begin(), boxes.end(), [](widgets::ImageBox* box) {
+                 return box->phase() != widgets::ImageBox::Phase::loading;
+               });
       });
 }
 

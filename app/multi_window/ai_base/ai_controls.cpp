@@ -81,6 +81,15 @@ class AiProgressBar : public QWidget {
   }
   double progress() const { return progress_; }
   QString text() const { return text_; }
+  void setProgress(double progress) {
+    const QString text = progressText(progress);
+    progress = std::clamp(progress, 0.0, 1.0);
+    if (progress == progress_ && text == text_) return;
+    progress_ = progress;
+    text_ = text;
+    setAccessibleName(text_);
+    update();
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -128,10 +137,49 @@ class AiFill : public QWidget {
   double radius_;
 };
 
+// What the loading overlay shows in its status: the text (none for some sorting steps), and whether
+// the progress bar is under it.
+struct LoadingStatus {
+  QString text;
+  bool withBar = false;
+};
+
+LoadingStatus loadingStatusOf(const BaseAIState& state) {
+  const AIPanelManager& panel = AIPanelManager::instance();
+  LoadingStatus status;
+  if (panel.genState == EnumAIState::Sorting) {
+    if (panel.genProgress == -1) {
+      status.text = I18N::textFormat(LangKey::ai_sorting_time, panel.sortingTime);
+    } else if (panel.genProgress == 0) {
+      status.text = I18N::text(LangKey::ai_sorting);
+    }
+  } else {
+    status.text =
+        I18N::text(panel.genState == EnumAIState::Uploading ? LangKey::ai_processing : LangKey::art_generating);
+    status.withBar = !isServerEngine(state);
+  }
+  return status;
+}
+
+// Everything the overlay shows but its status text and progress, which it follows in place.
+QString loadingLayoutKey(const BaseAIBloc* bloc, std::optional<QSizeF> frameSize, const QString& path,
+                         QSizeF pictureSize, const BaseAIState& state) {
+  const LoadingStatus status = loadingStatusOf(state);
+  QString key = QStringLiteral("%1|%2x%3|").arg(path).arg(pictureSize.width()).arg(pictureSize.height());
+  if (frameSize) key += QStringLiteral("%1x%2").arg(frameSize->width()).arg(frameSize->height());
+  return key + QStringLiteral("|%1|%2|%3|%4|%5")
+                   .arg(int(!status.text.isEmpty()))
+                   .arg(int(status.withBar))
+                   .arg(int(state.longTimeTip))
+                   .arg(I18N::text(LangKey::cancel))
+                   .arg(QString::number(reinterpret_cast<quintptr>(bloc), 16));
+}
+
 class AiLoadingOverlay : public QWidget {
  public:
   AiLoadingOverlay(BaseAIBloc* bloc, std::optional<QSizeF> frameSize, const QString& path, QSizeF pictureSize,
-                   const BaseAIState& state) {
+                   const BaseAIState& state)
+      : key_(loadingLayoutKey(bloc, frameSize, path, pictureSize, state)) {
     setObjectName(QStringLiteral("aiLoadingUI"));
     setAttribute(Qt::WA_StyledBackground, false);
     hasFrame_ = frameSize.has_value();
@@ -155,7 +203,7 @@ class AiLoadingOverlay : public QWidget {
                                            QSizeF(sd(m::loadingPictureWidth), sd(m::loadingPictureHeight))),
                    0, Qt::AlignHCenter);
     col->addSpacing(sdPx(m::statusGap));
-    addStatus(col, state);
+    addStatus(col, loadingStatusOf(state));
     col->addSpacing(sdPx(m::cancelGap));
     auto* cancelText = new widgets::TextView(I18N::text(LangKey::cancel),
                                              whiteText(m::cancelTextSize, widgets::TextDecoration::underline));
@@ -165,6 +213,18 @@ class AiLoadingOverlay : public QWidget {
 
     if (state.longTimeTip) banner_ = speedBanner();
     if (banner_) banner_->setParent(this);
+  }
+
+  const QString& key() const { return key_; }
+  // The status and progress of the same layout, in place: the cancel link under them keeps a press.
+  void follow(const BaseAIState& state) {
+    const LoadingStatus status = loadingStatusOf(state);
+    if (bar_) bar_->setProgress(AIPanelManager::instance().genProgress);
+    if (!status_ || status_->text() == status.text) return;
+    // A sorting time of another length: the column is centred again at its new size.
+    status_->setText(status.text);
+    column_->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, column_->sizeHint(), rect()));
+    if (!hasFrame_) updateGeometry();
   }
 
   // A frame size is the overlay's own; without one it asks for its content's room.
@@ -191,28 +251,16 @@ class AiLoadingOverlay : public QWidget {
   }
 
  private:
-  static void addStatus(QVBoxLayout* col, const BaseAIState& state) {
-    const AIPanelManager& panel = AIPanelManager::instance();
-    QString status;
-    bool withBar = false;
-    if (panel.genState == EnumAIState::Sorting) {
-      if (panel.genProgress == -1) {
-        status = I18N::textFormat(LangKey::ai_sorting_time, panel.sortingTime);
-      } else if (panel.genProgress == 0) {
-        status = I18N::text(LangKey::ai_sorting);
-      }
-    } else {
-      status = I18N::text(panel.genState == EnumAIState::Uploading ? LangKey::ai_processing : LangKey::art_generating);
-      withBar = !isServerEngine(state);
+  void addStatus(QVBoxLayout* col, const LoadingStatus& status) {
+    if (!status.text.isEmpty()) {
+      status_ = new widgets::TextView(status.text, whiteText(m::statusTextSize));
+      status_->setObjectName(QStringLiteral("aiLoadingStatus"));
+      col->addWidget(status_, 0, Qt::AlignHCenter);
     }
-    if (!status.isEmpty()) {
-      auto* text = new widgets::TextView(status, whiteText(m::statusTextSize));
-      text->setObjectName(QStringLiteral("aiLoadingStatus"));
-      col->addWidget(text, 0, Qt::AlignHCenter);
-    }
-    if (withBar) {
+    if (status.withBar) {
       col->addSpacing(sdPx(m::statusGap));
-      col->addWidget(new AiProgressBar(panel.genProgress), 0, Qt::AlignHCenter);
+      bar_ = new AiProgressBar(AIPanelManager::instance().genProgress);
+      col->addWidget(bar_, 0, Qt::AlignHCenter);
     }
   }
 
@@ -235,9 +283,12 @@ class AiLoadingOverlay : public QWidget {
     return banner;
   }
 
+  QString key_;
   QWidget* picture_;
   QWidget* veil_;
   QWidget* column_;
+  widgets::TextView* status_ = nullptr;
+  AiProgressBar* bar_ = nullptr;
   QWidget* banner_ = nullptr;
   bool hasFrame_ = false;
 };
@@ -246,6 +297,9 @@ class AiLoadingOverlay : public QWidget {
 class AiProgressButton : public QWidget {
  public:
   AiProgressButton(double progress, const QString& text) : progress_(std::clamp(progress, 0.0, 1.0)) {
+    setObjectName(QStringLiteral("aiProgressFace"));
+    // Read by tools that drive the window from outside.
+    setProperty("progress", progress_);
     setFixedSize(sdPx(m::generateWidth), sdPx(m::generateHeight));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -259,6 +313,13 @@ class AiProgressButton : public QWidget {
     row->addStretch(1);
   }
   double progress() const { return progress_; }
+  void setProgress(double progress) {
+    progress = std::clamp(progress, 0.0, 1.0);
+    if (progress == progress_) return;
+    progress_ = progress;
+    setProperty("progress", progress_);
+    update();
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -346,6 +407,33 @@ class AiChevron : public QWidget {
   widgets::AssetImage* icon_;
 };
 
+// What the generate button shows apart from its progress, and for which bloc; none while the result is
+// being fetched.
+std::optional<QString> generateKind(const BaseAIBloc* bloc) {
+  const EnumAIState state = AIPanelManager::instance().genState;
+  QString face;
+  switch (state) {
+    case EnumAIState::Normal:
+    case EnumAIState::PushImage:
+      face = QStringLiteral("ready|") + I18N::text(LangKey::generate);
+      break;
+    case EnumAIState::Uploading:
+      face = QStringLiteral("busy|") + I18N::text(LangKey::ai_processing);
+      break;
+    case EnumAIState::Generating:
+      face = QStringLiteral("progress|") + I18N::text(LangKey::generating);
+      break;
+    case EnumAIState::Sorting:
+      face = QStringLiteral("progress|") + I18N::text(LangKey::sorting);
+      break;
+    case EnumAIState::GetImage:
+      return std::nullopt;
+  }
+  return face + QLatin1Char('|') + QString::number(reinterpret_cast<quintptr>(bloc), 16);
+}
+
+const char kGenerateKindProperty[] = "generateKind";
+
 }  // namespace
 
 QString progressText(double progress) { return QString::number(progress * 100, 'f', 1) + QLatin1Char('%'); }
@@ -379,6 +467,14 @@ QWidget* RenderImage(const QString& path, QSizeF size, std::optional<widgets::Im
 QWidget* AILoadingUI(BaseAIBloc* bloc, std::optional<QSizeF> frameSize, const QString& path, QSizeF pictureSize,
                      const BaseAIState& state) {
   return new AiLoadingOverlay(bloc, frameSize, path, pictureSize, state);
+}
+
+bool updateAILoadingUI(QWidget* overlay, BaseAIBloc* bloc, std::optional<QSizeF> frameSize, const QString& path,
+                       QSizeF pictureSize, const BaseAIState& state) {
+  auto* loading = dynamic_cast<AiLoadingOverlay*>(overlay);
+  if (!loading || loading->key() != loadingLayoutKey(bloc, frameSize, path, pictureSize, state)) return false;
+  loading->follow(state);
+  return true;
 }
 
 QWidget* generateAIButton(BaseAIBloc* bloc) {
@@ -415,7 +511,17 @@ QWidget* generateAIButton(BaseAIBloc* bloc) {
       return nullptr;
   }
   button->setObjectName(QStringLiteral("generateAIButton"));
+  button->setProperty(kGenerateKindProperty, generateKind(bloc).value_or(QString()));
   return button;
+}
+
+bool updateGenerateAIButton(QWidget* button, BaseAIBloc* bloc) {
+  const std::optional<QString> kind = generateKind(bloc);
+  if (!button) return !kind;
+  if (!kind || button->property(kGenerateKindProperty).toString() != *kind) return false;
+  if (auto* face = dynamic_cast<AiProgressButton*>(button->findChild<QWidget*>(QStringLiteral("aiProgressFace"))))
+    face->setProgress(AIPanelManager::instance().genProgress);
+  return true;
 }
 
 QWidget* getAIWinTapBar(int selected, const QList<l10n::LangKey>& keys, std::function<void(int)> onSelect) {

@@ -21,7 +21,7 @@ class BaseAIState;
 inline constexpr char kSpeedHelpAnchor[] = "generation-speed";
 
 // The ready-made controls of the creative tool windows. They hold no state of their own: the window
-// builds them again from its bloc's state whenever that changes. Sizes are design units.
+// builds them again from its bloc's state when what they show changes. Sizes are design units.
 
 // A picture from a web address ("http…") or a local file; an empty path gives an empty box of the size.
 // A side of 0 leaves the picture its natural size. Web pictures cover their box, files fit inside it,
@@ -34,8 +34,19 @@ QWidget* RenderImage(const QString& path, QSizeF size, std::optional<widgets::Im
 QWidget* AILoadingUI(BaseAIBloc* bloc, std::optional<QSizeF> frameSize, const QString& path, QSizeF pictureSize,
                      const BaseAIState& state);
 
+// Brings `overlay` (made by AILoadingUI) up to the panel's state where only its status text and progress
+// changed, and answers whether it could; if not, the caller builds it anew. Progress ticks come several
+// times a second, and a cancel link built anew between a press and its release would lose the tap.
+bool updateAILoadingUI(QWidget* overlay, BaseAIBloc* bloc, std::optional<QSizeF> frameSize, const QString& path,
+                       QSizeF pictureSize, const BaseAIState& state);
+
 // The generate button by the panel's state; null while the result is being fetched.
 QWidget* generateAIButton(BaseAIBloc* bloc);
+// Brings `button` (made by generateAIButton for `bloc`, or null) up to the panel's state where that
+// only moves the progress, and answers whether it shows the state now; if not, the caller builds it
+// anew. A control built anew between a press and its release loses the tap, and progress ticks come
+// several times a second.
+bool updateGenerateAIButton(QWidget* button, BaseAIBloc* bloc);
 
 // A tab per text key; the selected one reads as open towards the content below.
 QWidget* getAIWinTapBar(int selected, const QList<l10n::LangKey>& keys, std::function<void(int)> onSelect);

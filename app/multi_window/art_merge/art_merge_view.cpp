@@ -493,16 +493,18 @@ void ArtMergeView::renderResult() {
     build = [this, path, layer, params] { return resultPicture(path, layer, params, true, 0); };
   } else if (genState == EnumAIState::Generating || genState == EnumAIState::Uploading ||
              genState == EnumAIState::Sorting) {
-    // The loading card follows every progress step: it is drawn anew each time.
-    key = QString();
+    // The loading card follows the progress steps in place; its cancel link must keep a press.
+    key = QStringLiteral("loading");
     const QString style = ArtFusionUtils::FormateImgUrl(*s.moreStyleItem);
     const QSizeF side(m::resultSide, m::resultSide);
+    if (key == resultKey_ && !ai_base::updateAILoadingUI(resultContent_, bloc(), side, style, side, *state()))
+      resultKey_.clear();
     build = [this, style, side] { return ai_base::AILoadingUI(bloc(), side, style, side, *state()); };
   } else {
     key = QStringLiteral("empty");
     build = [] { return new QWidget(); };
   }
-  if (key.isEmpty() || key != resultKey_ || !resultContent_) {
+  if (key != resultKey_ || !resultContent_) {
     resultKey_ = key;
     delete resultContent_;
     QWidget* content = build();

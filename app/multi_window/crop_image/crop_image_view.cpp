@@ -420,14 +420,18 @@ void CropImageView::render() {
 }
 
 void CropImageView::renderLoadingCard() {
-  if (loadingCard_) {
+  const bool generating = AIPanelManager::instance().isStateGenerating();
+  loadingHost_->setAttribute(Qt::WA_TransparentForMouseEvents, !generating);
+  const auto retireCard = [this] {
+    if (!loadingCard_) return;
     loadingCard_->hide();
     loadingCard_->setParent(nullptr);
     loadingCard_->deleteLater();
+  };
+  if (!generating) {
+    retireCard();
+    return;
   }
-  const bool generating = AIPanelManager::instance().isStateGenerating();
-  loadingHost_->setAttribute(Qt::WA_TransparentForMouseEvents, !generating);
-  if (!generating) return;
   const CropImageState& s = cropState();
   const QString path = s.params.output_folder + s.params.extend_file_name;
   const bool exists = !s.params.output_folder.isEmpty() && QFileInfo::exists(path);
@@ -437,6 +441,9 @@ void CropImageView::renderLoadingCard() {
     // design units and scales them itself.
     size = QSizeF(s.psConfig->size_expend[0], s.psConfig->size_expend[1]) / sd(1.0);
   }
+  // The card follows the progress steps in place; its cancel link must keep a press.
+  if (ai_base::updateAILoadingUI(loadingCard_, bloc(), std::nullopt, exists ? path : QString(), size, s)) return;
+  retireCard();
   loadingCard_ = ai_base::AILoadingUI(bloc(), std::nullopt, exists ? path : QString(), size, s);
   loadingHost_->layout()->addWidget(loadingCard_);
   loadingHost_->raise();

@@ -487,8 +487,8 @@ void ExtendImagePanelView::render() {
   if (hasHistory) tabs << LangKey::tab_extend_img_list;
   const int current = getCurrentState();
   // The panel is drawn again on every progress tick of a generation and on every hover; a control
-  // built anew between a press and its release loses the tap, so the tab bar and the insert button
-  // are only replaced when what they show changes.
+  // built anew between a press and its release loses the tap, so the tab bar and the buttons are only
+  // replaced when what they show changes.
   QString tabBarKey = QString::number(current);
   for (LangKey key : tabs) tabBarKey += QLatin1Char('|') + I18N::text(key);
   if (!tabBar_ || tabBarKey != tabBarKey_) {
@@ -503,9 +503,11 @@ void ExtendImagePanelView::render() {
   pages_->setCurrentIndex(current == 0 ? 0 : 1);
 
   promptBox_->render(*state_);
-  retire(generateButton_);
-  generateButton_ = ai_base::generateAIButton(parentBloc_);
-  if (generateButton_) generateRow_->insertWidget(2, generateButton_);
+  if (!ai_base::updateGenerateAIButton(generateButton_, parentBloc_)) {
+    retire(generateButton_);
+    generateButton_ = ai_base::generateAIButton(parentBloc_);
+    if (generateButton_) generateRow_->insertWidget(2, generateButton_);
+  }
 
   const bool shown = parentBloc_->cropState().currentChooseItem.has_value();
   const QString insertKey = (shown ? QStringLiteral("on|") : QStringLiteral("off|")) + I18N::text(LangKey::insert_ps);

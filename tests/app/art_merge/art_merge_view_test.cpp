@@ -2,6 +2,7 @@
 // same real peers as the bloc's tests. The generation states are set on the window's panel as the
 // base flow sets them, so each screen can be looked at without waiting for a generation.
 #include <QApplication>
+#include <QDateTime>
 #include <QEnterEvent>
 #include <QScrollArea>
 #include <QTest>
@@ -14,9 +15,11 @@
 #include "app/multi_window/art_merge/style_panel/more_style_panel.h"
 #include "app/multi_window/hub/multi_window_service.h"
 #include "app/plateform_adapter/screen_adapter2.h"
+#include "app/widgets/dialogs/common_center_dialog.h"
 #include "app/widgets/fonts/font_style.h"
 #include "app/widgets/title_bar/tool_bar.h"
 #include "foundation/event_wrapper/event_wrapper.h"
+#include "foundation/widget_collections/base_button_tap.h"
 #include "tests/app/art_merge/art_merge_fixture.h"
 
 namespace art_merge_test {
@@ -25,6 +28,7 @@ namespace {
 using art_merge::ArtMergePage;
 using art_merge::ArtMergeView;
 using art_merge::FilePicture;
+namespace tap = widget_collections::base_button_tap;
 
 class ArtMergeViewTest : public ArtMergeFixture {
  protected:
@@ -164,6 +168,45 @@ TEST_F(ArtMergeViewTest, TheResultPaneFollowsTheGenerationState) {
     }
   }
   panel().setGenState(EnumAIState::Normal);
+}
+
+// The window and its style panel are drawn again on progress steps and when a record lands; a redraw
+// between the press on a control that offers to cancel the running generation (the panel's button,
+// the loading card's link) and its release must not lose the tap.
+TEST_F(ArtMergeViewTest, CancelTapsSurviveARedrawBetweenPressAndRelease) {
+  // Each tap is a gesture of its own, a second after the last: the debounce lets each through.
+  tap::setClock([at = QDateTime::currentDateTime()]() mutable { return at = at.addSecs(1); });
+  openPage(launchArguments());
+  panel().setGenState(EnumAIState::Generating);
+  panel().genProgress = 0.2;
+  event_wrapper::sendEvent(RefreshPanelEvent{});
+  redraw();
+  const auto underItsCentre = [&](QWidget* w) {
+    if (!w || !w->isVisible()) return false;
+    QWidget* hit = root_->childAt(w->mapTo(root_.get(), w->rect().center()));
+    return hit && (hit == w || w->isAncestorOf(hit));
+  };
+  const auto question = []() -> dialogs::CommonCenterDialog* {
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* dialog = qobject_cast<dialogs::CommonCenterDialog*>(w); dialog && dialog->isVisible()) return dialog;
+    return nullptr;
+  };
+  for (const char* name : {"generateAIButton", "aiLoadingCancel"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(waitFor([&] { return underItsCentre(find(name)); }));
+    QWidget* control = find(name);
+    const QPoint at = control->mapTo(root_.get(), control->rect().center());
+    QTest::mousePress(root_->windowHandle(), Qt::LeftButton, {}, at);
+    panel().genProgress += 0.3;
+    event_wrapper::sendEvent(RefreshPanelEvent{});
+    redraw();
+    QTest::mouseRelease(root_->windowHandle(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(waitFor([&] { return question() != nullptr; })) << "the tap was lost to the redraw";
+    QTest::mouseClick(question()->leftButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return question() == nullptr; }));
+  }
+  panel().setGenState(EnumAIState::Normal);
+  tap::setClock({});
 }
 
 TEST_F(ArtMergeViewTest, AResultOffersInsertAndComparesWithTheSource) {

@@ -1,5 +1,8 @@
 // The style panel view inside a shown window over the stand-ins: its tabs follow the fusion history
 // file, and the insert button explains why it cannot place anything.
+#include <functional>
+
+#include <QDateTime>
 #include <QEnterEvent>
 #include <QPointer>
 #include <QScrollBar>
@@ -7,16 +10,19 @@
 #include <QTest>
 
 #include "app/manager/art_style_manager.h"
+#include "app/multi_window/art_merge/style_panel/advance_dialog.h"
 #include "app/multi_window/art_merge/style_panel/more_style_panel.h"
 #include "app/multi_window/art_merge/style_panel/style_strip.h"
 #include "app/widgets/common/units.h"
 #include "app/widgets/image_loader/image_box.h"
+#include "foundation/widget_collections/base_button_tap.h"
 #include "tests/app/art_merge/panel_fixture.h"
 
 namespace art_merge_test {
 namespace {
 
 using art_merge::MoreStylePanel;
+namespace tap = widget_collections::base_button_tap;
 
 class PanelViewTest : public PanelFixture {
  protected:
@@ -33,6 +39,28 @@ class PanelViewTest : public PanelFixture {
     ImageListItem item;
     item.pid = pid;
     return item;
+  }
+  // The control `name` of the panel once a press at its centre reaches it (hit-testing through the
+  // window); null if it never does.
+  QWidget* pressable(MoreStylePanel* panel, const QString& name) {
+    QWidget* control = nullptr;
+    const bool reached = base::processEventsUntil(
+        [&] {
+          control = panel->findChild<QWidget*>(name);
+          if (!control || !control->isVisible()) return false;
+          QWidget* hit = root_->childAt(control->mapTo(root_.get(), control->rect().center()));
+          return hit && (hit == control || control->isAncestorOf(hit));
+        },
+        kWaitMs);
+    return reached ? control : nullptr;
+  }
+  // A press at the centre of `control` through the window, `between` run, then the release.
+  void tapAround(QWidget* control, const std::function<void()>& between) {
+    const QPoint at = control->mapTo(root_.get(), control->rect().center());
+    QTest::mousePress(root_->windowHandle(), Qt::LeftButton, {}, at);
+    between();
+    settle();
+    QTest::mouseRelease(root_->windowHandle(), Qt::LeftButton, {}, at);
   }
   static bool hasTab(QWidget* panel, int index) {
     return panel->findChild<QWidget*>(QStringLiteral("aiWinTab%1").arg(index)) != nullptr;
@@ -85,6 +113,76 @@ TEST_F(PanelViewTest, ATabTapSurvivesARedrawBetweenPressAndRelease) {
   delete panel;
 }
 
+// Every control of the panel keeps its tap across a redraw that changes nothing it shows (a placement
+// or a record landing elsewhere in the window), pressed and released through the window.
+TEST_F(PanelViewTest, TapsSurviveARedrawBetweenPressAndRelease) {
+  setCategories({{"ink", 11}});
+  // Wide enough for the styles tab's right side.
+  root_->resize(1500, root_->height());
+  // Each case's tap is a gesture of its own, a second after the last: the debounce lets each through.
+  tap::setClock([at = QDateTime::currentDateTime()]() mutable { return at = at.addSecs(1); });
+  ArtStyleManager& manager = ArtStyleManager::instance();
+  for (int i = 0; i < 5; ++i)
+    base::runToCompletion(manager.insertHistory(record(QStringLiteral("p%1").arg(i))), kWaitMs);
+  struct Case {
+    const char* name;
+    int tab;
+    const char* control;
+    std::function<bool()> tapped;
+  };
+  const std::vector<Case> cases = {
+      {"a record tile", 1, "recordTile2",
+       [&] { return !manager.currentPid.isEmpty() && manager.currentPid == manager.getHistoryList().at(2).pid; }},
+      {"the insert button", 1, "insertBtn", [&] { return toastText() == QStringLiteral("请选择需要插入的图片"); }},
+      // Last: its dialog stays open.
+      {"the advanced button", 0, "advancedButton",
+       [&] { return root_->findChild<art_merge::AdvanceDialog*>() != nullptr; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    manager.currentPid.clear();
+    manager.currentHistoryItem.reset();
+    clearToast();
+    MoreStylePanel* panel = showPanel();
+    panel->bloc()->add(art_merge::ChangePanelEvent(c.tab));
+    QWidget* control = pressable(panel, QString::fromLatin1(c.control));
+    ASSERT_NE(control, nullptr);
+    tapAround(control, [&] { panel->bloc()->refresh(); });
+    EXPECT_TRUE(base::processEventsUntil(c.tapped, kWaitMs)) << "the tap was lost to the redraw";
+    delete panel;
+  }
+  tap::setClock({});
+}
+
+// The record strip opens with the tiles in view and adds the rest while the window answers: it ends
+// complete and in order, and a tile pressed while it fills takes the tap.
+TEST_F(PanelViewTest, TheRecordStripFillsCompletelyInOrderAndTakesATapWhileFilling) {
+  setCategories({{"ink", 11}});
+  ArtStyleManager& manager = ArtStyleManager::instance();
+  constexpr int kRecords = 40;
+  for (int i = 0; i < kRecords; ++i)
+    base::runToCompletion(manager.insertHistory(record(QStringLiteral("r%1").arg(i))), kWaitMs);
+  MoreStylePanel* panel = showPanel();
+  panel->bloc()->add(art_merge::ChangePanelEvent(1));
+  QWidget* tile = pressable(panel, QStringLiteral("recordTile1"));
+  ASSERT_NE(tile, nullptr);
+  tapAround(tile, [] {});
+  const QList<ImageListItem> history = manager.getHistoryList();
+  ASSERT_GE(history.size(), kRecords);
+  EXPECT_TRUE(base::processEventsUntil([&] { return manager.currentPid == history.at(1).pid; }, kWaitMs));
+
+  const int count = int(history.size());
+  const auto tileAt = [&](int i) { return panel->findChild<QWidget*>(QStringLiteral("recordTile%1").arg(i)); };
+  ASSERT_TRUE(base::processEventsUntil([&] { return tileAt(count - 1) != nullptr; }, kWaitMs));
+  settle();
+  for (int i = 1; i < count; ++i) {
+    ASSERT_NE(tileAt(i), nullptr) << i;
+    EXPECT_GT(tileAt(i)->x(), tileAt(i - 1)->x()) << i;
+  }
+  EXPECT_EQ(tileAt(count), nullptr);
+  delete panel;
+}
+
 TEST_F(PanelViewTest, ChoosingARecordMarksItAndInsertWithoutOneAsksForOne) {
   setCategories({{"ink", 11}});
   ArtStyleManager& manager = ArtStyleManager::instance();
@@ -117,6 +215,10 @@ TEST_F(PanelViewTest, TheRecordArrowsScrollAStepFromWhereTheStripStandsAndStopAt
     base::runToCompletion(manager.insertHistory(record(QStringLiteral("r%1").arg(i))), kWaitMs);
   MoreStylePanel* panel = showPanel();
   panel->bloc()->add(art_merge::ChangePanelEvent(1));
+  // The strip adds the tiles out of view while the window answers.
+  const int last = int(manager.getHistoryList().size()) - 1;
+  ASSERT_TRUE(base::processEventsUntil(
+      [&] { return panel->findChild<QWidget*>(QStringLiteral("recordTile%1").arg(last)) != nullptr; }, kWaitMs));
   settle();
   ASSERT_NE(panel->recordScroll(), nullptr);
   QScrollBar* bar = panel->recordScroll()->horizontalScrollBar();

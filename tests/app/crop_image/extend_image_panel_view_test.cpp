@@ -233,6 +233,37 @@ TEST_F(ExtendImagePanelViewTest, DuringAGenerationThePlaceholderLeadsAndInsertFo
   EXPECT_TRUE(panel().isStateGenerating()) << "all of it happened during the generation";
 }
 
+// Progress ticks redraw the window several times a second; one that lands between the press on a
+// control that offers to cancel the running generation (the panel's button, the loading card's link)
+// and its release must not lose the tap.
+TEST_F(ExtendImagePanelViewTest, CancelTapsSurviveAProgressTickBetweenPressAndRelease) {
+  withoutHub();
+  showWindow();
+  ASSERT_TRUE(waitUntil([&] { return find("cropPromptInput") != nullptr; }));
+  startSlowGeneration();
+  QWindow* window = window_->windowHandle();
+  for (const char* name : {"generateAIButton", "aiLoadingCancel"}) {
+    SCOPED_TRACE(name);
+    // Past the upload: from here on only the progress moves.
+    ASSERT_TRUE(waitUntil([&] { return panel().genState == EnumAIState::Generating && reachable(find(name)); }));
+    ASSERT_EQ(openDialog(), nullptr);
+    const QPoint at = centreOf(find(name));
+    QTest::mouseMove(window, at);
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
+    // The window draws every state its bloc puts out: the tick's, or a poll's if that comes first.
+    const auto pressedOver = bloc().state();
+    panel().genProgress = 0.4;
+    bloc().refresh();
+    ASSERT_TRUE(waitUntil([&] { return bloc().state() != pressedOver; }));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_TRUE(waitUntil([&] { return openDialog() != nullptr; })) << "the tap was lost to the redraw";
+    // "Think again": the generation goes on.
+    QTest::mouseClick(openDialog()->leftButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return openDialog() == nullptr; }));
+    EXPECT_TRUE(panel().isStateGenerating());
+  }
+}
+
 // When idle, the insert button acts exactly while a record is shown.
 TEST_F(ExtendImagePanelViewTest, InsertActsOnlyWhileARecordIsShown) {
   withoutHub();

@@ -1,5 +1,8 @@
 #include "app/multi_window/art_merge/style_panel/more_style_panel.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -7,6 +10,7 @@
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/event/global_events.h"
@@ -14,6 +18,7 @@
 #include "app/manager/art_style_manager.h"
 #include "app/multi_window/ai_base/ai_controls.h"
 #include "app/multi_window/ai_base/base_ai_bloc.h"
+#include "app/multi_window/art_merge/art_fusion_utils.h"
 #include "app/multi_window/art_merge/style_panel/advance_dialog.h"
 #include "app/multi_window/art_merge/style_panel/panel_look.h"
 #include "app/multi_window/art_merge/style_panel/style_strip.h"
@@ -123,6 +128,15 @@ class VerticalDivider : public QWidget {
   }
 };
 
+// Takes a part that is drawn anew out of its layout at once; it is deleted when control returns to the
+// event loop (it may hold the sender of the tap being handled).
+void retire(QWidget* widget) {
+  if (!widget) return;
+  widget->hide();
+  widget->setParent(nullptr);
+  widget->deleteLater();
+}
+
 QWidget* fixedBox(QWidget* child, double width, double height) {
   auto* box = new QWidget();
   box->setAttribute(Qt::WA_TranslucentBackground);
@@ -144,6 +158,17 @@ MoreStylePanel::MoreStylePanel(ai_base::BaseAIBloc* windowBloc, const router_wra
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
+  auto* body = new QWidget();
+  body->setObjectName(QStringLiteral("stylePanelBody"));
+  body->setAttribute(Qt::WA_TranslucentBackground);
+  bodyRow_ = new QHBoxLayout(body);
+  bodyRow_->setContentsMargins(sdPx(10), sdPx(8), sdPx(10), sdPx(8));
+  bodyRow_->setSpacing(0);
+  // The sides come and go at the ends of the row; the divider stays between them.
+  bodyRow_->addStretch(1);
+  bodyRow_->addWidget(new VerticalDivider(), 0, Qt::AlignVCenter);
+  bodyRow_->addStretch(1);
+  layout->addWidget(body, 1);
   bloc_->setSheetOpener([windowBloc](MoreStyleBloc& bloc) { openStyleSheet(bloc, windowBloc); });
   connect(bloc_.get(), &bramble::BlocBase::stateChanged, this, [this] { render(); });
   bloc_->add(MoreStyleInitEvent{});
@@ -163,87 +188,118 @@ bool MoreStylePanel::generationRefuses() const {
 void MoreStylePanel::render() {
   const std::shared_ptr<MoreStyleState> state = bloc_->state();
   state->context = this;
-  if (recordScroll_) recordOffset_ = recordScroll_->horizontalScrollBar()->value();
   const QList<ImageListItem> history = ArtStyleManager::instance().getHistoryList();
   if (history.isEmpty()) state->currentState = 0;
 
-  recordScroll_ = nullptr;
-  // The new drawing is complete before the old one goes, so a failure leaves the old one standing.
-  auto content = std::make_unique<QWidget>();
-  content->setAttribute(Qt::WA_TranslucentBackground);
-  auto* column = new QVBoxLayout(content.get());
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
   QList<LangKey> keys{LangKey::choose_merge_style};
   if (!history.isEmpty()) keys << LangKey::fusion_record;
-  // The panel is drawn again whenever the window's placements or records change; a tab built anew
-  // between a press and its release would lose the tap, so the bar is only replaced when what it
-  // shows changes.
   QString tabBarKey = QString::number(state->currentState);
   for (LangKey key : keys) tabBarKey += QLatin1Char('|') + I18N::text(key);
   if (!tabBar_ || tabBarKey != tabBarKey_) {
     tabBarKey_ = tabBarKey;
-    if (tabBar_) {
-      tabBar_->hide();
-      tabBar_->deleteLater();
-    }
+    retire(tabBar_);
     tabBar_ = ai_base::getAIWinTapBar(state->currentState, keys, [bloc = QPointer<MoreStyleBloc>(bloc_.get())](int i) {
       if (bloc) bloc->add(ChangePanelEvent(i));
     });
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, tabBar_);
   }
-
-  auto* body = new QWidget();
-  body->setObjectName(QStringLiteral("stylePanelBody"));
-  body->setAttribute(Qt::WA_TranslucentBackground);
-  auto* row = new QHBoxLayout(body);
-  row->setContentsMargins(sdPx(10), sdPx(8), sdPx(10), sdPx(8));
-  row->setSpacing(0);
-  if (state->currentState == 0) {
-    row->addWidget(
-        fixedBox(new PanelListview(StyleContext{bloc_.get(), state, windowBloc_}), look::stripWidth, look::leftHeight));
-  } else {
-    row->addWidget(fixedBox(historyList(history, *state), look::recordWidth, look::leftHeight));
-  }
-  row->addStretch(1);
-  row->addWidget(new VerticalDivider(), 0, Qt::AlignVCenter);
-  row->addStretch(1);
-  row->addWidget(panelRight(*state));
-  column->addWidget(body, 1);
-  if (content_) {
-    content_->hide();
-    content_->deleteLater();
-  }
-  content_ = content.get();
-  layout()->addWidget(content.release());
-  if (recordScroll_) recordScroll_->horizontalScrollBar()->setValue(recordOffset_);
+  renderLeft(history, *state);
+  renderRight(*state);
 }
 
-QWidget* MoreStylePanel::panelRight(const MoreStyleState& state) {
-  auto* right = new QWidget();
-  right->setObjectName(QStringLiteral("stylePanelRight"));
-  right->setAttribute(Qt::WA_TranslucentBackground);
-  auto* row = new QHBoxLayout(right);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(sdPx(16));
+void MoreStylePanel::renderLeft(const QList<ImageListItem>& history, const MoreStyleState& state) {
+  // Everything the left side shows that is not redrawn in place.
+  QString key;
   if (state.currentState == 0) {
-    right->setFixedWidth(sdPx(look::stylesRightWidth));
-    row->addStretch(1);
-    QWidget* advanced = ai_base::getWinMainBtn(I18N::text(LangKey::advanced), QSizeF(163, 52), QMarginsF(),
-                                               [this] { showAdvanceDialog(); });
-    advanced->setObjectName(QStringLiteral("advancedButton"));
-    row->addWidget(advanced, 0, Qt::AlignVCenter);
-    if (windowBloc_) {
-      if (QWidget* generate = ai_base::generateAIButton(windowBloc_)) row->addWidget(generate, 0, Qt::AlignVCenter);
-    }
-    row->addStretch(1);
+    key = QStringLiteral("styles|%1|%2|%3|%4|%5")
+              .arg(state.customStylePic, state.currentChooseImagePath, QString::number(state.dialogUp),
+                   I18N::text(LangKey::custom), I18N::text(LangKey::more_style));
+    const std::vector<PicItem>& styles = *state.picList;
+    const std::size_t shown = std::min(styles.size(), std::size_t(PanelListview::kMaxStyles));
+    for (std::size_t i = 0; i < shown; ++i) key += QLatin1Char('|') + ArtFusionUtils::FormateImgUrl(styles[i]);
   } else {
-    right->setFixedWidth(sdPx(look::recordsRightWidth));
-    const bool enabled = !generationRefuses() && !ArtStyleManager::instance().currentPid.isEmpty();
-    row->addStretch(1);
-    row->addWidget(ai_base::InsertBtn(enabled, [this] { tapInsert(); }));
+    key = QStringLiteral("records");
+    for (const ImageListItem& item : history) key += QLatin1Char('|') + item.pid + QLatin1Char('>') + item.aiImg();
   }
-  return right;
+  if (!left_ || key != leftKey_) {
+    leftKey_ = key;
+    if (recordScroll_) recordOffset_ = recordScroll_->horizontalScrollBar()->value();
+    recordScroll_ = nullptr;
+    tileRow_ = nullptr;
+    recordTiles_.clear();
+    recordSelected_.clear();
+    records_.clear();
+    ++recordStrip_;
+    QWidget* left = nullptr;
+    if (state.currentState == 0) {
+      left = fixedBox(new PanelListview(StyleContext{bloc_.get(), bloc_->state(), windowBloc_}), look::stripWidth,
+                      look::leftHeight);
+    } else {
+      records_ = history;
+      left = fixedBox(historyList(), look::recordWidth, look::leftHeight);
+    }
+    retire(left_);
+    left_ = left;
+    bodyRow_->insertWidget(0, left_);
+    if (recordScroll_) recordScroll_->horizontalScrollBar()->setValue(recordOffset_);
+    return;
+  }
+  // Same records: only the tiles whose choice changed are drawn again.
+  const QString chosen = ArtStyleManager::instance().currentPid;
+  for (std::size_t i = 0; i < recordTiles_.size(); ++i) {
+    const ImageListItem& item = records_.at(int(i));
+    const bool selected = !item.pid.isEmpty() && item.pid == chosen;
+    if (selected == recordSelected_[i] || !recordTiles_[i] || !tileRow_) continue;
+    QWidget* tile = getHistoryItem(item, int(i), state);
+    delete tileRow_->replaceWidget(recordTiles_[i], tile);
+    retire(recordTiles_[i]);
+    recordTiles_[i] = tile;
+    recordSelected_[i] = selected;
+  }
+}
+
+void MoreStylePanel::renderRight(const MoreStyleState& state) {
+  const bool enabled = !generationRefuses() && !ArtStyleManager::instance().currentPid.isEmpty();
+  const QString key = state.currentState == 0
+                          ? QStringLiteral("styles|") + I18N::text(LangKey::advanced)
+                          : QStringLiteral("records|%1|%2").arg(int(enabled)).arg(I18N::text(LangKey::insert_ps));
+  if (!right_ || key != rightKey_) {
+    rightKey_ = key;
+    auto* right = new QWidget();
+    right->setObjectName(QStringLiteral("stylePanelRight"));
+    right->setAttribute(Qt::WA_TranslucentBackground);
+    rightRow_ = new QHBoxLayout(right);
+    rightRow_->setContentsMargins(0, 0, 0, 0);
+    rightRow_->setSpacing(sdPx(16));
+    generate_ = nullptr;
+    if (state.currentState == 0) {
+      right->setFixedWidth(sdPx(look::stylesRightWidth));
+      rightRow_->addStretch(1);
+      QWidget* advanced = ai_base::getWinMainBtn(I18N::text(LangKey::advanced), QSizeF(163, 52), QMarginsF(),
+                                                 [this] { showAdvanceDialog(); });
+      advanced->setObjectName(QStringLiteral("advancedButton"));
+      rightRow_->addWidget(advanced, 0, Qt::AlignVCenter);
+      if (windowBloc_) {
+        generate_ = ai_base::generateAIButton(windowBloc_);
+        if (generate_) rightRow_->addWidget(generate_, 0, Qt::AlignVCenter);
+      }
+      rightRow_->addStretch(1);
+    } else {
+      right->setFixedWidth(sdPx(look::recordsRightWidth));
+      rightRow_->addStretch(1);
+      rightRow_->addWidget(ai_base::InsertBtn(enabled, [this] { tapInsert(); }));
+    }
+    retire(right_);
+    right_ = right;
+    bodyRow_->addWidget(right_);
+    return;
+  }
+  // The generate button follows the generation's progress in place; it is built anew only when its
+  // kind changes, in its place after the advanced button.
+  if (state.currentState != 0 || !windowBloc_ || ai_base::updateGenerateAIButton(generate_, windowBloc_)) return;
+  retire(generate_);
+  generate_ = ai_base::generateAIButton(windowBloc_);
+  if (generate_) rightRow_->insertWidget(2, generate_, 0, Qt::AlignVCenter);
 }
 
 void MoreStylePanel::showAdvanceDialog() {
@@ -268,7 +324,7 @@ void MoreStylePanel::tapInsert() {
   }
 }
 
-QWidget* MoreStylePanel::historyList(const QList<ImageListItem>& history, const MoreStyleState& state) {
+QWidget* MoreStylePanel::historyList() {
   auto* strip = new QWidget();
   strip->setAttribute(Qt::WA_TranslucentBackground);
   auto* row = new QHBoxLayout(strip);
@@ -285,14 +341,10 @@ QWidget* MoreStylePanel::historyList(const QList<ImageListItem>& history, const 
   scroll->setStyleSheet(QStringLiteral("background: transparent;"));
   auto* tiles = new QWidget();
   tiles->setAttribute(Qt::WA_TranslucentBackground);
-  auto* tileRow = new QHBoxLayout(tiles);
-  tileRow->setContentsMargins(sdPx(6), 0, 0, 0);
-  tileRow->setSpacing(0);
-  for (int i = 0; i < history.size(); ++i) {
-    tileRow->addWidget(getHistoryItem(history.at(i), i, state), 0, Qt::AlignVCenter);
-    tileRow->addSpacing(sdPx(look::recordGap));
-  }
-  tileRow->addStretch(1);
+  tileRow_ = new QHBoxLayout(tiles);
+  tileRow_->setContentsMargins(sdPx(6), 0, 0, 0);
+  tileRow_->setSpacing(0);
+  tileRow_->addStretch(1);
   scroll->setWidget(tiles);
   scroll->setWidgetResizable(true);
   recordScroll_ = scroll;
@@ -300,7 +352,39 @@ QWidget* MoreStylePanel::historyList(const QList<ImageListItem>& history, const 
   QWidget* right = ai_base::Arrow(false, [this] { scrollRecords(true); });
   right->setFixedWidth(sdPx(22));
   row->addWidget(right);
+  // The tiles in view first, the rest a slice per turn of the event loop, so the tab opens at once
+  // however long the history is.
+  const int inView = int(std::ceil(look::recordWidth / (look::tile + look::recordGap))) + 1;
+  buildRecordTiles(inView);
+  if (recordTiles_.size() < std::size_t(records_.size()))
+    QTimer::singleShot(0, this, [this, stripId = recordStrip_] { continueRecordTiles(stripId); });
   return strip;
+}
+
+void MoreStylePanel::buildRecordTiles(int upTo) {
+  const std::shared_ptr<MoreStyleState> state = bloc_->state();
+  const QString chosen = ArtStyleManager::instance().currentPid;
+  for (int i = int(recordTiles_.size()); i < std::min(upTo, int(records_.size())); ++i) {
+    const ImageListItem& item = records_.at(i);
+    QWidget* tile = getHistoryItem(item, i, *state);
+    // Before the closing stretch: each tile with the gap after it.
+    tileRow_->insertWidget(tileRow_->count() - 1, tile, 0, Qt::AlignVCenter);
+    tileRow_->insertSpacing(tileRow_->count() - 1, sdPx(look::recordGap));
+    recordTiles_.emplace_back(tile);
+    recordSelected_.push_back(!item.pid.isEmpty() && item.pid == chosen);
+  }
+}
+
+void MoreStylePanel::continueRecordTiles(int stripId) {
+  // A strip drawn anew since has its own continuation.
+  if (stripId != recordStrip_ || !tileRow_) return;
+  constexpr int kTilesPerSlice = 4;
+  buildRecordTiles(int(recordTiles_.size()) + kTilesPerSlice);
+  if (recordTiles_.size() < std::size_t(records_.size())) {
+    QTimer::singleShot(0, this, [this, stripId] { continueRecordTiles(stripId); });
+  } else if (recordScroll_) {
+    recordScroll_->horizontalScrollBar()->setValue(recordOffset_);
+  }
 }
 
 QWidget* MoreStylePanel::getHistoryItem(const ImageListItem& item, int index, const MoreStyleState& state) {

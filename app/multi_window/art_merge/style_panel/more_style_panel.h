@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include <QPointer>
 #include <QScrollArea>
@@ -8,6 +9,8 @@
 
 #include "app/multi_window/art_merge/style_panel/more_style_bloc.h"
 #include "foundation/router_wrapper/route_settings.h"
+
+class QHBoxLayout;
 
 namespace ai_base {
 class BaseAIBloc;
@@ -39,18 +42,36 @@ class MoreStylePanel : public QWidget {
 
  private:
   void render();
-  QWidget* panelRight(const MoreStyleState& state);
-  QWidget* historyList(const QList<ImageListItem>& history, const MoreStyleState& state);
+  void renderLeft(const QList<ImageListItem>& history, const MoreStyleState& state);
+  void renderRight(const MoreStyleState& state);
+  QWidget* historyList();
+  void buildRecordTiles(int upTo);
+  void continueRecordTiles(int strip);
   QWidget* getHistoryItem(const ImageListItem& item, int index, const MoreStyleState& state);
   bool generationRefuses() const;
 
   ai_base::BaseAIBloc* windowBloc_;
   router_wrapper::RouteSettings settings_;
   std::unique_ptr<MoreStyleBloc> bloc_;
+  // Each part is replaced only when what it shows changes: the panel is drawn again whenever the
+  // window's placements, records or generation progress change, and a control built anew between a
+  // press and its release would lose the tap.
   QPointer<QWidget> tabBar_;
   QString tabBarKey_;
-  QPointer<QWidget> content_;
+  QHBoxLayout* bodyRow_ = nullptr;
+  QPointer<QWidget> left_;
+  QString leftKey_;
+  QPointer<QWidget> right_;
+  QString rightKey_;
+  QHBoxLayout* rightRow_ = nullptr;
+  QPointer<QWidget> generate_;
   QPointer<QScrollArea> recordScroll_;
+  QHBoxLayout* tileRow_ = nullptr;
+  // The records the strip stands for, and the tiles built for them so far (the rest follow in slices).
+  QList<ImageListItem> records_;
+  std::vector<QPointer<QWidget>> recordTiles_;
+  std::vector<bool> recordSelected_;
+  int recordStrip_ = 0;
   int recordOffset_ = 0;
 };
 
