@@ -193,7 +193,7 @@ TEST_F(ArtMergeViewTest, CancelTapsSurviveARedrawBetweenPressAndRelease) {
   };
   for (const char* name : {"generateAIButton", "aiLoadingCancel"}) {
     SCOPED_TRACE(name);
-    ASSERT_TRUE(waitFor([&] { return underItsCentre(find(name)); }));
+    ASSERT_TRUE(waitUntil([&] { return underItsCentre(find(name)); }));
     QWidget* control = find(name);
     const QPoint at = control->mapTo(root_.get(), control->rect().center());
     QTest::mousePress(root_->windowHandle(), Qt::LeftButton, {}, at);
@@ -201,9 +201,9 @@ TEST_F(ArtMergeViewTest, CancelTapsSurviveARedrawBetweenPressAndRelease) {
     event_wrapper::sendEvent(RefreshPanelEvent{});
     redraw();
     QTest::mouseRelease(root_->windowHandle(), Qt::LeftButton, {}, at);
-    ASSERT_TRUE(waitFor([&] { return question() != nullptr; })) << "the tap was lost to the redraw";
+    ASSERT_TRUE(waitUntil([&] { return question() != nullptr; })) << "the tap was lost to the redraw";
     QTest::mouseClick(question()->leftButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return question() == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return question() == nullptr; }));
   }
   panel().setGenState(EnumAIState::Normal);
   tap::setClock({});
