@@ -34,7 +34,7 @@
 #include "app/platform/platform_manager.h"
 #include "app/ps/ps_client.h"
 #include "app/ui/index/index_bloc.h"
-#include "app/utils/uix.h"
+#include "app/widgets/ui_services/uix.h"
 #include "foundation/base/async.h"
 #include "foundation/base/window_scope.h"
 #include "foundation/log_wrapper/log_x.h"

@@ -7,7 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <QtEndian>
 
-#include "app/multi_window/hub/frame_codec.h"
+#include "app/multi_window/frame_codec.h"
 #include "foundation/base/json_limits.h"
 #include "foundation/netx_wrapper/netx_body.h"
 

@@ -33,11 +33,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "app/multi_window/hub/enum_window.h"
-#include "app/multi_window/hub/launch_multi_window.h"
-#include "app/multi_window/hub/multi_window_hub.h"
-#include "app/multi_window/hub/spare_window.h"
-#include "app/multi_window/hub/window_message_handler.h"
+#include "app/multi_window/enum_window.h"
+#include "app/multi_window/launch_multi_window.h"
+#include "app/multi_window/multi_window_hub.h"
+#include "app/multi_window/spare_window.h"
+#include "app/multi_window/window_message_handler.h"
 #include "foundation/base/async.h"
 #include "foundation/base/window_scope.h"
 #include "foundation/services_wrapper/services_factory.h"

@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 
 #include "app/ui/app/app_bloc.h"
-#include "app/utils/overlay_host.h"
+#include "app/widgets/ui_services/overlay_host.h"
 #include "foundation/router_wrapper/navigator.h"
 #include "foundation/router_wrapper/router_x.h"
 

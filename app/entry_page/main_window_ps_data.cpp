@@ -3,7 +3,7 @@
 #include "app/ai_engine/panel/ai_panel_manager.h"
 #include "app/manager/account_manager.h"
 #include "app/manager/ali_log.h"
-#include "app/multi_window/hub/window_message_handler.h"
+#include "app/multi_window/window_message_handler.h"
 #include "app/net/net_x_manager.h"
 
 MainWindowPsData::MainWindowPsData(std::weak_ptr<AccountManager> account, std::weak_ptr<AliLog> log)

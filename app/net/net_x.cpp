@@ -1,7 +1,7 @@
 #include "app/net/net_x.h"
 
 #include "app/l10n/i18n.h"
-#include "app/utils/uix.h"
+#include "app/widgets/ui_services/uix.h"
 #include "foundation/log_wrapper/log_x.h"
 #include "foundation/services_wrapper/services_factory.h"
 

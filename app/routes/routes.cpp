@@ -1,6 +1,6 @@
 #include "app/routes/routes.h"
 
-#include "app/multi_window/window_pages.h"
+#include "app/routes/window_pages.h"
 #include "app/ui/login/account_login_page.h"
 #include "app/ui/main/main_page.h"
 #include "app/ui/splash/splash_page.h"

@@ -6,7 +6,7 @@
 #include <QCoroSignal>
 #include <QFileDialog>
 
-#include "app/utils/uix.h"
+#include "app/widgets/ui_services/uix.h"
 #include "foundation/base/window_scope.h"
 #include "foundation/log_wrapper/log_x.h"
 

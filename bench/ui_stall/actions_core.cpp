@@ -7,11 +7,11 @@
 #include <QLocalSocket>
 #include <QPointer>
 
-#include "app/multi_window/hub/frame_codec.h"
-#include "app/multi_window/hub/frame_connection.h"
-#include "app/utils/uix.h"
+#include "app/multi_window/frame_codec.h"
+#include "app/multi_window/frame_connection.h"
 #include "app/widgets/dialogs/app_upgrade_flow.h"
 #include "app/widgets/dialogs/installer_file.h"
+#include "app/widgets/ui_services/uix.h"
 #include "bench/ui_stall/action.h"
 #include "foundation/base/async.h"
 #include "foundation/base/window_scope.h"

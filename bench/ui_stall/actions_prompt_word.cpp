@@ -4,10 +4,10 @@
 #include <QTest>
 
 #include "app/global/constants.h"
-#include "app/multi_window/prompt_word/prompt_word_edit_view.h"
+#include "app/tool_windows/prompt_word/prompt_word_edit_view.h"
 #include "bench/ui_stall/action.h"
 #include "bench/ui_stall/fixture_rig.h"
-#include "tests/app/prompt_word/prompt_word_fixture.h"
+#include "tests/app/tool_windows/prompt_word/prompt_word_fixture.h"
 
 namespace ui_stall {
 namespace {

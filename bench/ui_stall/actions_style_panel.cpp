@@ -14,14 +14,14 @@
 #include "app/event/global_events.h"
 #include "app/manager/art_style_manager.h"
 #include "app/manager/usr_path.h"
-#include "app/multi_window/art_merge/style_panel/more_style_panel.h"
-#include "app/multi_window/art_merge/style_panel/style_strip.h"
+#include "app/tool_windows/art_merge/style_panel/more_style_panel.h"
+#include "app/tool_windows/art_merge/style_panel/style_strip.h"
 #include "app/widgets/image_loader/image_box.h"
 #include "app/widgets/state_views/state_views.h"
 #include "bench/ui_stall/action.h"
 #include "bench/ui_stall/fixture_rig.h"
 #include "testing/fake_file_host/fake_file_host.h"
-#include "tests/app/art_merge/panel_fixture.h"
+#include "tests/app/tool_windows/art_merge/panel_fixture.h"
 
 namespace ui_stall {
 namespace {

@@ -15,12 +15,12 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "app/multi_window/hub/multi_window_entry.h"
-#include "app/multi_window/hub/multi_window_tools.h"
-#include "app/multi_window/hub/on_multi_window_event.h"
-#include "app/multi_window/hub/spare_window.h"
-#include "app/multi_window/hub/tool_window_client.h"
-#include "app/multi_window/hub/window_message_handler.h"
+#include "app/multi_window/multi_window_entry.h"
+#include "app/multi_window/multi_window_tools.h"
+#include "app/multi_window/on_multi_window_event.h"
+#include "app/multi_window/spare_window.h"
+#include "app/multi_window/tool_window_client.h"
+#include "app/multi_window/window_message_handler.h"
 #include "foundation/base/window_scope.h"
 #include "foundation/services_wrapper/services_factory.h"
 

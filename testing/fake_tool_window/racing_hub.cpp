@@ -9,7 +9,7 @@
 #include <QThread>
 #include <QTimer>
 
-#include "app/multi_window/hub/multi_window_hub.h"
+#include "app/multi_window/multi_window_hub.h"
 #include "foundation/base/window_scope.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <QVBoxLayout>
 
 #include "app/global/build_config.h"
-#include "app/multi_window/hub/window_map.h"
+#include "app/multi_window/window_map.h"
 #include "app/plateform_adapter/screen_adapter2.h"
-#include "app/utils/loading_view.h"
+#include "app/widgets/ui_services/loading_view.h"
 #include "foundation/base/async.h"
 
 namespace ui_gallery {

@@ -12,7 +12,7 @@
 #include <QWidget>
 
 #include "app/l10n/lang.h"
-#include "app/multi_window/hub/enum_window.h"
+#include "app/multi_window/enum_window.h"
 
 // The picture book of the shared views. A section is one function that builds views and hands each
 // to shot(); sections add themselves with UI_GALLERY_SECTION in a file of their own under sections/,

@@ -7,8 +7,8 @@
 
 #include "app/assets/app_fonts.h"
 #include "app/l10n/i18n.h"
-#include "app/utils/uix.h"
 #include "app/widgets/image_loader/image_loader_x.h"
+#include "app/widgets/ui_services/uix.h"
 #include "foundation/base/async.h"
 #include "foundation/base/window_scope.h"
 #include "foundation/log_wrapper/log_x.h"

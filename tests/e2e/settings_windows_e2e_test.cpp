@@ -6,12 +6,12 @@
 #include <QTemporaryDir>
 
 #include "app/manager/hotkey_list_entity.h"
-#include "app/multi_window/hub/enum_window.h"
-#include "app/multi_window/hub/launch_multi_window.h"
-#include "app/multi_window/hub/multi_window_hub.h"
-#include "app/multi_window/hub/multi_window_service.h"
-#include "app/multi_window/hub/on_multi_window_event.h"
-#include "app/multi_window/hub/window_message_handler.h"
+#include "app/multi_window/enum_window.h"
+#include "app/multi_window/launch_multi_window.h"
+#include "app/multi_window/multi_window_hub.h"
+#include "app/multi_window/multi_window_service.h"
+#include "app/multi_window/on_multi_window_event.h"
+#include "app/multi_window/window_message_handler.h"
 #include "foundation/base/async.h"
 #include "foundation/base/json.h"
 #include "foundation/base/window_scope.h"

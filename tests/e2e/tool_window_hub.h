@@ -13,10 +13,10 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include "app/multi_window/hub/multi_window_hub.h"
-#include "app/multi_window/hub/multi_window_service.h"
-#include "app/multi_window/hub/on_multi_window_event.h"
-#include "app/multi_window/hub/window_message_handler.h"
+#include "app/multi_window/multi_window_hub.h"
+#include "app/multi_window/multi_window_service.h"
+#include "app/multi_window/on_multi_window_event.h"
+#include "app/multi_window/window_message_handler.h"
 #include "foundation/base/async.h"
 #include "foundation/base/window_scope.h"
 #include "foundation/event_wrapper/event_wrapper.h"

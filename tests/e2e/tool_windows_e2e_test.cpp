@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/multi_window/hub/spare_window.h"
+#include "app/multi_window/spare_window.h"
 #include "foundation/base/json.h"
 #include "tests/app/grpc/grpc_test_support.h"
 #include "tests/e2e/designer_session.h"

@@ -11,7 +11,7 @@
 #include "app/grpc/grpc_channel.h"
 #include "app/grpc/jsx_client.h"
 #include "app/ps/ps_client.h"
-#include "app/utils/toast_view.h"
+#include "app/widgets/ui_services/toast_view.h"
 #include "foundation/base/async.h"
 #include "foundation/services_wrapper/services_factory.h"
 

@@ -11,7 +11,7 @@
 
 #include "app/ai_engine/ai_engine_item_entity.h"
 #include "app/manager/ali_log.h"
-#include "app/utils/overlay_host.h"
+#include "app/widgets/ui_services/overlay_host.h"
 #include "testing/fake_log_service/fake_log_service.h"
 #include "testing/fake_ps_plugin/fake_jsx_plugin.h"
 #include "tests/app/grpc/grpc_test_support.h"

@@ -11,9 +11,9 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
-#include "app/multi_window/hub/frame_codec.h"
-#include "app/multi_window/hub/tool_window_client.h"
-#include "app/utils/overlay_host.h"
+#include "app/multi_window/frame_codec.h"
+#include "app/multi_window/tool_window_client.h"
+#include "app/widgets/ui_services/overlay_host.h"
 #include "foundation/base/json.h"
 #include "foundation/base/window_scope.h"
 #include "tests/app/grpc/grpc_test_support.h"

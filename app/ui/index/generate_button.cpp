@@ -7,10 +7,10 @@
 #include <QPainter>
 
 #include "app/l10n/i18n.h"
-#include "app/ui/theme/theme.h"
-#include "app/utils/loading_view.h"
+#include "app/theme/theme.h"
 #include "app/widgets/common/units.h"
 #include "app/widgets/fonts/font_style.h"
+#include "app/widgets/ui_services/loading_view.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "app/ps/ps_code.h"
 #include "app/ui/index/custom_image_view.h"
 #include "app/utils/file_picker_utils.h"
-#include "app/utils/uix.h"
+#include "app/widgets/ui_services/uix.h"
 #include "foundation/event_wrapper/event_wrapper.h"
 #include "foundation/log_wrapper/log_x.h"
 #include "foundation/services_wrapper/services_factory.h"

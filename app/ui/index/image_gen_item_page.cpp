@@ -5,9 +5,9 @@
 
 #include "app/ai_engine/panel/ai_panel_manager.h"
 #include "app/l10n/i18n.h"
+#include "app/theme/theme.h"
 #include "app/ui/index/custom_image_view.h"
 #include "app/ui/index/index_bloc.h"
-#include "app/ui/theme/theme.h"
 #include "app/widgets/common/units.h"
 #include "app/widgets/dialogs/tip_dialog_widgets.h"
 #include "app/widgets/fonts/font_style.h"

@@ -10,7 +10,7 @@
 #include "app/entity/image_list_item.h"
 #include "app/entity/ps/ps_cmd_entity.h"
 #include "app/entity/ps/ps_cmd_response_entity.h"
-#include "app/multi_window/hub/on_multi_window_event.h"
+#include "app/multi_window/on_multi_window_event.h"
 #include "app/ui/index/generation_run.h"
 #include "app/ui/index/index_event.h"
 #include "app/ui/index/index_state.h"

@@ -1,9 +1,9 @@
 #include "app/ui/index/index_dialogs.h"
 
 #include "app/photoshop/photoshop_config.h"
-#include "app/utils/uix.h"
 #include "app/widgets/dialogs/help_dialogs.h"
 #include "app/widgets/dialogs/ps_dialogs.h"
+#include "app/widgets/ui_services/uix.h"
 
 namespace index_dialogs {
 

@@ -11,8 +11,8 @@
 #include "app/entity/image_list_item.h"
 #include "app/ui/index/generate_button.h"
 #include "app/ui/index/index_state.h"
-#include "app/utils/hotkey_service.h"
 #include "app/widgets/reorderable_grid/reorderable_entity.h"
+#include "app/widgets/ui_services/hotkey_service.h"
 
 class AIPanelManager;
 class IndexBloc;

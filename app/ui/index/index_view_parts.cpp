@@ -13,7 +13,7 @@
 #include <cmath>
 
 #include "app/l10n/i18n.h"
-#include "app/ui/theme/theme.h"
+#include "app/theme/theme.h"
 #include "app/widgets/common/units.h"
 #include "app/widgets/image_loader/asset_image.h"
 #include "app/widgets/image_loader/tip_title.h"

@@ -6,8 +6,8 @@
 #include "app/manager/account_manager.h"
 #include "app/net/auth_apis.h"
 #include "app/ui/app/root_actions.h"
-#include "app/utils/loading_manager.h"
-#include "app/utils/uix.h"
+#include "app/widgets/ui_services/loading_manager.h"
+#include "app/widgets/ui_services/uix.h"
 #include "foundation/log_wrapper/log_x.h"
 #include "foundation/services_wrapper/services_factory.h"
 

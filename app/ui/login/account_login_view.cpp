@@ -9,8 +9,8 @@
 
 #include "app/global/build_config.h"
 #include "app/l10n/i18n.h"
+#include "app/theme/theme.h"
 #include "app/ui/login/account_login_bloc.h"
-#include "app/ui/theme/theme.h"
 #include "app/utils/launch_web.h"
 #include "app/widgets/buttons/button_widgets.h"
 #include "app/widgets/common/units.h"

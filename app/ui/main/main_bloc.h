@@ -3,7 +3,7 @@
 #include <QCoroTask>
 #include <QString>
 
-#include "app/multi_window/hub/on_multi_window_event.h"
+#include "app/multi_window/on_multi_window_event.h"
 #include "app/plateform_adapter/os_kind.h"
 #include "app/ui/main/main_event.h"
 #include "app/ui/main/main_state.h"

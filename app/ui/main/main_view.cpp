@@ -9,10 +9,10 @@
 #include <QVBoxLayout>
 
 #include "app/global/constants.h"
+#include "app/theme/theme.h"
 #include "app/ui/main/main_bloc.h"
 #include "app/ui/main/nav_menu_view.h"
 #include "app/ui/main/no_engine_view.h"
-#include "app/ui/theme/theme.h"
 #include "app/widgets/common/units.h"
 #include "app/widgets/state_views/state_views.h"
 #include "app/widgets/title_bar/floating_ball_wrapper.h"

@@ -9,7 +9,7 @@
 
 #include "app/global/build_config.h"
 #include "app/l10n/i18n.h"
-#include "app/ui/theme/theme.h"
+#include "app/theme/theme.h"
 #include "app/widgets/common/units.h"
 #include "app/widgets/fonts/font_style.h"
 #include "app/widgets/image_loader/asset_image.h"

@@ -1,8 +1,8 @@
 #include "app/ui/splash/splash_view.h"
 
 #include "app/l10n/i18n.h"
+#include "app/theme/theme.h"
 #include "app/ui/splash/splash_bloc.h"
-#include "app/ui/theme/theme.h"
 #include "app/widgets/common/units.h"
 #include "app/widgets/fonts/font_style.h"
 #include "app/widgets/image_loader/asset_image.h"

@@ -5,7 +5,7 @@
 #include <QPainter>
 
 #include "app/plateform_adapter/screen_adapter2.h"
-#include "app/ui/theme/theme.h"
+#include "app/theme/theme.h"
 #include "app/widgets/common/units.h"
 
 namespace widgets {

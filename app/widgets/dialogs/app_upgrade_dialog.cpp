@@ -6,9 +6,9 @@
 #include <QVBoxLayout>
 
 #include "app/plateform_adapter/screen_adapter2.h"
-#include "app/utils/uix.h"
 #include "app/widgets/dialogs/dialog_kit.h"
 #include "app/widgets/dialogs/dialog_style.h"
+#include "app/widgets/ui_services/uix.h"
 #include "foundation/base/async.h"
 
 namespace dialogs {

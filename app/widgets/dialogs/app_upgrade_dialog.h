@@ -3,8 +3,8 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "app/utils/dialog_layer.h"
 #include "app/widgets/dialogs/app_upgrade_flow.h"
+#include "app/widgets/ui_services/dialog_layer.h"
 
 namespace dialogs {
 

@@ -4,9 +4,9 @@
 #include <QVBoxLayout>
 
 #include "app/l10n/i18n.h"
-#include "app/utils/uix.h"
 #include "app/widgets/dialogs/dialog_kit.h"
 #include "app/widgets/dialogs/dialog_style.h"
+#include "app/widgets/ui_services/uix.h"
 
 namespace dialogs {
 

@@ -11,8 +11,8 @@
 #include "app/l10n/asset_x.h"
 #include "app/l10n/i18n.h"
 #include "app/plateform_adapter/screen_adapter2.h"
-#include "app/utils/uix.h"
 #include "app/widgets/common/units.h"
+#include "app/widgets/ui_services/uix.h"
 #include "foundation/log_wrapper/log_x.h"
 #include "foundation/widget_collections/scale_tap.h"
 

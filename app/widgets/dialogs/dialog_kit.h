@@ -12,7 +12,7 @@
 #include <QWidget>
 
 #include "app/l10n/lang_img_key.h"
-#include "app/ui/theme/theme.h"
+#include "app/theme/theme.h"
 #include "app/widgets/fonts/font_style.h"
 #include "app/widgets/image_loader/asset_image.h"
 

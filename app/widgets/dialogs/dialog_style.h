@@ -9,7 +9,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "app/ui/theme/theme.h"
+#include "app/theme/theme.h"
 #include "app/widgets/fonts/font_style.h"
 
 // The dialogs' text styles and buttons, in design units, over the shared styles and buttons.

@@ -2,8 +2,8 @@
 
 #include "app/l10n/i18n.h"
 #include "app/utils/common_dialog_entity.h"
-#include "app/utils/uix.h"
 #include "app/widgets/dialogs/common_center_dialog.h"
+#include "app/widgets/ui_services/uix.h"
 
 namespace dialogs {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <QRgb>
 
-#include "app/ui/theme/theme.h"
+#include "app/theme/theme.h"
 
 // Colours and metrics of the animated dropdown. Sizes are plain pixels unless marked as design
 // units, which views turn into pixels with sd().

@@ -1,6 +1,6 @@
 #include "app/widgets/dropdown/overlay_builder.h"
 
-#include "app/utils/overlay_host.h"
+#include "app/widgets/ui_services/overlay_host.h"
 
 namespace widgets {
 

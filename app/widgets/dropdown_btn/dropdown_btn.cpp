@@ -15,7 +15,7 @@
 
 #include "app/plateform_adapter/screen_adapter2.h"
 #include "app/plateform_adapter/window_compositing.h"
-#include "app/ui/theme/theme.h"
+#include "app/theme/theme.h"
 #include "app/widgets/common/units.h"
 #include "app/widgets/dropdown/dropdown_arrow.h"
 

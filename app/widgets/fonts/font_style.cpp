@@ -7,7 +7,7 @@
 #include <QPainter>
 
 #include "app/assets/app_fonts.h"
-#include "app/ui/theme/theme.h"
+#include "app/theme/theme.h"
 
 namespace widgets {
 

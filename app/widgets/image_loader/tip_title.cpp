@@ -11,7 +11,7 @@
 
 #include "app/l10n/i18n.h"
 #include "app/plateform_adapter/screen_adapter2.h"
-#include "app/ui/theme/theme.h"
+#include "app/theme/theme.h"
 #include "app/widgets/common/units.h"
 #include "app/widgets/fonts/font_style.h"
 #include "app/widgets/image_loader/asset_image.h"

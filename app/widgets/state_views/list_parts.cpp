@@ -7,11 +7,11 @@
 
 #include "app/l10n/i18n.h"
 #include "app/plateform_adapter/screen_adapter2.h"
-#include "app/ui/theme/theme.h"
-#include "app/utils/loading_view.h"
+#include "app/theme/theme.h"
 #include "app/widgets/common/units.h"
 #include "app/widgets/fonts/font_style.h"
 #include "app/widgets/state_views/state_view_plan.h"
+#include "app/widgets/ui_services/loading_view.h"
 #include "foundation/widget_collections/scale_tap.h"
 
 namespace widgets {

@@ -2,7 +2,7 @@
 
 #include "app/l10n/asset_x.h"
 #include "app/l10n/i18n.h"
-#include "app/ui/theme/theme.h"
+#include "app/theme/theme.h"
 #include "app/widgets/common/units.h"
 
 namespace widgets {

@@ -9,7 +9,7 @@
 #include "app/plateform_adapter/screen_adapter2.h"
 #include "app/plateform_adapter/window_adapter.h"
 #include "app/plateform_adapter/window_manager.h"
-#include "app/ui/theme/theme.h"
+#include "app/theme/theme.h"
 #include "app/widgets/image_loader/asset_image.h"
 #include "app/widgets/title_bar/pan_to_drag.h"
 #include "foundation/base/async.h"

@@ -7,8 +7,8 @@
 #include "app/ai_engine/ai_factory.h"
 #include "app/ai_engine/panel/ai_panel_manager.h"
 #include "app/l10n/i18n.h"
-#include "app/multi_window/ai_base/ai_controls.h"
-#include "app/multi_window/ai_base/base_ai_bloc.h"
+#include "app/tool_windows/ai_base/ai_controls.h"
+#include "app/tool_windows/ai_base/base_ai_bloc.h"
 #include "testing/ui_gallery/gallery.h"
 
 // Each section keeps its helpers to itself, so the sections can share one compile unit.

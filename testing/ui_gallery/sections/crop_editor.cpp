@@ -3,9 +3,9 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
-#include "app/multi_window/crop_image/editor/crop_capture.h"
-#include "app/multi_window/crop_image/editor/crop_frame_editor.h"
 #include "app/plateform_adapter/screen_adapter2.h"
+#include "app/tool_windows/crop_image/editor/crop_capture.h"
+#include "app/tool_windows/crop_image/editor/crop_frame_editor.h"
 #include "testing/ui_gallery/gallery.h"
 
 // Each section keeps its helpers to itself, so the sections can share one compile unit.

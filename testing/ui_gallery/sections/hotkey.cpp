@@ -2,12 +2,12 @@
 #include <QFile>
 
 #include "app/manager/hotkey_setting_manager.h"
-#include "app/multi_window/hotkey/hotkey_list_view.h"
-#include "app/multi_window/hotkey/hotkey_setting_bloc.h"
-#include "app/multi_window/hotkey/hotkey_setting_page.h"
-#include "app/multi_window/hub/tool_window_client.h"
-#include "app/multi_window/hub/window_controller.h"
-#include "app/utils/overlay_host.h"
+#include "app/multi_window/tool_window_client.h"
+#include "app/multi_window/window_controller.h"
+#include "app/tool_windows/hotkey/hotkey_list_view.h"
+#include "app/tool_windows/hotkey/hotkey_setting_bloc.h"
+#include "app/tool_windows/hotkey/hotkey_setting_page.h"
+#include "app/widgets/ui_services/overlay_host.h"
 #include "foundation/base/async.h"
 #include "foundation/services_wrapper/services_factory.h"
 #include "testing/ui_gallery/gallery.h"

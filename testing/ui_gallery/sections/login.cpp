@@ -7,8 +7,8 @@
 #include "app/global/build_config.h"
 #include "app/ui/login/account_login_bloc.h"
 #include "app/ui/login/account_login_view.h"
-#include "app/utils/loading_manager.h"
-#include "app/utils/overlay_host.h"
+#include "app/widgets/ui_services/loading_manager.h"
+#include "app/widgets/ui_services/overlay_host.h"
 #include "testing/ui_gallery/gallery.h"
 
 // Each section keeps its helpers to itself, so the sections can share one compile unit.

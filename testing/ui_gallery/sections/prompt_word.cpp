@@ -2,10 +2,10 @@
 // (some and none), a failed word page, and a window without categories.
 #include <memory>
 
-#include "app/multi_window/hub/multi_window_service.h"
-#include "app/multi_window/hub/tool_window_client.h"
-#include "app/multi_window/hub/window_controller.h"
-#include "app/multi_window/prompt_word/prompt_word_edit_view.h"
+#include "app/multi_window/multi_window_service.h"
+#include "app/multi_window/tool_window_client.h"
+#include "app/multi_window/window_controller.h"
+#include "app/tool_windows/prompt_word/prompt_word_edit_view.h"
 #include "app/utils/prompt_util.h"
 #include "app/widgets/common/units.h"
 #include "foundation/base/json.h"

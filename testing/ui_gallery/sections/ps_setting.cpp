@@ -5,14 +5,14 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 
-#include "app/multi_window/hub/tool_window_client.h"
-#include "app/multi_window/hub/window_controller.h"
-#include "app/multi_window/ps_setting/photo_shop_setting_bloc.h"
-#include "app/multi_window/ps_setting/photo_shop_setting_page.h"
-#include "app/multi_window/ps_setting/ps_config_dialog.h"
+#include "app/multi_window/tool_window_client.h"
+#include "app/multi_window/window_controller.h"
 #include "app/photoshop/photoshop_setting_manager.h"
-#include "app/utils/overlay_host.h"
-#include "app/utils/uix.h"
+#include "app/tool_windows/ps_setting/photo_shop_setting_bloc.h"
+#include "app/tool_windows/ps_setting/photo_shop_setting_page.h"
+#include "app/tool_windows/ps_setting/ps_config_dialog.h"
+#include "app/widgets/ui_services/overlay_host.h"
+#include "app/widgets/ui_services/uix.h"
 #include "foundation/services_wrapper/services_factory.h"
 #include "testing/ui_gallery/gallery.h"
 

@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "app/ai_engine/sd/stable_diffusion_global_cfg.h"
-#include "app/multi_window/hub/multi_window_service.h"
-#include "app/multi_window/hub/tool_window_client.h"
-#include "app/multi_window/hub/window_controller.h"
-#include "app/multi_window/sd_advance/sd_advance_view.h"
+#include "app/multi_window/multi_window_service.h"
+#include "app/multi_window/tool_window_client.h"
+#include "app/multi_window/window_controller.h"
+#include "app/tool_windows/sd_advance/sd_advance_view.h"
 #include "app/widgets/common/units.h"
 #include "foundation/base/json.h"
 #include "foundation/services_wrapper/services_factory.h"

@@ -4,7 +4,7 @@
 #include "app/global/build_config.h"
 #include "app/global/constants.h"
 #include "app/l10n/i18n.h"
-#include "app/multi_window/hub/window_controller.h"
+#include "app/multi_window/window_controller.h"
 #include "app/widgets/title_bar/floating_ball_wrapper.h"
 #include "app/widgets/title_bar/tool_bar.h"
 #include "testing/ui_gallery/gallery.h"

@@ -2,9 +2,9 @@
 #include <vector>
 
 #include "app/l10n/i18n.h"
-#include "app/utils/uix.h"
 #include "app/widgets/dialogs/common_center_dialog.h"
 #include "app/widgets/dialogs/tip_dialog_widgets.h"
+#include "app/widgets/ui_services/uix.h"
 #include "tests/app/dialogs/dialogs_fixture.h"
 
 using dialogs::CommonCenterDialog;

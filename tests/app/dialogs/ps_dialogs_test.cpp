@@ -11,7 +11,6 @@
 #include "app/l10n/i18n.h"
 #include "app/utils/file_picker_utils.h"
 #include "app/utils/launch_web.h"
-#include "app/utils/uix.h"
 #include "app/widgets/dialogs/dialog_style.h"
 #include "app/widgets/dialogs/help_dialogs.h"
 #include "app/widgets/dialogs/help_doc.h"
@@ -22,6 +21,7 @@
 #include "app/widgets/dropdown/drop_down_field.h"
 #include "app/widgets/dropdown/dropdown_overlay.h"
 #include "app/widgets/dropdown/items_list.h"
+#include "app/widgets/ui_services/uix.h"
 #include "foundation/base/async.h"
 #include "tests/app/dialogs/dialogs_fixture.h"
 

@@ -5,10 +5,10 @@
 #include <QTemporaryDir>
 
 #include "app/l10n/i18n.h"
-#include "app/utils/uix.h"
 #include "app/widgets/dialogs/app_upgrade_dialog.h"
 #include "app/widgets/dialogs/dialog_kit.h"
 #include "app/widgets/dialogs/installer_file.h"
+#include "app/widgets/ui_services/uix.h"
 #include "foundation/base/async.h"
 #include "testing/fake_file_host/fake_file_host.h"
 #include "tests/app/dialogs/dialogs_fixture.h"

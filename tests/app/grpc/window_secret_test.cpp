@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 
 #include "app/grpc/window_secret.h"
-#include "app/multi_window/hub/multi_window_hub.h"
+#include "app/multi_window/multi_window_hub.h"
 #include "foundation/base/async.h"
 #include "foundation/base/window_scope.h"
 #include "tests/app/grpc/grpc_test_support.h"

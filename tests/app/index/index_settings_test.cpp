@@ -5,7 +5,7 @@
 
 #include "app/ai_engine/ai_engine_manager.h"
 #include "app/event/global_events.h"
-#include "app/multi_window/hub/enum_window.h"
+#include "app/multi_window/enum_window.h"
 #include "app/plateform_adapter/window_manager.h"
 #include "foundation/event_wrapper/event_wrapper.h"
 #include "foundation/services_wrapper/services_factory.h"

@@ -4,7 +4,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
-#include "app/utils/hotkey_service.h"
+#include "app/widgets/ui_services/hotkey_service.h"
 #include "foundation/base/window_scope.h"
 #include "tests/app/index_view/index_view_fixture.h"
 

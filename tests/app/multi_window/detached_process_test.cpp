@@ -1,5 +1,5 @@
-#include "app/multi_window/hub/detached_process.h"
-#include "app/multi_window/hub/spare_window.h"
+#include "app/multi_window/detached_process.h"
+#include "app/multi_window/spare_window.h"
 
 #include <gtest/gtest.h>
 

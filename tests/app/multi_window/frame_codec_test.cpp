@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <QtEndian>
 
-#include "app/multi_window/hub/frame_codec.h"
+#include "app/multi_window/frame_codec.h"
 
 using multi_window::FrameReader;
 

@@ -10,11 +10,11 @@
 #include <QFile>
 #include <QtEndian>
 
-#include "app/multi_window/hub/frame_codec.h"
-#include "app/multi_window/hub/launch_multi_window.h"
-#include "app/multi_window/hub/multi_window_tools.h"
-#include "app/multi_window/hub/tool_window_client.h"
-#include "app/multi_window/hub/window_message_handler.h"
+#include "app/multi_window/frame_codec.h"
+#include "app/multi_window/launch_multi_window.h"
+#include "app/multi_window/multi_window_tools.h"
+#include "app/multi_window/tool_window_client.h"
+#include "app/multi_window/window_message_handler.h"
 #include "foundation/services_wrapper/services_factory.h"
 #include "tests/app/multi_window/test_support.h"
 

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/multi_window/hub/multi_window_hub.h"
+#include "app/multi_window/multi_window_hub.h"
 
 namespace multi_window {
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 
-#include "app/multi_window/hub/multi_window_entry.h"
-#include "app/multi_window/hub/tool_window_client.h"
+#include "app/multi_window/multi_window_entry.h"
+#include "app/multi_window/tool_window_client.h"
 #include "foundation/base/window_scope.h"
 #include "foundation/services_wrapper/services_factory.h"
 

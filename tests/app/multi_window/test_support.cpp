@@ -1,6 +1,6 @@
 #include "tests/app/multi_window/test_support.h"
 
-#include "app/multi_window/hub/window_message_handler.h"
+#include "app/multi_window/window_message_handler.h"
 #include "foundation/services_wrapper/services_factory.h"
 
 namespace multi_window_test {

@@ -8,9 +8,9 @@
 #include <QLocalSocket>
 #include <QTemporaryDir>
 
-#include "app/multi_window/hub/frame_codec.h"
-#include "app/multi_window/hub/multi_window_hub.h"
-#include "app/multi_window/hub/on_multi_window_event.h"
+#include "app/multi_window/frame_codec.h"
+#include "app/multi_window/multi_window_hub.h"
+#include "app/multi_window/on_multi_window_event.h"
 #include "foundation/base/async.h"
 #include "foundation/base/window_scope.h"
 #include "tests/app/multi_window/hub_test_access.h"

@@ -5,10 +5,10 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
-#include "app/multi_window/hub/frame_codec.h"
-#include "app/multi_window/hub/multi_sub_window.h"
-#include "app/multi_window/hub/tool_window_client.h"
-#include "app/multi_window/hub/window_message_handler.h"
+#include "app/multi_window/frame_codec.h"
+#include "app/multi_window/multi_sub_window.h"
+#include "app/multi_window/tool_window_client.h"
+#include "app/multi_window/window_message_handler.h"
 #include "foundation/base/async.h"
 #include "foundation/base/window_scope.h"
 #include "foundation/services_wrapper/services_factory.h"

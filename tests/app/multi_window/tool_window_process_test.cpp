@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include "app/grpc/window_secret.h"
-#include "app/multi_window/hub/launch_multi_window.h"
-#include "app/multi_window/hub/spare_window.h"
+#include "app/multi_window/launch_multi_window.h"
+#include "app/multi_window/spare_window.h"
 #include "foundation/base/async.h"
 #include "tests/app/multi_window/test_support.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 
-#include "app/multi_window/hub/enum_window.h"
-#include "app/multi_window/hub/window_map.h"
+#include "app/multi_window/enum_window.h"
+#include "app/multi_window/window_map.h"
 #include "foundation/router_wrapper/route_settings.h"
 
 using multi_window::EnumWindow;

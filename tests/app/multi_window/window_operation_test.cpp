@@ -4,9 +4,9 @@
 #include <QScreen>
 #include <QWidget>
 
-#include "app/multi_window/hub/window_controller.h"
-#include "app/multi_window/hub/window_operation.h"
-#include "app/multi_window/hub/window_operation_applier.h"
+#include "app/multi_window/window_controller.h"
+#include "app/multi_window/window_operation.h"
+#include "app/multi_window/window_operation_applier.h"
 
 using multi_window::WindowController;
 using multi_window::WindowOperation;

@@ -3,8 +3,8 @@
 #include <QTest>
 
 #include "app/plateform_adapter/screen_adapter2.h"
-#include "app/utils/toast_view.h"
-#include "app/utils/uix.h"
+#include "app/widgets/ui_services/toast_view.h"
+#include "app/widgets/ui_services/uix.h"
 #include "foundation/log_wrapper/console_storage.h"
 #include "foundation/log_wrapper/log_x.h"
 

@@ -10,7 +10,7 @@
 #include "app/global/build_config.h"
 #include "app/global/constants.h"
 #include "app/net/net_x_manager.h"
-#include "app/utils/overlay_host.h"
+#include "app/widgets/ui_services/overlay_host.h"
 #include "foundation/base/async.h"
 #include "foundation/base/window_scope.h"
 #include "testing/fake_account_service/fake_account_service.h"

@@ -3,7 +3,7 @@
 #include "app/global/build_config.h"
 #include "app/l10n/i18n.h"
 #include "app/manager/usr_path.h"
-#include "app/utils/toast_view.h"
+#include "app/widgets/ui_services/toast_view.h"
 
 using namespace photoshop;
 

@@ -11,7 +11,7 @@
 #include "app/l10n/asset_x.h"
 #include "app/photoshop/plugin_file.h"
 #include "app/utils/file_picker_utils.h"
-#include "app/utils/toast_view.h"
+#include "app/widgets/ui_services/toast_view.h"
 #include "foundation/event_wrapper/event_wrapper.h"
 #include "tests/app/photoshop/photoshop_fixture.h"
 

@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <QTest>
 
-#include "app/multi_window/hub/multi_window_service.h"
+#include "app/multi_window/multi_window_service.h"
 #include "foundation/router_wrapper/navigator.h"
 #include "foundation/router_wrapper/router_x.h"
 #include "foundation/widget_collections/base_button_tap.h"

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "app/multi_window/hub/enum_window.h"
+#include "app/multi_window/enum_window.h"
 #include "app/ui/main/main_bloc.h"
 #include "app/ui/main/main_page.h"
 #include "app/ui/main/main_view.h"

@@ -8,7 +8,7 @@
 #include "app/ui/login/account_login_page.h"
 #include "app/ui/login/account_login_view.h"
 #include "app/utils/launch_web.h"
-#include "app/utils/loading_manager.h"
+#include "app/widgets/ui_services/loading_manager.h"
 #include "foundation/base/async.h"
 #include "foundation/router_wrapper/router_x.h"
 #include "foundation/services_wrapper/services_factory.h"

@@ -15,7 +15,7 @@
 #include "app/ps/ps_client.h"
 #include "app/ui/login/account_login_page.h"
 #include "app/ui/splash/splash_page.h"
-#include "app/utils/uix.h"
+#include "app/widgets/ui_services/uix.h"
 #include "foundation/base/async.h"
 #include "foundation/log_wrapper/log_x.h"
 #include "foundation/router_wrapper/router_x.h"

@@ -9,7 +9,7 @@
 #include <QWidget>
 
 #include "app/global/build_config.h"
-#include "app/utils/overlay_host.h"
+#include "app/widgets/ui_services/overlay_host.h"
 #include "foundation/base/window_scope.h"
 #include "foundation/router_wrapper/navigator.h"
 #include "testing/fake_account_service/fake_account_service.h"

@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/utils/capture_util.h"
+#include "app/widgets/ui_services/capture_util.h"
 #include "foundation/base/async.h"
 #include "foundation/base/window_scope.h"
 #include "foundation/log_wrapper/console_storage.h"

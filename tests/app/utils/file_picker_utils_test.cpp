@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 
 #include "app/utils/file_picker_utils.h"
-#include "app/utils/uix.h"
+#include "app/widgets/ui_services/uix.h"
 #include "foundation/base/async.h"
 #include "tests/app/utils/overlay_fixture.h"
 #include "tests/app/utils/qt_printers.h"

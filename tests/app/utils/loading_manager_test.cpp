@@ -1,9 +1,9 @@
 #include <QTest>
 
 #include "app/plateform_adapter/screen_adapter2.h"
-#include "app/utils/loading_manager.h"
-#include "app/utils/loading_view.h"
-#include "app/utils/uix.h"
+#include "app/widgets/ui_services/loading_manager.h"
+#include "app/widgets/ui_services/loading_view.h"
+#include "app/widgets/ui_services/uix.h"
 #include "foundation/base/async.h"
 #include "tests/app/utils/overlay_fixture.h"
 #include "tests/app/utils/qt_printers.h"

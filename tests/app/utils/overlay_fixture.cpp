@@ -3,7 +3,7 @@
 #include <QTest>
 
 #include "app/plateform_adapter/screen_adapter2.h"
-#include "app/utils/uix.h"
+#include "app/widgets/ui_services/uix.h"
 #include "foundation/log_wrapper/console_storage.h"
 
 void OverlayFixture::SetUp() {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <QWidget>
 
-#include "app/utils/overlay_host.h"
+#include "app/widgets/ui_services/overlay_host.h"
 #include "foundation/base/window_scope.h"
 #include "tests/app/utils/qt_printers.h"
 

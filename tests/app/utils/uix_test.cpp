@@ -3,7 +3,7 @@
 
 #include "app/l10n/i18n.h"
 #include "app/plateform_adapter/screen_adapter2.h"
-#include "app/utils/uix.h"
+#include "app/widgets/ui_services/uix.h"
 #include "foundation/base/async.h"
 #include "tests/app/utils/overlay_fixture.h"
 #include "tests/app/utils/qt_printers.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/l10n/i18n.h"
-#include "app/utils/loading_view.h"
 #include "app/widgets/conn_state/ai_conn_state_view.h"
+#include "app/widgets/ui_services/loading_view.h"
 #include "foundation/widget_collections/x_circle.h"
 #include "tests/app/widgets_support/widget_test_support.h"
 

@@ -9,12 +9,12 @@
 #include <QVariantAnimation>
 
 #include "app/plateform_adapter/screen_adapter2.h"
-#include "app/utils/overlay_host.h"
 #include "app/widgets/dropdown/animated_section.h"
 #include "app/widgets/dropdown/custom_dropdown.h"
 #include "app/widgets/dropdown/drop_down_field.h"
 #include "app/widgets/dropdown/dropdown_overlay.h"
 #include "app/widgets/dropdown/items_list.h"
+#include "app/widgets/ui_services/overlay_host.h"
 #include "foundation/base/async.h"
 #include "foundation/base/window_scope.h"
 #include "tests/app/utils/qt_printers.h"

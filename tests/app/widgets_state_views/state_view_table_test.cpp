@@ -5,10 +5,10 @@
 #include <QTest>
 
 #include "app/l10n/i18n.h"
-#include "app/utils/loading_view.h"
 #include "app/widgets/fonts/font_style.h"
 #include "app/widgets/image_loader/asset_image.h"
 #include "app/widgets/state_views/state_views.h"
+#include "app/widgets/ui_services/loading_view.h"
 #include "foundation/widget_collections/base_button_tap.h"
 #include "tests/app/widgets_support/widget_test_support.h"
 

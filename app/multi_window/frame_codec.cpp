@@ -1,0 +1,77 @@
+#include "app/multi_window/frame_codec.h"
+
+#include <string_view>
+
+#include <QtEndian>
+
+#include "foundation/base/json_limits.h"
+
+namespace multi_window {
+
+QByteArray encodeFrame(const Json& message) {
+  // Replacing bad UTF-8 keeps a sender from ever throwing on a text it was handed.
+  const std::string body = message.dump(-1, ' ', false, Json::error_handler_t::replace);
+  QByteArray frame(4, Qt::Uninitialized);
+  qToBigEndian(static_cast<quint32>(body.size()), frame.data());
+  frame.append(body.data(), static_cast<qsizetype>(body.size()));
+  return frame;
+}
+
+std::optional<Json> parseWithinFrameLimits(const char* begin, const char* end, QString& error) {
+  base::JsonLimits limits;
+  limits.maxDepth = kMaxFrameDepth;
+  limits.maxMembersPerObject = kMaxObjectMembers;
+  limits.maxElementsPerArray = kMaxFrameValues;
+  limits.maxValues = kMaxFrameValues;
+  limits.maxBytes = static_cast<std::size_t>(kMaxFrameBytes);
+  QString why;
+  std::optional<Json> parsed =
+      base::parseJsonWithLimits(std::string_view(begin, static_cast<std::size_t>(end - begin)), limits, &why);
+  if (!parsed) error = QStringLiteral("is refused: ") + why;
+  return parsed;
+}
+
+std::optional<Json> parseWithinFrameLimits(const QByteArray& text, QString& error) {
+  return parseWithinFrameLimits(text.constData(), text.constData() + text.size(), error);
+}
+
+void FrameReader::append(const QByteArray& bytes) {
+  if (offset_ > 0 && offset_ >= buffer_.size() / 2) {
+    buffer_.remove(0, offset_);
+    offset_ = 0;
+  }
+  buffer_.append(bytes);
+}
+
+FrameReader::Status FrameReader::next(Json& message, QString& error) {
+  const qsizetype available = buffer_.size() - offset_;
+  if (available < 4) return Status::needMore;
+  const quint32 length = qFromBigEndian<quint32>(buffer_.constData() + offset_);
+  if (length == 0) {
+    error = QStringLiteral("empty frame");
+    return Status::error;
+  }
+  if (length > static_cast<quint64>(maxFrameBytes_)) {
+    error = QStringLiteral("frame of %1 bytes is over the limit of %2").arg(length).arg(maxFrameBytes_);
+    return Status::error;
+  }
+  if (available - 4 < static_cast<qsizetype>(length)) return Status::needMore;
+
+  const char* begin = buffer_.constData() + offset_ + 4;
+  offset_ += 4 + static_cast<qsizetype>(length);
+
+  QString why;
+  std::optional<Json> parsed = parseWithinFrameLimits(begin, begin + length, why);
+  if (!parsed) {
+    error = QStringLiteral("frame ") + why;
+    return Status::error;
+  }
+  if (!parsed->is_object()) {
+    error = QStringLiteral("frame is not a JSON object");
+    return Status::error;
+  }
+  message = std::move(*parsed);
+  return Status::frame;
+}
+
+}  // namespace multi_window

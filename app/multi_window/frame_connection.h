@@ -1,0 +1,57 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include <QLocalSocket>
+#include <QObject>
+#include <QString>
+
+#include "app/multi_window/frame_codec.h"
+
+namespace multi_window {
+
+// One local-socket connection carrying frames. Sending only queues bytes, so a sender never waits
+// for its peer; frames sent before the socket has connected go out once it has. A bad frame drops
+// the connection with a log line. The close handler runs exactly once.
+class FrameConnection : public QObject {
+  Q_OBJECT
+ public:
+  using FrameHandler = std::function<void(const Json& message)>;
+  using CloseHandler = std::function<void(const QString& reason)>;
+
+  // Takes ownership of the socket. `peerName` only labels log lines.
+  FrameConnection(QLocalSocket* socket, QString peerName, QObject* parent = nullptr);
+  ~FrameConnection() override;
+
+  void setHandlers(FrameHandler onFrame, CloseHandler onClose);
+  void setPeerName(const QString& name) { peerName_ = name; }
+  // The largest frame this connection accepts from now on.
+  void setMaxFrameBytes(qsizetype bytes) { reader_.setMaxFrameBytes(bytes); }
+
+  void send(const Json& message);
+  // Hands queued bytes to the system without waiting for the peer to read them.
+  void flush();
+  // Closes once everything sent so far has been written.
+  void closeAfterWriting();
+  // Ends the connection at once because the peer misbehaved.
+  void drop(const QString& reason);
+
+  bool isFinished() const { return finished_; }
+  const QLocalSocket& socket() const { return *socket_; }
+
+ private:
+  void writeWaiting();
+  void readFrames();
+  void finish(const QString& reason);
+
+  QLocalSocket* socket_;
+  QString peerName_;
+  FrameReader reader_;
+  std::vector<QByteArray> waiting_;
+  FrameHandler onFrame_;
+  CloseHandler onClose_;
+  bool finished_ = false;
+};
+
+}  // namespace multi_window

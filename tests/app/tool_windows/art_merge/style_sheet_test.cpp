@@ -1,0 +1,180 @@
+// The style strip and the style sheet inside a shown window, over the stand-ins: the strip's tiles,
+// the sheet's category tabs (their width, and the category they ask the service for) and a choice.
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include "app/manager/art_style_manager.h"
+#include "app/tool_windows/art_merge/style_panel/more_style_panel.h"
+#include "app/tool_windows/art_merge/style_panel/style_strip.h"
+#include "app/widgets/common/units.h"
+#include "app/widgets/image_loader/image_box.h"
+#include "app/widgets/ui_services/overlay_host.h"
+#include "tests/app/tool_windows/art_merge/panel_fixture.h"
+
+namespace art_merge_test {
+namespace {
+
+using art_merge::MoreStylePanel;
+using art_merge::PanelListview;
+using art_merge::StyleGridBox;
+
+class StyleSheetTest : public PanelFixture {
+ protected:
+  MoreStylePanel* showPanel() {
+    auto* panel = new MoreStylePanel(nullptr, {QStringLiteral("ART_MERGE"), nullptr}, root_.get());
+    panel->setGeometry(0, root_->height() - 150, root_->width(), 150);
+    panel->show();
+    EXPECT_TRUE(base::processEventsUntil([&] { return panel->bloc()->state()->viewStat == bramble::ViewStat::INITED; },
+                                         kWaitMs));
+    settle();
+    return panel;
+  }
+  StyleGridBox* openSheet() {
+    event_wrapper::sendEvent(MoreStyleDialog{});
+    StyleGridBox* sheet = nullptr;
+    EXPECT_TRUE(
+        base::processEventsUntil([&] { return (sheet = root_->findChild<StyleGridBox*>()) != nullptr; }, kWaitMs));
+    return sheet;
+  }
+  static void tap(QWidget* widget) {
+    ASSERT_NE(widget, nullptr);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    // Taps closer than the window's quiet time are dropped.
+    QTest::qWait(220);
+  }
+};
+
+TEST_F(StyleSheetTest, TheStripShowsTheCustomTileAtMostSevenStylesAndTheMoreTile) {
+  for (const auto& [styles, tiles] : std::vector<std::pair<int, std::size_t>>{{3, 5}, {12, 9}, {0, 2}}) {
+    ArtStyleManager::instance().styleLists.clear();
+    setCategories({{"ink", 11}});
+    setStyles(styles);
+    MoreStylePanel* panel = showPanel();
+    auto* strip = panel->findChild<PanelListview*>();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->tiles().size(), tiles) << styles;
+    EXPECT_EQ(strip->tiles().front()->objectName(), QStringLiteral("customStyleTile"));
+    EXPECT_EQ(strip->tiles().back()->objectName(), QStringLiteral("moreStyleTile"));
+    delete panel;
+  }
+}
+
+TEST_F(StyleSheetTest, TabBarWidthFollowsTheCategoryNames) {
+  const auto types = [](std::initializer_list<const char*> names) {
+    std::vector<MixType> list;
+    for (const char* n : names) list.push_back(MixType{QString::fromUtf8(n), 1});
+    return list;
+  };
+  EXPECT_DOUBLE_EQ(art_merge::tagBarWidth(types({"油画", "水墨"})), 72);
+  EXPECT_DOUBLE_EQ(art_merge::tagBarWidth(types({"油画", "水墨", "赛博朋克"})), 322);
+  EXPECT_DOUBLE_EQ(art_merge::tagBarWidth(types({"水彩画"})), 250);
+  EXPECT_DOUBLE_EQ(art_merge::tagBarWidth({}), 0);
+}
+
+// The service knows its categories by their own ids, which need not be their positions.
+TEST_F(StyleSheetTest, ATappedTabAsksForItsCategorysIdAndKeepsItsPosition) {
+  setCategories({{"油画", 11}, {"水墨", 22}, {"赛博朋克", 37}});
+  setStyles(4);
+  MoreStylePanel* panel = showPanel();
+  StyleGridBox* sheet = openSheet();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_TRUE(panel->bloc()->state()->dialogUp);
+  // The first tab's styles came with the panel's start and are served from the cache.
+  ASSERT_TRUE(base::processEventsUntil([&] { return sheet->grid()->controller->itemList.size() == 4; }, kWaitMs));
+  EXPECT_EQ(requestedCategoryIds(), QStringList{QStringLiteral("11")});
+  EXPECT_EQ(sheet->tabBar()->width(), widgets::sdPx(36 + 36 + 250));
+
+  QTest::mouseClick(sheet->tabBar(), Qt::LeftButton, {}, sheet->tabRect(2).center());
+  ASSERT_TRUE(base::processEventsUntil([&] { return requestedCategoryIds().size() == 2; }, kWaitMs));
+  EXPECT_EQ(requestedCategoryIds().last(), QStringLiteral("37"));
+  EXPECT_EQ(panel->bloc()->state()->currentTag.tabIndex, 2);
+  EXPECT_EQ(panel->bloc()->state()->tabController()->index, 2);
+  delete panel;
+}
+
+TEST_F(StyleSheetTest, AGridChoiceTakesTheStylesWeightWithinRangeAndClosesTheSheet) {
+  setCategories({{"ink", 11}});
+  setStyles(5, Json{{"weight", 7}});
+  MoreStylePanel* panel = showPanel();
+  StyleGridBox* sheet = openSheet();
+  ASSERT_TRUE(base::processEventsUntil([&] { return sheet->grid()->controller->itemList.size() == 5; }, kWaitMs));
+  settle();
+  chosenStyles_.clear();
+  tap(sheet->findChild<QWidget*>(QStringLiteral("gridTile3")));
+  ASSERT_TRUE(base::processEventsUntil([&] { return root_->findChild<StyleGridBox*>() == nullptr; }, kWaitMs));
+  settle();
+  ASSERT_EQ(chosenStyles_.size(), 1u);
+  EXPECT_EQ(chosenStyles_[0].picItem.id, 103);
+  const art_merge::MoreStyleState& s = *panel->bloc()->state();
+  EXPECT_EQ(s.currentChooseId, 103);
+  EXPECT_EQ(s.currentChooseImagePath, QStringLiteral("https://pics.example/lumetra/mix_style/s3.png?v=3"));
+  EXPECT_DOUBLE_EQ(ArtStyleManager::instance().weight, 2.0);
+  EXPECT_FALSE(s.dialogUp);
+  delete panel;
+}
+
+TEST_F(StyleSheetTest, ATapBesideTheSheetsPanelClosesItAndKeepsTheChosenStyle) {
+  setCategories({{"ink", 11}});
+  setStyles(2);
+  MoreStylePanel* panel = showPanel();
+  const QString chosen = panel->bloc()->state()->currentChooseImagePath;
+  StyleGridBox* sheet = openSheet();
+  ASSERT_NE(sheet, nullptr);
+  QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(sheet->width() - 5, sheet->height() - 5));
+  ASSERT_TRUE(base::processEventsUntil([&] { return root_->findChild<StyleGridBox*>() == nullptr; }, kWaitMs));
+  settle();
+  EXPECT_FALSE(panel->bloc()->state()->dialogUp);
+  EXPECT_EQ(panel->bloc()->state()->currentChooseImagePath, chosen);
+  delete panel;
+}
+
+// A category of thousands of styles makes tiles, and starts picture loads, only for the rows in view.
+TEST_F(StyleSheetTest, ThousandsOfStylesMakeTilesOnlyForTheRowsInView) {
+  setCategories({{"ink", 11}});
+  setStyles(2000);
+  MoreStylePanel* panel = showPanel();
+  StyleGridBox* sheet = openSheet();
+  ASSERT_NE(sheet, nullptr);
+  const auto tiles = [&] {
+    int count = 0;
+    for (QWidget* w : sheet->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^gridTile\\d+$"))))
+      count += w->isVisibleTo(sheet) ? 1 : 0;
+    return count;
+  };
+  ASSERT_TRUE(base::processEventsUntil([&] { return tiles() > 0; }, kWaitMs));
+  EXPECT_EQ(sheet->grid()->controller->itemList.size(), 2000u);
+  EXPECT_LE(tiles(), 7 * 6);
+  EXPECT_LE(int(sheet->findChildren<widgets::ImageBox*>().size()), 7 * 6) << "pictures asked for tiles out of view";
+
+  // Scrolled to the end, the last styles have tiles and the first ones have let theirs go.
+  auto* rows = sheet->grid()->findChild<QScrollArea*>(QStringLiteral("styleGridRows"));
+  ASSERT_NE(rows, nullptr);
+  rows->verticalScrollBar()->setValue(rows->verticalScrollBar()->maximum());
+  settle();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_NE(sheet->findChild<QWidget*>(QStringLiteral("gridTile1999")), nullptr);
+  EXPECT_EQ(sheet->findChild<QWidget*>(QStringLiteral("gridTile0")), nullptr);
+  EXPECT_LE(tiles(), 7 * 6);
+  delete panel;
+}
+
+TEST_F(StyleSheetTest, ThousandsOfCategoriesOpenTheSheetOnOneTabBarThatScrolls) {
+  std::vector<std::pair<std::string, int>> many;
+  for (int i = 0; i < 3000; ++i) many.push_back({"category " + std::to_string(i), 1000 + i});
+  setCategories(many);
+  setStyles(3);
+  MoreStylePanel* panel = showPanel();
+  StyleGridBox* sheet = openSheet();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_TRUE(sheet->tabBar()->findChildren<QWidget*>().isEmpty()) << "one widget per category";
+  EXPECT_LE(sheet->tabBar()->visibleRegion().boundingRect().width(), sheet->panel()->width());
+  QTest::mouseClick(sheet->tabBar(), Qt::LeftButton, {}, sheet->tabRect(1).center());
+  ASSERT_TRUE(base::processEventsUntil([&] { return requestedCategoryIds().size() == 2; }, kWaitMs));
+  EXPECT_EQ(requestedCategoryIds().last(), QStringLiteral("1001"));
+  delete panel;
+}
+
+}  // namespace
+}  // namespace art_merge_test
