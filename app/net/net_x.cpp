@@ -1,15 +1,14 @@
 #include "app/net/net_x.h"
 
 #include "app/l10n/i18n.h"
-#include "app/widgets/ui_services/uix.h"
+#include "app/utils/toast_notice.h"
 #include "foundation/log_wrapper/log_x.h"
-#include "foundation/services_wrapper/services_factory.h"
 
 namespace {
 void showNetErrorTip(l10n::LangKey key) {
   // A window without toasts (a test, a start-up step before the shell) just skips the tip.
-  if (!services_factory::isRegistered<UIX>()) return;
-  services_factory::of<UIX>().showCenterToast(I18N::text(key));
+  if (!ToastNotice::isRegistered()) return;
+  ToastNotice::of().showCenterToast(I18N::text(key));
 }
 
 QString netFailureText(const netx_wrapper::NetXException& error) {

@@ -16,8 +16,8 @@
 #include "app/photoshop/plugin_file.h"
 #include "app/photoshop/ps_path.h"
 #include "app/utils/file_picker_utils.h"
+#include "app/utils/toast_notice.h"
 #include "app/utils/utils.h"
-#include "app/widgets/ui_services/uix.h"
 #include "foundation/base/json_limits.h"
 #include "foundation/base/window_scope.h"
 #include "foundation/event_wrapper/event_wrapper.h"
@@ -266,7 +266,7 @@ QCoro::Task<bool> PhotoshopSettingManager::modify(PhotoshopItem item, std::optio
   };
   std::function<void()> install = [this] { cover8il(); };
   const bool written = co_await commit(change, install);
-  if (written) UIX::of().showCenterToast(I18N::text(l10n::LangKey::save_pic_succ), kSavedToastFontSize);
+  if (written) ToastNotice::of().showCenterToast(I18N::text(l10n::LangKey::save_pic_succ), kSavedToastFontSize);
   co_return written;
 }
 
@@ -329,7 +329,7 @@ void PhotoshopSettingManager::installPlugin(const PhotoshopSettingConfig& list, 
     plugin.copy();
     LogX::d(QStringLiteral("文件复制成功"));
   } catch (const PluginCopyError& e) {
-    UIX::of().showToast(e.text());
+    ToastNotice::of().showToast(e.text());
   }
 }
 

@@ -5,8 +5,10 @@
 
 #include <QCoroSignal>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QRandomGenerator>
 
-#include "app/widgets/ui_services/uix.h"
+#include "app/utils/toast_notice.h"
 #include "foundation/base/window_scope.h"
 #include "foundation/log_wrapper/log_x.h"
 
@@ -75,17 +77,23 @@ bool FilePickerUtils::checkPSExecutable(const std::optional<QString>& path, bool
                                         const PsExistCheck& checkPsExist) {
   if (path && !path->isEmpty() && isPhotoshopProgramName(*path, os)) {
     if (checkPsExist && checkPsExist(*path)) {
-      UIX::of().showToast(QStringLiteral("该版本 Photoshop 已添加过了"));
+      ToastNotice::of().showToast(QStringLiteral("该版本 Photoshop 已添加过了"));
       return false;
     }
     return true;
   }
-  if (os == OsKind::windows) UIX::of().showToast(QStringLiteral("请选择 Photoshop.exe 应用程序"));
-  if (os == OsKind::mac) UIX::of().showToast(QStringLiteral("请选择 Photoshop 应用程序"));
+  if (os == OsKind::windows) ToastNotice::of().showToast(QStringLiteral("请选择 Photoshop.exe 应用程序"));
+  if (os == OsKind::mac) ToastNotice::of().showToast(QStringLiteral("请选择 Photoshop 应用程序"));
   return false;
 }
 
 void FilePickerUtils::setPsExistCheck(PsExistCheck check) { state().psExistCheck = std::move(check); }
+
+QString FilePickerUtils::proposedPictureName(const QString& picturePath) {
+  const QString suffix = QFileInfo(picturePath).suffix();
+  return QStringLiteral("lumetra_") + QString::number(QRandomGenerator::global()->generate()) +
+         (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+}
 
 QCoro::Task<std::optional<QString>> FilePickerUtils::saveAs(QString proposedName) {
   // No parent: the window or tile that asked may go away while the dialog is open, and the dialog must

@@ -8,6 +8,9 @@
 
 #include "app/plateform_adapter/os_kind.h"
 
+// Asks the user where to save a picture, proposing a file name; none when the user cancelled.
+using SaveTargetPicker = std::function<QCoro::Task<std::optional<QString>>(QString proposedName)>;
+
 // The system file picker and the check of a picked Photoshop program.
 class FilePickerUtils {
  public:
@@ -19,6 +22,8 @@ class FilePickerUtils {
   static QCoro::Task<std::optional<QString>> open();
   // Asks where to save a picture, proposing `proposedName`. None when the user cancels.
   static QCoro::Task<std::optional<QString>> saveAs(QString proposedName);
+  // "lumetra_" + a random whole number + the picture file's extension.
+  static QString proposedPictureName(const QString& picturePath);
 
   // Whether `path` may be added as a Photoshop installation, with the toast that explains a refusal.
   // `inMultiWindow` changes nothing; callers pass where they run.

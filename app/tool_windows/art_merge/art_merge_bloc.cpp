@@ -203,7 +203,7 @@ QCoro::Task<void> ArtMergeBloc::onDoInsertPsEvents(Params params) {
 QCoro::Task<void> ArtMergeBloc::_download(const DownloadFusionPicEvent& event,
                                           bramble::Emitter<ai_base::BaseAIState> emitter) {
   const QString file = event.item.aiImg();
-  auto picking = picker_(ImageGenItemBloc::proposedFileName(file));
+  auto picking = picker_(FilePickerUtils::proposedPictureName(file));
   const std::optional<QString> target = co_await std::move(picking);
   if (emitter.isDone()) co_return;
   if (!target || target->isEmpty()) {

@@ -11,7 +11,7 @@
 #include "app/tool_windows/art_merge/art_merge_event.h"
 #include "app/tool_windows/art_merge/art_merge_state.h"
 #include "app/tool_windows/frame/tool_window_bloc.h"
-#include "app/ui/index/image_gen_item_bloc.h"
+#include "app/utils/file_picker_utils.h"
 #include "foundation/router_wrapper/route_settings.h"
 
 namespace art_merge {
@@ -23,7 +23,7 @@ class ArtMergeBloc
     : public tool_frame::ToolWindowBloc<ai_base::BaseAIEvent, ai_base::BaseAIState, ai_base::BaseAIBloc> {
  public:
   explicit ArtMergeBloc(const router_wrapper::RouteSettings& settings, ai_base::BaseAITimings timings = {},
-                        SaveTargetPicker picker = &ImageGenItemBloc::systemSavePicker);
+                        SaveTargetPicker picker = &FilePickerUtils::saveAs);
 
   // The usage value of a successful fusion with this style picture; throws when it cannot be made.
   static QString successUsageValue(const QString& styleImg, const QString& operationWord);

@@ -8,8 +8,6 @@
 #include <QCoroSignal>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
-#include <QRandomGenerator>
 #include <QSaveFile>
 
 #include "app/ai/ai_operate_key.h"
@@ -111,9 +109,7 @@ QRect ImageGenItemBloc::cropRect(const PSConfig& config, QSize imageSize) {
 }
 
 QString ImageGenItemBloc::proposedFileName(const QString& picturePath) {
-  const QString suffix = QFileInfo(picturePath).suffix();
-  return QStringLiteral("lumetra_") + QString::number(QRandomGenerator::global()->generate()) +
-         (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+  return FilePickerUtils::proposedPictureName(picturePath);
 }
 
 QCoro::Task<void> ImageGenItemBloc::_download(const DownloadPicEvent&, Emitter<ImageGenItemState> emitter) {

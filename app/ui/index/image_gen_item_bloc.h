@@ -11,11 +11,9 @@
 #include "app/entity/ps/ps_config.h"
 #include "app/ui/index/image_gen_item_event.h"
 #include "app/ui/index/image_gen_item_state.h"
+#include "app/utils/file_picker_utils.h"
 #include "foundation/bramble/i_bloc.h"
 #include "foundation/router_wrapper/route_settings.h"
-
-// Asks the user where to save a picture, proposing a file name; none when the user cancelled.
-using SaveTargetPicker = std::function<QCoro::Task<std::optional<QString>>(QString proposedName)>;
 
 // One result tile's logic: insert its picture into Photoshop, save it to a file, delete it from
 // the window's result list. Each tile has its own, independent of the screen's bloc and of the

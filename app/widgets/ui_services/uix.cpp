@@ -2,6 +2,7 @@
 
 #include "app/event/global_events.h"
 #include "app/l10n/i18n.h"
+#include "app/utils/toast_notice.h"
 #include "app/widgets/ui_services/overlay_host.h"
 #include "foundation/log_wrapper/log_x.h"
 #include "foundation/services_wrapper/services_factory.h"
@@ -67,4 +68,18 @@ std::shared_ptr<UIX> UIX::create() {
   return uix;
 }
 
-void registerUIX() { services_factory::register_<UIX>(&UIX::create); }
+namespace {
+// The core's notices go to the window's toasts, built with them at first lookup.
+class UixToastNotice final : public ToastNotice {
+ public:
+  void showToast(const QString& msg) override { UIX::of().showToast(msg); }
+  void showCenterToast(const QString& msg, std::optional<double> fontSize) override {
+    UIX::of().showCenterToast(msg, fontSize.value_or(theme::metrics::toastFontSize));
+  }
+};
+}  // namespace
+
+void registerUIX() {
+  services_factory::register_<UIX>(&UIX::create);
+  services_factory::register_<ToastNotice>([] { return std::make_shared<UixToastNotice>(); });
+}
