@@ -1,0 +1,3 @@
+#pragma once
+
+#include "app/widgets/fonts/font_style.h"

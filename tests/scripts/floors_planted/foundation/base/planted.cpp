@@ -1,0 +1,2 @@
+#include "foundation/base/json.h"
+#include "app/utils/utils.h"
