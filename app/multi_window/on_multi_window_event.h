@@ -27,6 +27,10 @@ struct OnMultiWindowEvent : event_wrapper::BusEvent {
   // keys together hold at most 700 characters, a few tens of KiB as JSON. A frame may be far larger.
   static constexpr std::size_t kMaxArgumentsTextBytes = 256 * 1024;
 
+  // The prompt editor's "refresh_prompt" message read as an object; none (and a log line saying why)
+  // when it came from any other window, whatever its payload claims, or cannot be read.
+  std::optional<Json> promptRefreshFromEditor() const;
+
   int fromWindowId = 0;  // stamped by the hub; 0 = main window
   QString method;
   Json arguments;  // a map, a JSON text or null, as sent

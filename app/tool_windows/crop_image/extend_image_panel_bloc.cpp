@@ -75,17 +75,8 @@ void ExtendImagePanelBloc::_hintEvent(const ExtendImageHintEvent&, Emitter<Exten
 
 void ExtendImagePanelBloc::_handleWindowEvent(const multi_window::OnMultiWindowEvent& event) {
   if (event.method != QLatin1String("refresh_prompt") || event.arguments.is_null()) return;
-  // Only the editor may rewrite the prompts; the hub stamps the sender, the payload cannot fake it.
-  if (event.fromWindowId != EnumWindow::PROMPT_WORD.id()) {
-    LogX::w(QStringLiteral("refresh_prompt from window %1 ignored").arg(event.fromWindowId));
-    return;
-  }
-  QString why;
-  const std::optional<Json> read = event.argumentsObject(&why);
-  if (!read) {
-    LogX::e(QStringLiteral("refresh_prompt cannot be read: ") + why);
-    return;
-  }
+  const std::optional<Json> read = event.promptRefreshFromEditor();
+  if (!read) return;
   const Json& message = *read;
   try {
     // Both lists are read before anything changes, so a bad record leaves the prompts as they were.

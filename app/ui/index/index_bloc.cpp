@@ -284,17 +284,8 @@ void IndexBloc::_handleWindowEvent(const multi_window::OnMultiWindowEvent& event
     panel_.showGenAgain = false;
     refresh();
   } else if (event.method == QLatin1String("refresh_prompt")) {
-    // Only the editor may rewrite the prompts; the hub stamps the sender, the payload cannot fake it.
-    if (event.fromWindowId != EnumWindow::PROMPT_WORD.id()) {
-      LogX::w(QStringLiteral("refresh_prompt from window %1 ignored").arg(event.fromWindowId));
-      return;
-    }
-    QString why;
-    const std::optional<Json> read = event.argumentsObject(&why);
-    if (!read) {
-      LogX::e(QStringLiteral("refresh_prompt cannot be read: ") + why);
-      return;
-    }
+    const std::optional<Json> read = event.promptRefreshFromEditor();
+    if (!read) return;
     const Json& message = *read;
     try {
       const auto openFrom = message.find("openFrom");
