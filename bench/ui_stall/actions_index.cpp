@@ -102,19 +102,22 @@ Outcome eventArriving(Context& context, QString name, qsizetype bytes) {
   const bool withSecret = name == QLatin1String("sendAliLog");
   const QString key = withSecret ? QString::fromLatin1(ps_link::kWindowSecretMetadataKey) : QString();
   const QString secret = withSecret ? ps_link::mainWindowSecret() : QString();
-  const QString data = QString::fromLatin1(context.data.objectOfKeys(bytes));
+  // Encoded before the measure: the plug-in encodes in its own process.
+  std::shared_ptr<fake_ps_plugin::PreparedEvent> event =
+      caller.prepare(name, QString::fromLatin1(context.data.objectOfKeys(bytes)), key, secret);
   bool answered = false;
   QString how;
   Outcome outcome = measureUntil(
       context,
       [&] {
         base::launch(
-            [](fake_ps_plugin::FakePsPluginEvents* caller, QString name, QString data, QString key, QString secret,
+            [](fake_ps_plugin::FakePsPluginEvents* caller, std::shared_ptr<fake_ps_plugin::PreparedEvent> event,
                bool* answered, QString* how) -> QCoro::Task<void> {
-              const fake_ps_plugin::RawEventResult result = co_await caller->send(name, data, key, secret);
+              auto sending = caller->send(std::move(event));
+              const fake_ps_plugin::RawEventResult result = co_await std::move(sending);
               *how = result.ok() ? QStringLiteral("answered") : result.error.left(60);
               *answered = true;
-            }(&caller, name, data, key, secret, &answered, &how),
+            }(&caller, std::move(event), &answered, &how),
             name);
       },
       [&] { return answered; });

@@ -8,13 +8,15 @@
 #include "app/grpc/ui_thread_status.h"
 
 namespace fake_ps_plugin {
-namespace {
-struct GenericCall {
+
+struct PreparedEvent {
   grpc::ClientContext context;
   grpc::ByteBuffer request;
   grpc::ByteBuffer response;
   std::shared_ptr<grpc::GenericStub> stub;
 };
+
+namespace {
 
 grpc::ByteBuffer bufferOf(const std::string& bytes) {
   grpc::Slice slice(bytes);
@@ -33,16 +35,26 @@ std::string bytesOf(const grpc::ByteBuffer& buffer) {
 FakePsPluginEvents::FakePsPluginEvents(const QString& host, int port)
     : stub_(std::make_shared<grpc::GenericStub>(ps_link::NewGrpcChannel(host, port))) {}
 
-QCoro::Task<RawEventResult> FakePsPluginEvents::send(QString name, QString data, QString metadataKey,
-                                                     QString metadataValue) {
+std::shared_ptr<PreparedEvent> FakePsPluginEvents::prepare(QString name, QString data, QString metadataKey,
+                                                           QString metadataValue) {
   OnEventRequest request;
   request.set_name(name.toStdString());
   request.set_data(data.toStdString());
-  auto call = std::make_shared<GenericCall>();
+  auto call = std::make_shared<PreparedEvent>();
   call->stub = stub_;
   call->request = bufferOf(request.SerializeAsString());
   if (!metadataKey.isEmpty()) call->context.AddMetadata(metadataKey.toStdString(), metadataValue.toStdString());
+  return call;
+}
 
+QCoro::Task<RawEventResult> FakePsPluginEvents::send(QString name, QString data, QString metadataKey,
+                                                     QString metadataValue) {
+  // Named before it is awaited: g++ 12 mishandles temporaries inside co_await.
+  auto sending = send(prepare(std::move(name), std::move(data), std::move(metadataKey), std::move(metadataValue)));
+  co_return co_await std::move(sending);
+}
+
+QCoro::Task<RawEventResult> FakePsPluginEvents::send(std::shared_ptr<PreparedEvent> call) {
   ps_link::UiThreadStatus done;
   stub_->UnaryCall(&call->context, kOnEventPath, grpc::StubOptions(), &call->request, &call->response,
                    done.callback(call));

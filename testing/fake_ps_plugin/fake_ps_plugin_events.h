@@ -19,6 +19,9 @@ struct RawEventResult {
   bool ok() const { return code == grpc::StatusCode::OK; }
 };
 
+// One event encoded and ready to go (see FakePsPluginEvents::prepare).
+struct PreparedEvent;
+
 // Sends Photoshop events to an event server the way the plug-in does: a generic call on the
 // literal method path with the request encoded by hand.
 class FakePsPluginEvents {
@@ -31,6 +34,12 @@ class FakePsPluginEvents {
   QCoro::Task<RawEventResult> sendSelection(QString data) { return send(QStringLiteral("selection"), data); }
   QCoro::Task<RawEventResult> sendFocus(QString data) { return send(QStringLiteral("focus"), data); }
   QCoro::Task<RawEventResult> sendMacFocus(int stat);
+
+  // Encodes an event now and sends it later: the real plug-in encodes in its own process, so a bench
+  // timing the receiving window leaves the encoding of a large event out. A prepared event goes once.
+  std::shared_ptr<PreparedEvent> prepare(QString name, QString data, QString metadataKey = QString(),
+                                         QString metadataValue = QString());
+  QCoro::Task<RawEventResult> send(std::shared_ptr<PreparedEvent> prepared);
 
  private:
   std::shared_ptr<grpc::GenericStub> stub_;
