@@ -128,8 +128,10 @@ class ExtendImagePanelViewTest : public CropImageFixture {
   int pushes() const { return int(commandsSeen().count(QStringLiteral("pushImage"))); }
 
   // A generation from the panel's button that stays running until the WebUI answers, seconds later.
-  void startSlowGeneration() {
-    webui_.setFault(QStringLiteral("/sdapi/v1/txt2img"), fake_sd_webui::Fault::Delay, 4000);
+  // `holdMs` is how long the WebUI holds the generation: long enough for every step the test takes
+  // while it runs, on a loaded machine too.
+  void startSlowGeneration(int holdMs = 4000) {
+    webui_.setFault(QStringLiteral("/sdapi/v1/txt2img"), fake_sd_webui::Fault::Delay, holdMs);
     ASSERT_TRUE(clickWhenShown(QStringLiteral("generateAIButton")));
     ASSERT_TRUE(waitUntil([&] { return panel().isStateGenerating(); }));
   }
@@ -240,7 +242,8 @@ TEST_F(ExtendImagePanelViewTest, CancelTapsSurviveAProgressTickBetweenPressAndRe
   withoutHub();
   showWindow();
   ASSERT_TRUE(waitUntil([&] { return find("cropPromptInput") != nullptr; }));
-  startSlowGeneration();
+  // Two taps and their dialogs must all fall inside the one generation.
+  startSlowGeneration(120000);
   QWindow* window = window_->windowHandle();
   for (const char* name : {"generateAIButton", "aiLoadingCancel"}) {
     SCOPED_TRACE(name);
