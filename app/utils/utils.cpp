@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -10,6 +11,8 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QStringDecoder>
+
+#include "foundation/base/worker_task.h"
 
 QString Utils::hash(const QString& text) {
   return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
@@ -64,19 +67,31 @@ QString Utils::envAssetsPathFor(const QString& executableFolder, System system) 
   return QString();
 }
 
-QCoro::Task<bool> Utils::downloadFormFileRect(QString src, QRectF rect, QString dst) {
+namespace {
+
+bool cropFileRect(const QString& src, QRectF rect, const QString& dst) {
   QImage image;
-  if (!image.load(src)) co_return false;
+  if (!image.load(src)) return false;
   const auto left = static_cast<int>(std::trunc(rect.left()));
   const auto top = static_cast<int>(std::trunc(rect.top()));
   const auto width = static_cast<int>(std::trunc(rect.right() - rect.left()));
   const auto height = static_cast<int>(std::trunc(rect.bottom() - rect.top()));
-  if (width <= 0 || height <= 0) co_return false;
+  if (width <= 0 || height <= 0) return false;
   const QImage cropped = image.copy(left, top, width, height);
-  if (cropped.isNull()) co_return false;
+  if (cropped.isNull()) return false;
   QSaveFile out(dst);
-  if (!out.open(QIODevice::WriteOnly) || !cropped.save(&out, "JPEG") || !out.commit()) co_return false;
-  co_return true;
+  return out.open(QIODevice::WriteOnly) && cropped.save(&out, "JPEG") && out.commit();
+}
+
+}  // namespace
+
+QCoro::Task<bool> Utils::downloadFormFileRect(QString src, QRectF rect, QString dst) {
+  // Decoding the whole selection and writing a JPEG of it takes tens of milliseconds for a large
+  // selection: a worker does it while the window goes on answering.
+  auto cropped = std::make_shared<bool>(false);
+  auto cropping = base::runInWorker([cropped, src, rect, dst] { *cropped = cropFileRect(src, rect, dst); });
+  co_await std::move(cropping);
+  co_return *cropped;
 }
 
 Json Utils::extractKeys(const Json& map, const QStringList& keys) {
