@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QEnterEvent>
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -223,9 +224,10 @@ TEST_F(PanelViewTest, TheRecordArrowsScrollAStepFromWhereTheStripStandsAndStopAt
   ASSERT_NE(panel->recordScroll(), nullptr);
   QScrollBar* bar = panel->recordScroll()->horizontalScrollBar();
   ASSERT_GT(bar->maximum(), widgets::sdPx(1010));
+  // A step is an animation of the bar's value, gone once it ends.
   const auto arrow = [&](bool right) {
     panel->scrollRecords(right);
-    QTest::qWait(450);
+    ASSERT_TRUE(waitUntil([&] { return bar->findChildren<QPropertyAnimation*>().isEmpty(); }));
   };
   arrow(false);
   EXPECT_EQ(bar->value(), 0);

@@ -1,6 +1,7 @@
 // The canvas-extension window's lower panel on the offscreen platform, driven through the window with
 // real pointer events, over the same stand-ins as the window's bloc.
 #include <algorithm>
+#include <string_view>
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -247,8 +248,16 @@ TEST_F(ExtendImagePanelViewTest, CancelTapsSurviveAProgressTickBetweenPressAndRe
   QWindow* window = window_->windowHandle();
   for (const char* name : {"generateAIButton", "aiLoadingCancel"}) {
     SCOPED_TRACE(name);
-    // Past the upload: from here on only the progress moves.
-    ASSERT_TRUE(waitUntil([&] { return panel().genState == EnumAIState::Generating && reachable(find(name)); }));
+    // Past the upload, and drawn so: from here on only the progress moves. (The panel's state says
+    // "generating" a moment before the window draws it; until then the button still offers the upload's
+    // face, and a tap on that one rightly ends with it.)
+    ASSERT_TRUE(waitUntil([&] {
+      QWidget* control = find(name);
+      const bool drawnAsProgress =
+          name != std::string_view("generateAIButton") ||
+          (control && control->findChild<QWidget*>(QStringLiteral("aiProgressFace")) != nullptr);
+      return panel().genState == EnumAIState::Generating && reachable(control) && drawnAsProgress;
+    }));
     ASSERT_EQ(openDialog(), nullptr);
     const QPoint at = centreOf(find(name));
     QTest::mouseMove(window, at);
