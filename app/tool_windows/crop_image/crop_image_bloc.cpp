@@ -146,8 +146,10 @@ QCoro::Task<void> CropImageBloc::preparedGenerate(bool again) {
   const double sourceWidth = cropState().psConfig->size[0];
   const QRectF sourceRect = sourceCropRect(*geometry, sourceWidth);
   if (sourceRect.isEmpty()) throw base::PlainTextError(QStringLiteral("the frame covers none of the picture"));
-  const bool cropped = co_await Utils::downloadFormFileRect(params.output_folder + params.origin_file_name, sourceRect,
-                                                            params.output_folder + params.extend_ori_file_name);
+  // Named before it is awaited: g++ 12 mishandles temporaries inside co_await, and the cut now suspends.
+  auto cutting = Utils::downloadFormFileRect(params.output_folder + params.origin_file_name, sourceRect,
+                                             params.output_folder + params.extend_ori_file_name);
+  const bool cropped = co_await std::move(cutting);
   if (!alive) co_return;
   if (!cropped) throw base::PlainTextError(QStringLiteral("the source picture cannot be cropped"));
 

@@ -194,7 +194,7 @@ QWidget* AdvanceDialog::modelPanel() {
 }
 
 // What sets the two strength blocks apart; the object names all start with `name`.
-struct AdvanceDialog::StrengthSpec {
+struct AdvanceDialog::StrengthSettings {
   QString name;
   LangKey title;
   LangKey tip;
@@ -211,34 +211,34 @@ struct AdvanceDialog::StrengthSpec {
   double step;
 };
 
-QWidget* AdvanceDialog::strengthBlock(const StrengthSpec& spec, sd_advance::AdvanceSlider*& slider,
+QWidget* AdvanceDialog::strengthBlock(const StrengthSettings& strength, sd_advance::AdvanceSlider*& slider,
                                       sd_advance::ControllerField*& field) {
   auto* block = new QWidget();
-  block->setObjectName(spec.name + QStringLiteral("Block"));
+  block->setObjectName(strength.name + QStringLiteral("Block"));
   block->setAttribute(Qt::WA_TranslucentBackground);
   auto* column = new QVBoxLayout(block);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(sdPx(8));
-  column->addWidget(widgets::tipTitle(I18N::text(spec.title), I18N::text(spec.tip)));
+  column->addWidget(widgets::tipTitle(I18N::text(strength.title), I18N::text(strength.tip)));
   auto* row = new QHBoxLayout();
   row->setSpacing(sdPx(8));
-  const AdvancedInputType type = spec.type;
-  const double min = spec.min;
-  const double max = spec.max;
-  const double step = spec.step;
-  const std::optional<int> decimals = spec.sliderDecimals;
-  slider = new sd_advance::AdvanceSlider(min, max, spec.divisions, [this, type, decimals](double value) {
+  const AdvancedInputType type = strength.type;
+  const double min = strength.min;
+  const double max = strength.max;
+  const double step = strength.step;
+  const std::optional<int> decimals = strength.sliderDecimals;
+  slider = new sd_advance::AdvanceSlider(min, max, strength.divisions, [this, type, decimals](double value) {
     if (!bloc_) return;
     if (decimals) value = QString::number(value, 'f', *decimals).toDouble();
     bloc_->add(SliderEvent(type, value));
   });
-  slider->setObjectName(spec.name + QStringLiteral("Slider"));
+  slider->setObjectName(strength.name + QStringLiteral("Slider"));
   row->addWidget(slider, 1);
-  field = new sd_advance::ControllerField(spec.editCtrl, spec.allowed, spec.maxLength, spec.hint,
+  field = new sd_advance::ControllerField(strength.editCtrl, strength.allowed, strength.maxLength, strength.hint,
                                           [this, type, min, max, step](const QString& text) {
                                             if (bloc_) bloc_->add(InputChangedEvent(type, text, max, min, step));
                                           });
-  field->setObjectName(spec.name + QStringLiteral("Field"));
+  field->setObjectName(strength.name + QStringLiteral("Field"));
   field->setFixedWidth(sdPx(kFieldWidth));
   row->addWidget(field);
   auto* arrows = new QVBoxLayout();
@@ -249,7 +249,7 @@ QWidget* AdvanceDialog::strengthBlock(const StrengthSpec& spec, sd_advance::Adva
         [this, type, isUp, min, max, step] {
           if (bloc_) bloc_->add(UpDownButtonEvent(type, isUp, max, min, step));
         },
-        spec.name + (isUp ? QStringLiteral("Up") : QStringLiteral("Down"))));
+        strength.name + (isUp ? QStringLiteral("Up") : QStringLiteral("Down"))));
   }
   row->addLayout(arrows);
   column->addLayout(row);

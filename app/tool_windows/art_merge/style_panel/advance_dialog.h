@@ -49,8 +49,8 @@ class AdvanceDialog : public QWidget {
   void sync();
   QWidget* titleBar();
   QWidget* modelPanel();
-  struct StrengthSpec;
-  QWidget* strengthBlock(const StrengthSpec& spec, sd_advance::AdvanceSlider*& slider,
+  struct StrengthSettings;
+  QWidget* strengthBlock(const StrengthSettings& strength, sd_advance::AdvanceSlider*& slider,
                          sd_advance::ControllerField*& field);
   QWidget* styleStrength();
   QWidget* detailStrength();
