@@ -39,7 +39,7 @@ QCoro::Task<std::optional<AIEngineItemEntity>> AIEngineManager::getCurrent() {
   co_return std::nullopt;
 }
 
-QCoro::Task<void> AIEngineManager::add(AIEngineItemEntity item) {
+QCoro::Task<bool> AIEngineManager::add(AIEngineItemEntity item) {
   // The change runs again on the file's current content under the lock, so it is written in terms of
   // ids, never positions seen earlier.
   std::function<void()> change = [this, item] {
@@ -52,11 +52,12 @@ QCoro::Task<void> AIEngineManager::add(AIEngineItemEntity item) {
     resetState();
     data.list[indexOf(item.id)].curUse = true;
   };
-  co_await commitChange(change);
+  const bool written = co_await commitChange(change);
+  co_return written;
 }
 
-QCoro::Task<void> AIEngineManager::del(AIEngineItemEntity item, bool selectFirst) {
-  if (data.list.isEmpty() || indexOf(item.id) < 0) co_return;
+QCoro::Task<bool> AIEngineManager::del(AIEngineItemEntity item, bool selectFirst) {
+  if (data.list.isEmpty() || indexOf(item.id) < 0) co_return true;
   std::function<void()> change = [this, id = item.id, selectFirst] {
     const qsizetype at = indexOf(id);
     if (at >= 0) data.list.removeAt(at);
@@ -66,18 +67,19 @@ QCoro::Task<void> AIEngineManager::del(AIEngineItemEntity item, bool selectFirst
       if (entry.curUse) return;
     _selectFirstUse();
   };
-  co_await commitChange(change);
+  const bool written = co_await commitChange(change);
+  co_return written;
 }
 
-QCoro::Task<bool> AIEngineManager::use(AIEngineItemEntity item) {
-  if (data.list.isEmpty()) co_return false;
+QCoro::Task<AIEngineManager::UseResult> AIEngineManager::use(AIEngineItemEntity item) {
+  if (data.list.isEmpty()) co_return UseResult::unchanged;
   for (const AIEngineItemEntity& entry : data.list) {
     if (!entry.curUse) continue;
-    if (entry.id == item.id) co_return false;
+    if (entry.id == item.id) co_return UseResult::unchanged;
     break;
   }
   // Switching to an entry that is not in the list would only clear the current engine.
-  if (indexOf(item.id) < 0) co_return false;
+  if (indexOf(item.id) < 0) co_return UseResult::unchanged;
   item.curUse = true;
   std::function<void()> change = [this, item] {
     const qsizetype at = indexOf(item.id);
@@ -85,17 +87,18 @@ QCoro::Task<bool> AIEngineManager::use(AIEngineItemEntity item) {
     resetState();
     data.list[at] = item;
   };
-  co_await commitChange(change);
-  co_return true;
+  const bool written = co_await commitChange(change);
+  co_return written ? UseResult::switched : UseResult::notSaved;
 }
 
-QCoro::Task<void> AIEngineManager::modify(AIEngineItemEntity item) {
-  if (data.list.isEmpty() || indexOf(item.id) < 0) co_return;
+QCoro::Task<bool> AIEngineManager::modify(AIEngineItemEntity item) {
+  if (data.list.isEmpty() || indexOf(item.id) < 0) co_return true;
   std::function<void()> change = [this, item] {
     const qsizetype at = indexOf(item.id);
     if (at >= 0) data.list[at] = item;
   };
-  co_await commitChange(change);
+  const bool written = co_await commitChange(change);
+  co_return written;
 }
 
 QCoro::Task<void> AIEngineManager::createTrialEngine() {

@@ -27,15 +27,18 @@ class AIEngineManager : public SharedJsonStore {
   // Re-reads the file (a damaged one is moved aside, leaving the list empty) and answers the first
   // current entry; nothing on any failure.
   QCoro::Task<std::optional<AIEngineItemEntity>> getCurrent();
+  // Each change answers whether the file holds it afterwards: false when it could not be written (the
+  // file stayed locked, the folder cannot be written), which the designer must be told.
   // Replaces the entry with the item's id in place, or puts the item first; it becomes current.
-  QCoro::Task<void> add(AIEngineItemEntity item);
-  // Removes the entry with the item's id (no such entry: nothing is written). With selectFirst the
-  // entry now first becomes current, unless another one already is.
-  QCoro::Task<void> del(AIEngineItemEntity item, bool selectFirst);
-  // Makes the item's entry current; false when it already was, the list is empty or has no such entry.
-  QCoro::Task<bool> use(AIEngineItemEntity item);
-  // Replaces the entry with the item's id in place; no such entry: nothing is written.
-  QCoro::Task<void> modify(AIEngineItemEntity item);
+  QCoro::Task<bool> add(AIEngineItemEntity item);
+  // Removes the entry with the item's id (no such entry: nothing is written, and that is true). With
+  // selectFirst the entry now first becomes current, unless another one already is.
+  QCoro::Task<bool> del(AIEngineItemEntity item, bool selectFirst);
+  enum class UseResult { switched, unchanged, notSaved };
+  // Makes the item's entry current; unchanged when it already was, the list is empty or has no such entry.
+  QCoro::Task<UseResult> use(AIEngineItemEntity item);
+  // Replaces the entry with the item's id in place; no such entry: nothing is written, and that is true.
+  QCoro::Task<bool> modify(AIEngineItemEntity item);
   // Re-reads the file (a damaged one is moved aside) and adds the built-in server entry ("-9") as
   // current when it is missing.
   QCoro::Task<void> createTrialEngine();

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 
+#include "foundation/base/async.h"
 #include "foundation/base/damaged_file.h"
 #include "foundation/base/json_limits.h"
 #include "foundation/extensions_wrapper/file_errors.h"
@@ -46,23 +47,24 @@ bool SharedJsonStore::moveDamagedFileAside(const QString& why) const {
   return true;
 }
 
-bool SharedJsonStore::repairDamagedFile() {
+QCoro::Task<bool> SharedJsonStore::repairDamagedFile() {
   QLockFile lock(path() + QStringLiteral(".lock"));
-  if (!lock.tryLock(lockTimeoutMs_)) {
+  const bool locked = co_await base::lockWithin(lock, lockTimeoutMs_);
+  if (!locked) {
     LogX::e(path() + QStringLiteral(" stayed locked by another window; it is kept as it is"));
-    return false;
+    co_return false;
   }
   FileRead current = readFile();
   if (current.status == ReadStatus::ok) {
     try {
       parseJson(current.json);
-      return true;
+      co_return true;
     } catch (const std::exception& e) {
       current = damaged(QString::fromUtf8(e.what()));
     }
   }
-  if (current.status == ReadStatus::missing) return true;
-  return moveDamagedFileAside(current.error);
+  if (current.status == ReadStatus::missing) co_return true;
+  co_return moveDamagedFileAside(current.error);
 }
 
 QCoro::Task<bool> SharedJsonStore::loadRepairing() {
@@ -73,7 +75,9 @@ QCoro::Task<bool> SharedJsonStore::loadRepairing() {
     LogX::w(path() + QStringLiteral(" 无法读取：") + QString::fromUtf8(e.what()));
     readable = false;
   }
-  if (!readable && !repairDamagedFile()) {
+  bool repaired = readable;
+  if (!repaired) repaired = co_await repairDamagedFile();
+  if (!repaired) {
     throw extensions_wrapper::FileReadError(path(), QStringLiteral("the file cannot be read, locked or moved aside"));
   }
   forgetFailedLoad();
@@ -88,7 +92,8 @@ QCoro::Task<bool> SharedJsonStore::commitChange(std::function<void()> change) {
     co_return false;
   }
   QLockFile lock(path() + QStringLiteral(".lock"));
-  if (!lock.tryLock(lockTimeoutMs_)) {
+  const bool locked = co_await base::lockWithin(lock, lockTimeoutMs_);
+  if (!locked) {
     LogX::e(QStringLiteral("文件写入失败：") + path() +
             QStringLiteral(" | e = the file stayed locked by another window"));
     co_return false;

@@ -44,7 +44,7 @@ class SharedJsonStore : public extensions_wrapper::IDataOperation {
   bool moveDamagedFileAside(const QString& why) const;
   // Under the lock: moves the file aside when it still cannot be read or parseJson refuses it
   // (another window may have repaired it meanwhile). Answers false when the file is still damaged.
-  bool repairDamagedFile();
+  QCoro::Task<bool> repairDamagedFile();
 
   Json mergeBeforeSave(Json content) override;
 

@@ -18,6 +18,7 @@
 #include "app/utils/file_picker_utils.h"
 #include "app/utils/toast_notice.h"
 #include "app/utils/utils.h"
+#include "foundation/base/async.h"
 #include "foundation/base/json_limits.h"
 #include "foundation/base/window_scope.h"
 #include "foundation/event_wrapper/event_wrapper.h"
@@ -46,26 +47,23 @@ PhotoshopSettingManager& PhotoshopSettingManager::instance() {
   return base::WindowScope::current().slot<PhotoshopSettingManager>();
 }
 
-PhotoshopSettingManager::UserFile PhotoshopSettingManager::readUserFile() {
-  if (!QFileInfo::exists(path())) return UserFile::missing;
-  const FileRead read = readFile();
-  switch (read.status) {
-    case ReadStatus::missing:
-      return UserFile::empty;
-    case ReadStatus::damaged:
-      // Moved aside, the list starts again as if there were none; left in place, it is never replaced.
-      if (repairDamagedFile()) return readUserFile();
-      return UserFile::unreadable;
-    case ReadStatus::ok:
-      break;
+QCoro::Task<PhotoshopSettingManager::UserFile> PhotoshopSettingManager::readUserFile() {
+  if (!QFileInfo::exists(path())) co_return UserFile::missing;
+  FileRead read = readFile();
+  if (read.status == ReadStatus::ok) {
+    try {
+      config = PhotoshopSettingConfig::fromJson(read.json);
+      co_return UserFile::loaded;
+    } catch (const std::exception&) {
+      read.status = ReadStatus::damaged;
+    }
   }
-  try {
-    config = PhotoshopSettingConfig::fromJson(read.json);
-  } catch (const std::exception& e) {
-    if (repairDamagedFile()) return readUserFile();
-    return UserFile::unreadable;
-  }
-  return UserFile::loaded;
+  if (read.status == ReadStatus::missing) co_return UserFile::empty;
+  // Moved aside, the list starts again as if there were none; left in place, it is never replaced.
+  const bool repaired = co_await repairDamagedFile();
+  if (!repaired) co_return UserFile::unreadable;
+  const UserFile reread = co_await readUserFile();
+  co_return reread;
 }
 
 std::optional<PhotoshopSettingConfig> PhotoshopSettingManager::readKnownInstallations() const {
@@ -120,7 +118,8 @@ std::optional<PhotoshopSettingConfig> PhotoshopSettingManager::readMacInstallati
 
 QCoro::Task<void> PhotoshopSettingManager::initConfig() {
   LogX::d(QStringLiteral("---initConfig---envPath = ") + envAssetsPath_);
-  if (readUserFile() != UserFile::missing) co_return;
+  const UserFile found = co_await readUserFile();
+  if (found != UserFile::missing) co_return;
   std::optional<PhotoshopSettingConfig> known;
   if (os_ == OsKind::windows) known = readKnownInstallations();
   if (os_ == OsKind::mac) known = readMacInstallations();
@@ -128,7 +127,8 @@ QCoro::Task<void> PhotoshopSettingManager::initConfig() {
 }
 
 QCoro::Task<bool> PhotoshopSettingManager::checkDefaultPhotoshop() {
-  switch (readUserFile()) {
+  const UserFile read = co_await readUserFile();
+  switch (read) {
     case UserFile::loaded:
     case UserFile::empty:
       if (!config.isEmpty()) {
@@ -346,7 +346,9 @@ std::optional<PhotoshopItem> PhotoshopSettingManager::currentOf(const PhotoshopS
 QCoro::Task<bool> PhotoshopSettingManager::commit(Change change, std::function<void()> beforeSave) {
   const QString folder = QFileInfo(path()).absolutePath();
   QLockFile lock(path() + QStringLiteral(".lock"));
-  if (!QDir().mkpath(folder) || !lock.tryLock(lockTimeoutMs())) {
+  bool locked = QDir().mkpath(folder);
+  if (locked) locked = co_await base::lockWithin(lock, lockTimeoutMs());
+  if (!locked) {
     LogX::e(QStringLiteral("文件写入失败：") + path() +
             QStringLiteral(" | e = the file stayed locked or has no folder"));
     // The list shows what is saved: an installation that is not saved must not look added.

@@ -83,7 +83,7 @@ class PhotoshopSettingManager : public SharedJsonStore {
   // Change of the list; answers whether there is anything to write.
   using Change = std::function<bool(PhotoshopSettingConfig&)>;
 
-  UserFile readUserFile();
+  QCoro::Task<UserFile> readUserFile();
   std::optional<PhotoshopSettingConfig> readKnownInstallations() const;
   std::optional<PhotoshopSettingConfig> readMacInstallations() const;
   QCoro::Task<bool> commit(Change change, std::function<void()> beforeSave = {});

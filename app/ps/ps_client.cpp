@@ -4,7 +4,6 @@
 #include <QCoroSignal>
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -22,6 +21,7 @@
 #include "app/ps/ps_code.h"
 #include "app/ps/script_signature.h"
 #include "app/utils/utils.h"
+#include "foundation/base/async.h"
 #include "foundation/base/json_limits.h"
 #include "foundation/log_wrapper/log_x.h"
 #include "foundation/services_wrapper/services_factory.h"
@@ -73,15 +73,6 @@ bool swapIn(const QString& staging, const QString& target, const QString& aside)
   return true;
 }
 
-QCoro::Task<bool> acquire(QLockFile& lock, int waitMs, int retryMs) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!lock.tryLock(0)) {
-    if (lock.error() != QLockFile::LockFailedError || clock.elapsed() > waitMs) co_return false;
-    co_await base::delay(retryMs);
-  }
-  co_return true;
-}
 }  // namespace
 
 PsLoginSource PsLoginSource::fromStoredLogin() {
@@ -186,7 +177,7 @@ QCoro::Task<bool> PSClient::provision() {
   // its own, and swaps the result in whole.
   QLockFile lock(target + QStringLiteral(".lock"));
   lock.setStaleLockTime(0);  // a slow download must not look stale; a dead holder still does
-  const bool locked = co_await acquire(lock, timings_.includeLockWaitMs, timings_.includeLockRetryMs);
+  const bool locked = co_await base::lockWithin(lock, timings_.includeLockWaitMs, timings_.includeLockRetryMs);
   if (!guard) co_return false;
   if (!locked) {
     LogX::e(QStringLiteral("JSX include folder stays locked: ") + target);

@@ -27,6 +27,16 @@ QCoro::Task<void> delay(int ms) {
   co_await timer;
 }
 
+QCoro::Task<bool> lockWithin(QLockFile& lock, int waitMs, int retryMs) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!lock.tryLock(0)) {
+    if (lock.error() != QLockFile::LockFailedError || clock.elapsed() >= waitMs) co_return false;
+    co_await delay(retryMs);
+  }
+  co_return true;
+}
+
 bool processEventsUntil(const std::function<bool()>& pred, int deadlineMs) {
   if (pred()) return true;
   QElapsedTimer clock;

@@ -10,6 +10,7 @@
 #include <QCoroTask>
 #include <QCoroTimer>
 #include <QEventLoop>
+#include <QLockFile>
 #include <QString>
 #include <QTimer>
 
@@ -50,6 +51,12 @@ class Lifetime {
 
 // Awaits `ms` milliseconds on the window's event loop.
 QCoro::Task<void> delay(int ms);
+
+// Takes `lock`, trying again every `retryMs` while another process holds it, for at most `waitMs`.
+// QLockFile::tryLock(timeout) sleeps the calling thread; this waits on the event loop instead, so a
+// window whose neighbour holds a shared file a while keeps drawing. False at once on an error other
+// than "held by another" (no folder, no permission).
+QCoro::Task<bool> lockWithin(QLockFile& lock, int waitMs, int retryMs = 10);
 
 class DeadlineExceeded : public std::runtime_error {
  public:

@@ -121,8 +121,9 @@ QCoro::Task<void> AiEngineListBloc::onChange(const ChangeEngineEvent& event,
     UIX::of().showCenterToast(kGeneratingToast);
     co_return;
   }
-  const bool switched = co_await AIEngineManager::instance().use(event.entity);
-  if (emitter.isDone() || !switched) co_return;
+  const AIEngineManager::UseResult used = co_await AIEngineManager::instance().use(event.entity);
+  if (used == AIEngineManager::UseResult::notSaved) UIX::of().showCenterToastLang(l10n::LangKey::modify_fail);
+  if (emitter.isDone() || used != AIEngineManager::UseResult::switched) co_return;
   startSwitch(event.entity.id);
 }
 

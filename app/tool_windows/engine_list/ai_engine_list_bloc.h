@@ -47,6 +47,8 @@ class AiEngineListBloc : public tool_frame::ToolWindowBloc<AiEngineListEvent, Ai
 
   void refresh() override;
   void close() override;
+  // How long the overlay of the switches started from now on waits.
+  void setSwitchTimeoutMs(int ms) { switchTimeoutMs_ = ms; }
 
  private:
   QCoro::Task<void> onInit(const AiEngineListInitEvent& event, bramble::Emitter<AiEngineListState> emitter);

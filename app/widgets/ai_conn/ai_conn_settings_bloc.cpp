@@ -25,7 +25,13 @@ const QString kUsageConnection = QStringLiteral("connection");
 QCoro::Task<void> storeConnectedEngine(AIEngineItemEntity entity, std::shared_ptr<AbsAIEngine> engine, QString msg,
                                        std::function<void()> closeDialog) {
   engine_list::sendUsageEvent(kUsageConnection, QStringLiteral("success-") + msg);
-  co_await AIEngineManager::instance().add(entity);
+  const bool stored = co_await AIEngineManager::instance().add(entity);
+  if (!stored) {
+    // The engine answered but the list could not be written (another window held it too long): the
+    // dialog stays so the designer can connect again.
+    UIX::of().showCenterToastLang(l10n::LangKey::modify_fail);
+    co_return;
+  }
   co_await engine->flushConfig();
   UIX::of().showCenterToastLang(l10n::LangKey::tip_conn_suc);
   if (closeDialog) closeDialog();
@@ -39,7 +45,12 @@ QCoro::Task<void> deleteEngine(AIEngineItemEntity entity, std::shared_ptr<AbsAIE
   AIEngineManager& manager = AIEngineManager::instance();
   const std::optional<AIEngineItemEntity> current = co_await manager.getCurrent();
   const bool selectFirst = current && current->id == entity.id;
-  co_await manager.del(entity, selectFirst);
+  const bool deleted = co_await manager.del(entity, selectFirst);
+  if (!deleted) {
+    // The entry is still listed, so its settings stay with it.
+    UIX::of().showCenterToastLang(l10n::LangKey::modify_fail);
+    co_return;
+  }
   co_await engine->delConfig();
   UIX::of().showCenterToastLang(l10n::LangKey::delete_suc);
   event_wrapper::sendEvent(RefreshEngineListEvent{});

@@ -1,9 +1,11 @@
 #include <optional>
 
 #include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QSet>
 
@@ -90,7 +92,7 @@ TEST_F(EngineListTest, ChangesToTheListAndWhetherTheyAreWritten) {
         run(manager.del(item, true));
         break;
       case ListOp::use:
-        used = run(manager.use(item));
+        used = run(manager.use(item)) == AIEngineManager::UseResult::switched;
         break;
       case ListOp::modify:
         run(manager.modify(item));
@@ -199,8 +201,28 @@ TEST_F(EngineListTest, TwoWindowsKeepEachOthersEntries) {
   auto onFile = ai_engine::AIEngineListEntity::fromJson(Json::parse(readBytes("ai_cfg.json").toStdString()));
   EXPECT_EQ(listShape(onFile), "y* -9");
   EXPECT_EQ(onFile.list.last().nickname, QStringLiteral("renamed"));
-  EXPECT_EQ(run(mine.use(sdItem("-9"))), true);
+  EXPECT_EQ(run(mine.use(sdItem("-9"))), AIEngineManager::UseResult::switched);
   EXPECT_EQ(run(mine.getCurrent())->id, "-9");
+}
+
+TEST_F(EngineListTest, AChangeThatCannotBeWrittenSaysSoAndLeavesTheFileAsItWas) {
+  writeBytes("ai_cfg.json", QByteArray::fromStdString(listFromShape("a* b").dump(2)));
+  const QByteArray before = readBytes("ai_cfg.json");
+  AIEngineManager& manager = AIEngineManager::instance();
+  run(manager.loadFromFile());
+  manager.setLockTimeoutMs(50);
+  QLockFile otherWindow(file("ai_cfg.json.lock"));
+  ASSERT_TRUE(otherWindow.tryLock(0));
+  EXPECT_FALSE(run(manager.add(sdItem("n"))));
+  EXPECT_FALSE(run(manager.modify(sdItem("b", "renamed"))));
+  EXPECT_FALSE(run(manager.del(sdItem("b"), false)));
+  run(manager.loadFromFile(true));
+  EXPECT_EQ(run(manager.use(sdItem("a"))), AIEngineManager::UseResult::unchanged) << "nothing to write";
+  EXPECT_EQ(run(manager.use(sdItem("b"))), AIEngineManager::UseResult::notSaved);
+  EXPECT_EQ(readBytes("ai_cfg.json"), before);
+  otherWindow.unlock();
+  EXPECT_TRUE(run(manager.del(sdItem("gone"), false))) << "an entry already gone needs no write";
+  EXPECT_EQ(readBytes("ai_cfg.json"), before);
 }
 
 TEST_F(EngineListTest, ADamagedFileIsMovedAsideAndTheListStartsAgain) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QLockFile>
+#include <QTimer>
 
 #include "app/manager/art_style_manager.h"
 #include "app/manager/extend_image_manager.h"
@@ -182,6 +183,19 @@ TEST_F(HistoryStoreTest, AWriteWaitsForTheLockAndGivesUpWithoutWriting) {
   EXPECT_EQ(pids(store.toJson()), (QStringList{"n", "f0"}));
   ASSERT_TRUE(run(store.insertHistory(item("m"))));
   EXPECT_EQ(pids(readJson("extends_history.json")), (QStringList{"m", "f0"}));
+}
+
+TEST_F(HistoryStoreTest, AWriteWaitingForTheLockKeepsTheWindowRunningAndWritesOnceItIsFree) {
+  auto& store = ExtendImageManager::instance();
+  store.setLockTimeoutMs(5000);
+  ASSERT_TRUE(QDir().mkpath(usrPath()));
+  auto held = std::make_unique<QLockFile>(file("extends_history.json.lock"));
+  ASSERT_TRUE(held->tryLock(0));
+  // The other window lets go a moment later; only a window whose event loop runs meanwhile sees it.
+  QTimer::singleShot(100, [&held] { held.reset(); });
+  EXPECT_TRUE(run(store.insertHistory(item("n"))));
+  EXPECT_EQ(held, nullptr);
+  EXPECT_EQ(pids(readJson("extends_history.json")), QStringList{"n"});
 }
 
 TEST_F(HistoryStoreTest, ModelsCarryTheirModuleWords) {

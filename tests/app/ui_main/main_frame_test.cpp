@@ -38,7 +38,7 @@ void removeCurrentEngine() {
   auto& manager = ai_engine::AIEngineManager::instance();
   const auto current = base::runToCompletion(manager.getCurrent(), index_test::kWaitMs);
   ASSERT_TRUE(current.has_value());
-  awaitTask(manager.del(*current, false));
+  ASSERT_TRUE(base::runToCompletion(manager.del(*current, false), index_test::kWaitMs));
 }
 
 class MainFrameTest : public MainFrameFixture {};

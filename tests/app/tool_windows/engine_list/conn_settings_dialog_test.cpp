@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLockFile>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
@@ -367,6 +368,44 @@ TEST_F(ConnSettingsDialogTest, DeletingAsksFirstAndMovesTheCurrentMarkOnlyWhenTh
     news_.clear();
     toastGone();
   }
+}
+
+TEST_F(ConnSettingsDialogTest, AConnectionOrDeletionTheListCannotTakeSaysSoAndChangesNothing) {
+  loadEngines(QStringLiteral("a* s"));
+  const QByteArray before = QByteArray::fromStdString(readEngines().dump());
+  AIEngineManager::instance().setLockTimeoutMs(50);
+  QLockFile otherWindow(usrFile(QStringLiteral("ai_cfg.json.lock")));
+  ASSERT_TRUE(otherWindow.tryLock(0));
+
+  const AIEngineItemEntity entry = AIEngineItemEntity::newDefEntity();
+  QPointer<AiConnSettingsPage> page = openDialog(entry, true);
+  typeInto(field(page, "hostInput"), webui_.baseUrl() + "/");
+  connectWith(page);
+  ASSERT_TRUE(until([&] { return toast() == I18N::text(l10n::LangKey::modify_fail); }));
+  EXPECT_TRUE(isOpen(page)) << "the dialog stays for another try";
+  EXPECT_EQ(QByteArray::fromStdString(readEngines().dump()), before);
+  EXPECT_FALSE(QFile::exists(usrFile(QStringLiteral("stable_diffusion_%1.json").arg(entry.id))));
+  EXPECT_TRUE(news_.isEmpty());
+  UIX::of().closeDialogOf(page);
+  toastGone();
+  settle();
+
+  const QString settingsFile = usrFile(QStringLiteral("stable_diffusion_a.json"));
+  {
+    QFile f(settingsFile);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{}");
+  }
+  page = openDialog(entryOf(QStringLiteral("a")), false);
+  tap(page->findChild<QWidget*>(QStringLiteral("deleteButton")));
+  settle();
+  auto* confirm = qobject_cast<dialogs::CommonCenterDialog*>(overlay_->topDialogView());
+  ASSERT_NE(confirm, nullptr);
+  tap(confirm->rightButton());
+  ASSERT_TRUE(until([&] { return toast() == I18N::text(l10n::LangKey::modify_fail); }));
+  EXPECT_EQ(QByteArray::fromStdString(readEngines().dump()), before);
+  EXPECT_TRUE(QFile::exists(settingsFile)) << "a listed engine keeps its settings";
+  EXPECT_TRUE(news_.isEmpty());
 }
 
 TEST_F(ConnSettingsDialogTest, ALanguageChangeRedrawsTheTextsAndKeepsWhatWasTyped) {

@@ -1,8 +1,10 @@
 // The engine list window over the real plumbing: switching engines, the connection indicators,
 // the refresh news to the main window and the window messages addressed to it.
 #include <QLineEdit>
+#include <QLockFile>
 #include <QTest>
 
+#include "app/ai_engine/ai_engine_manager.h"
 #include "app/event/global_events.h"
 #include "app/l10n/i18n.h"
 #include "app/multi_window/on_multi_window_event.h"
@@ -115,7 +117,7 @@ TEST_F(EngineListWindowTest, SwitchingToTheServerEngineNamesTheTrialHost) {
   EXPECT_EQ(enginesShape(), QStringLiteral("a s*"));
 }
 
-TEST_F(EngineListWindowTest, TappingTheCurrentEngineOrSwitchingWhileGeneratingChangesNothing) {
+TEST_F(EngineListWindowTest, TappingTheCurrentEngineOrSwitchingWhileGeneratingOrWithTheListHeldChangesNothing) {
   writeEngines(QStringLiteral("s* a"));
   openWindow();
   const int refreshes = mainCount(kRefresh);
@@ -136,6 +138,19 @@ TEST_F(EngineListWindowTest, TappingTheCurrentEngineOrSwitchingWhileGeneratingCh
   EXPECT_EQ(QByteArray::fromStdString(readEngines().dump()), before);
   EXPECT_TRUE(usage().isEmpty());
   EXPECT_TRUE(advancedCalls().empty());
+  toastGone();
+
+  // Another window holds the list too long: the switch is not stored, and the designer is told.
+  provider_->generating = false;
+  ai_engine::AIEngineManager::instance().setLockTimeoutMs(50);
+  QLockFile otherWindow(usrFile(QStringLiteral("ai_cfg.json.lock")));
+  ASSERT_TRUE(otherWindow.tryLock(0));
+  tap(card("a"));
+  ASSERT_TRUE(until([&] { return toast() == I18N::text(l10n::LangKey::modify_fail); }));
+  settle(100);
+  EXPECT_FALSE(loadingShown());
+  EXPECT_EQ(QByteArray::fromStdString(readEngines().dump()), before);
+  EXPECT_EQ(mainCount(kRefresh), refreshes);
 }
 
 TEST_F(EngineListWindowTest, ASlowTestLosesTheOverlayAtTheTimeoutAndStillEndsTheSwitch) {
@@ -160,23 +175,36 @@ TEST_F(EngineListWindowTest, ASwitchMadeDuringAnEarlierSwitchsTestKeepsItsOverla
   Json engines = readEngines();
   engines["list"][2]["stableDiffusionCfg"]["host"] = webui_.baseUrl().toStdString() + "/";
   writeEnginesJson(engines);
-  // Each test takes longer than an overlay waits, but not twice as long.
-  openWindow(1000);
-  webui_.setFault(QStringLiteral("/sdapi/v1/sd-models"), fake_sd_webui::Fault::Delay, 1500);
+  const QString models = QStringLiteral("/sdapi/v1/sd-models");
+  const auto modelRequests = [&] {
+    int n = 0;
+    for (const fake_sd_webui::Recorded& r : webui_.requests()) n += r.path == models;
+    return n;
+  };
+  // a's overlay gives up long before a's test ends; b's outlasts both tests, so only a completion can end it.
+  // Both tests answer well inside the engine's own 2 s limit for the model list.
+  openWindow(200);
+  const int before = modelRequests();
+  webui_.setFault(models, fake_sd_webui::Fault::Delay, 1200, 1);
   tap(card("a"));
   ASSERT_TRUE(until([&] { return loadingShown(); }));
+  ASSERT_TRUE(until([&] { return modelRequests() == before + 1; }));
+  // b's test answers after a's.
+  webui_.setFault(models, fake_sd_webui::Fault::Delay, 1500, 1);
   // The first overlay times out while a's test runs; the designer switches again.
   ASSERT_TRUE(until([&] { return !loadingShown(); }));
   ASSERT_TRUE(usage().isEmpty());
+  bloc()->setSwitchTimeoutMs(kWaitMs * 2);
   tap(card("b"));
   ASSERT_TRUE(until([&] { return loadingShown(); }));
 
   ASSERT_TRUE(waitUsage(1));
   EXPECT_EQ(usage(), QStringList{"switch_connection succeed-host-" + webui_.baseUrl()});
+  settle(100);
   EXPECT_TRUE(loadingShown()) << "the second switch's overlay stays while its own test runs";
   ASSERT_TRUE(waitUsage(2));
   EXPECT_EQ(usage().back(), "switch_connection succeed-host-" + webui_.baseUrl() + "/");
-  EXPECT_TRUE(until([&] { return !loadingShown(); }));
+  EXPECT_TRUE(until([&] { return !loadingShown(); })) << "its own test's end takes it away";
   EXPECT_TRUE(until([&] { return advancedCalls().size() == 2; })) << "each switch tells window 20";
   EXPECT_EQ(enginesShape(), QStringLiteral("s a b*"));
 }
