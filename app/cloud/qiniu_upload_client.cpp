@@ -15,6 +15,7 @@
 
 #include "app/global/build_config.h"
 #include "foundation/log_wrapper/log_x.h"
+#include "foundation/netx_wrapper/netx_abs_request.h"
 #include "foundation/netx_wrapper/network_access.h"
 #include "foundation/netx_wrapper/netx_body.h"
 #include "foundation/netx_wrapper/netx_http_client.h"
@@ -67,6 +68,8 @@ QCoro::Task<HttpAnswer> exchange(QNetworkRequest request, QByteArray verb, QByte
   // Qt reads the form until the reply is gone, so the reply owns it.
   if (multipart) multipart.release()->setParent(reply);
   auto* watch = new ReplyWatch(reply, {timeoutMs, timeoutMs, timeoutMs}, token);
+  // The storage answers a few fields of JSON, failures included; anything larger is not its answer.
+  watch->capAnswerBytes(netx_wrapper::NetXAbsRequest::kMaxJsonAnswerBytes);
   co_await reply;
   switch (watch->reason()) {
     case ReplyWatch::Reason::cancel:
@@ -74,6 +77,8 @@ QCoro::Task<HttpAnswer> exchange(QNetworkRequest request, QByteArray verb, QByte
     case ReplyWatch::Reason::timeout:
     case ReplyWatch::Reason::localFailure:
       throw QiniuUploadError(QiniuUploadError::Kind::transport, watch->message());
+    case ReplyWatch::Reason::badAnswer:
+      throw QiniuUploadError(QiniuUploadError::Kind::wrongAnswer, watch->message());
     case ReplyWatch::Reason::none:
       break;
   }

@@ -115,7 +115,6 @@ void raiseIfFailed(QNetworkReply* reply, const ReplyWatch& watch) {
   raiseFor(reply, watch);
 }
 
-QString tooLargeText(qint64 maxBytes) { return QStringLiteral("the answer is larger than %1 bytes").arg(maxBytes); }
 
 Json decodeBody(const QByteArray& bytes, const QString& contentType) {
   if (!netx_body::isJsonContentType(contentType)) return Json(QString::fromUtf8(bytes).toStdString());
@@ -169,22 +168,8 @@ QCoro::Task<NetXAnswer> runSend(std::shared_ptr<NetXAbsRequest> request, bool wa
   auto* watch = new ReplyWatch(reply, {request->receiveTimeoutMs, request->sendTimeoutMs, request->receiveTimeoutMs},
                                request->cancelToken);
   const qint64 maxBytes = wantsRaw ? request->maxRawAnswerBytes : request->maxJsonAnswerBytes;
-  if (maxBytes > 0) {
-    // Stop an oversized answer as soon as its announced or received size shows it. An error status
-    // stays the failure it is; its body is never decoded.
-    QObject::connect(reply, &QNetworkReply::downloadProgress, watch,
-                     [reply, watch, maxBytes](qint64 received, qint64 total) {
-                       if ((received > maxBytes || total > maxBytes) && isSuccess(statusOf(reply)))
-                         watch->abortFor(ReplyWatch::Reason::badAnswer, tooLargeText(maxBytes));
-                     });
-    // The announced length is known with the headers, before any of the body has to arrive.
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, watch, [reply, watch, maxBytes] {
-      bool known = false;
-      const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-      if (known && announced > maxBytes && isSuccess(statusOf(reply)))
-        watch->abortFor(ReplyWatch::Reason::badAnswer, tooLargeText(maxBytes));
-    });
-  }
+  // An error status stays the failure it is; its body is never decoded.
+  watch->capAnswerBytes(maxBytes, [](QNetworkReply* r) { return isSuccess(statusOf(r)); });
   co_await reply;
   raiseIfFailed(reply, *watch);
 
@@ -196,7 +181,7 @@ QCoro::Task<NetXAnswer> runSend(std::shared_ptr<NetXAbsRequest> request, bool wa
   // Nothing below reads the reply again, and a worker's wait below is a window in which the manager
   // that owns the reply may go with its window.
   disposer.dispose();
-  if (maxBytes > 0 && bytes.size() > maxBytes) throw NetXServerError(std::nullopt, tooLargeText(maxBytes));
+  if (maxBytes > 0 && bytes.size() > maxBytes) throw NetXServerError(std::nullopt, ReplyWatch::tooLargeText(maxBytes));
   if (wantsRaw) {
     answer.raw = bytes;
     if (request->isLogResponse) netx_log::line(okLineOf(*request) + netx_log::answerText(answer.raw));

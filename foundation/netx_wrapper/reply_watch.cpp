@@ -52,4 +52,22 @@ void ReplyWatch::abortFor(Reason reason, const QString& message) {
   QMetaObject::invokeMethod(reply_, &QNetworkReply::abort, Qt::QueuedConnection);
 }
 
+void ReplyWatch::capAnswerBytes(qint64 maxBytes, std::function<bool(QNetworkReply*)> applies) {
+  if (!reply_ || maxBytes <= 0) return;
+  QNetworkReply* reply = reply_;
+  const auto held = [reply, applies] { return !applies || applies(reply); };
+  connect(reply, &QNetworkReply::downloadProgress, this, [this, maxBytes, held](qint64 received, qint64 total) {
+    if ((received > maxBytes || total > maxBytes) && held()) abortFor(Reason::badAnswer, tooLargeText(maxBytes));
+  });
+  connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply, maxBytes, held] {
+    bool known = false;
+    const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    if (known && announced > maxBytes && held()) abortFor(Reason::badAnswer, tooLargeText(maxBytes));
+  });
+}
+
+QString ReplyWatch::tooLargeText(qint64 maxBytes) {
+  return QStringLiteral("the answer is larger than %1 bytes").arg(maxBytes);
+}
+
 }  // namespace netx_wrapper

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QNetworkReply>
@@ -30,6 +31,12 @@ class ReplyWatch : public QObject {
   // the awaiting coroutine resumes inside abort(), and a caller of cancel() must not find its
   // request's continuation running under it. The first reason wins; a finished reply is left alone.
   void abortFor(Reason reason, const QString& message);
+
+  // Aborts as a bad answer as soon as the announced length (known with the headers) or the bytes
+  // received pass `maxBytes`, so an endless or oversized body never fills memory. With `applies`,
+  // only answers it accepts (given the reply, e.g. by status) are held to the cap.
+  void capAnswerBytes(qint64 maxBytes, std::function<bool(QNetworkReply*)> applies = {});
+  static QString tooLargeText(qint64 maxBytes);
 
   Reason reason() const { return reason_; }
   QString message() const { return message_; }

@@ -111,6 +111,11 @@ std::optional<FakeReply> FakeUploadServer::scripted(Step step, int partNumber) c
       return FakeReply::drop();
     case Behaviour::wrongAnswer:
       return FakeReply::text("<html>not the storage</html>", 200, "text/html").withHeader("X-Reqid", kReqId);
+    case Behaviour::endless: {
+      FakeReply reply = FakeReply::endless(QByteArray(64 * 1024, '{'), "application/json");
+      reply.status = it->second.second;
+      return reply;
+    }
   }
   return std::nullopt;
 }

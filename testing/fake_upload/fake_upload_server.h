@@ -37,7 +37,8 @@ struct ReceivedPart {
 class FakeUploadServer : public fake_http::FakeHttpServer {
  public:
   enum class Step { form, init, part, complete };
-  enum class Behaviour { right, fail, stall, drop, wrongAnswer };
+  // endless: status `status`, then a body that never ends.
+  enum class Behaviour { right, fail, stall, drop, wrongAnswer, endless };
 
   static inline const QByteArray kReqId = "fake-reqid-0001";
 

@@ -144,6 +144,11 @@ TEST_F(CDNOssTest, FailuresRaiseTheLoggedErrorAndNeverLogSuccess) {
       {"part wrong answer", 9 * kMiB, Step::part, Behaviour::wrongAnswer, 200, 3, QiniuUploadError::Kind::wrongAnswer,
        true},
       {"complete refused", 9 * kMiB, Step::complete, Behaviour::fail, 400, 0, QiniuUploadError::Kind::server, true},
+      // An answer without end is cut at the cap, whatever its status, before it fills memory.
+      {"form endless answer", 1000, Step::form, Behaviour::endless, 200, 0, QiniuUploadError::Kind::wrongAnswer,
+       false},
+      {"part endless failure", 9 * kMiB, Step::part, Behaviour::endless, 500, 1, QiniuUploadError::Kind::wrongAnswer,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
