@@ -26,6 +26,9 @@ SharedJsonStore::FileRead SharedJsonStore::readFile() const {
     if (!file.exists()) return {};
     return damaged(file.errorString());
   }
+  // Refused unread: a text this long would be refused by the parser anyway.
+  if (file.size() > qint64(base::JsonLimits::kDefaultMaxBytes))
+    return damaged(QStringLiteral("the file is larger than %1 bytes").arg(base::JsonLimits::kDefaultMaxBytes));
   const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError) return damaged(file.errorString());
   if (bytes.trimmed().isEmpty()) return {};

@@ -52,6 +52,9 @@ PreferencesRead PreferencesFile::read() const {
     if (!file.exists()) return {};
     return damaged(QStringLiteral("cannot be read: %1").arg(file.errorString()));
   }
+  // Refused unread: a text this long would be refused by the parser anyway.
+  if (file.size() > qint64(base::JsonLimits::kDefaultMaxBytes))
+    return damaged(QStringLiteral("is larger than %1 bytes").arg(base::JsonLimits::kDefaultMaxBytes));
   const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError)
     return damaged(QStringLiteral("cannot be read: %1").arg(file.errorString()));
