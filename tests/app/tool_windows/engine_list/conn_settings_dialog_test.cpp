@@ -63,6 +63,12 @@ class ConnSettingsDialogTest : public EngineWindowTest {
     EXPECT_TRUE(until([&] { return page->bloc()->state()->viewStat == bramble::ViewStat::INITED; }));
     return QPointer<AiConnSettingsPage>(page);
   }
+  // The list file as it was, no settings file for the entry, and no news for the window.
+  void expectNothingStored(const QByteArray& listBefore, const QString& entryId) {
+    EXPECT_EQ(QByteArray::fromStdString(readEngines().dump()), listBefore);
+    EXPECT_FALSE(QFile::exists(usrFile(QStringLiteral("stable_diffusion_%1.json").arg(entryId))));
+    EXPECT_TRUE(news_.isEmpty());
+  }
   static QLineEdit* field(AiConnSettingsPage* page, const char* name) {
     return page->findChild<QLineEdit*>(QString::fromLatin1(name));
   }
@@ -228,9 +234,7 @@ TEST_F(ConnSettingsDialogTest, AFailedTestStoresNothingAndKeepsTheDialogForAnoth
     ASSERT_TRUE(until([&] { return !page->bloc()->state()->isConnecting; }));
     EXPECT_TRUE(isOpen(page));
     EXPECT_EQ(field(page, "hostInput")->text(), host) << "what the user typed stays";
-    EXPECT_EQ(QByteArray::fromStdString(readEngines().dump()), before);
-    EXPECT_FALSE(QFile::exists(usrFile(QStringLiteral("stable_diffusion_%1.json").arg(entry.id))));
-    EXPECT_TRUE(news_.isEmpty());
+    expectNothingStored(before, entry.id);
     UIX::of().closeDialogOf(page);
     toastGone();
     settle();
@@ -383,9 +387,7 @@ TEST_F(ConnSettingsDialogTest, AConnectionOrDeletionTheListCannotTakeSaysSoAndCh
   connectWith(page);
   ASSERT_TRUE(until([&] { return toast() == I18N::text(l10n::LangKey::modify_fail); }));
   EXPECT_TRUE(isOpen(page)) << "the dialog stays for another try";
-  EXPECT_EQ(QByteArray::fromStdString(readEngines().dump()), before);
-  EXPECT_FALSE(QFile::exists(usrFile(QStringLiteral("stable_diffusion_%1.json").arg(entry.id))));
-  EXPECT_TRUE(news_.isEmpty());
+  expectNothingStored(before, entry.id);
   UIX::of().closeDialogOf(page);
   toastGone();
   settle();
