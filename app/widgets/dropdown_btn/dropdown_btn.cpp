@@ -222,10 +222,17 @@ DropdownMenu::DropdownMenu(const QStringList& items, int width, double maxHeight
   auto* rows = new QVBoxLayout(body);
   rows->setContentsMargins(0, 0, 0, 0);
   rows->setSpacing(0);
-  for (const QString& item : items) {
-    rows->addWidget(new DropdownMenuRow(item, [onPick, item] {
+  // Row edges are rounded where they fall on the unrounded grid, so the list is as tall as the
+  // design asks on every scale; rounding each row alone would lose up to half a pixel per row.
+  const double rowHeight = sd(dbm::menuRowHeight);
+  const auto rowEdge = [rowHeight](qsizetype index) { return static_cast<int>(std::lround(index * rowHeight)); };
+  for (qsizetype i = 0; i < items.size(); ++i) {
+    const QString& item = items[i];
+    auto* row = new DropdownMenuRow(item, [onPick, item] {
       if (onPick) onPick(item);
-    }));
+    });
+    row->setFixedHeight(rowEdge(i + 1) - rowEdge(i));
+    rows->addWidget(row);
   }
   rows->addStretch(1);
   scrollArea_->setWidget(body);
@@ -234,7 +241,7 @@ DropdownMenu::DropdownMenu(const QStringList& items, int width, double maxHeight
 
   // The rounded corners stay clear of the rows: the list sits inside them, the box within the limit.
   const int pad = sdPx(theme::radii::menu) / 2;
-  const int content = static_cast<int>(items.size()) * sdPx(dbm::menuRowHeight) + 2 * pad;
+  const int content = rowEdge(items.size()) + 2 * pad;
   const int boxHeight = std::max(2 * pad, std::min(content, static_cast<int>(std::floor(maxHeight))));
   box_ = QRect(reach_, 0, width, boxHeight);
   scrollArea_->setGeometry(box_.adjusted(0, pad, 0, -pad));

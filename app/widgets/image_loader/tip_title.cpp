@@ -23,6 +23,9 @@ namespace tipm = theme::metrics;
 
 TextStyle tipTextStyle() { return Font_Regular_400(themeColor(theme::colors::white), sd(tipm::tipFontSize)); }
 
+// Rounded up: on small scales a rounded-down padding leaves the text touching the bubble's edges.
+int tipPaddingPx() { return static_cast<int>(std::ceil(sd(tipm::tipPadding) - 1e-6)); }
+
 }  // namespace
 
 TipBubble::TipBubble(QString text, QWidget* parent)
@@ -38,7 +41,7 @@ int TipBubble::shadowReach() const { return std::max(1, sdPx(tipm::tipShadowBlur
 QSize TipBubble::sizeHint() const {
   const QSizeF text = measureText(text_, tipTextStyle());
   const int glyphs = QFontMetrics(tipTextStyle().font()).height();
-  const int padding = sdPx(tipm::tipPadding);
+  const int padding = tipPaddingPx();
   const int reach = shadowReach();
   return {static_cast<int>(std::ceil(text.width())) + 2 * padding + 2 * reach,
           std::max(glyphs, static_cast<int>(std::ceil(text.height()))) + 2 * padding + 2 * reach};
@@ -77,7 +80,7 @@ void TipBubble::paintEvent(QPaintEvent*) {
   }
   painter.setBrush(QColor::fromRgba(theme::colors::tipFill));
   painter.drawRoundedRect(box, radius, radius);
-  const int padding = sdPx(tipm::tipPadding);
+  const int padding = tipPaddingPx();
   paintText(painter, QRectF(box).adjusted(padding, padding, -padding, -padding), text_, tipTextStyle(),
             Qt::AlignLeft | Qt::AlignVCenter);
 }

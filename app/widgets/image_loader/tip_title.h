@@ -21,12 +21,13 @@ class TipBubble : public QWidget {
   void placeBelow(const QRect& anchor, const QRect& screen);
 
   QSize sizeHint() const override;
+  // The bubble without the room its shadow takes.
+  QRect boxRect() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QRect boxRect() const;
   int shadowReach() const;
 
   QString text_;

@@ -20,11 +20,13 @@ using l10n::LangKey;
 
 namespace {
 
-QWidget* column(const QList<QWidget*>& children, int spacing = 12) {
+// The ground around and between the views follows the scale, as the views do.
+QWidget* column(const ui_gallery::Gallery& gallery, const QList<QWidget*>& children, int spacing = 12) {
   auto* box = new QWidget();
   auto* layout = new QVBoxLayout(box);
-  layout->setContentsMargins(16, 16, 16, 16);
-  layout->setSpacing(spacing);
+  const int margin = qRound(16 * gallery.screenScale());
+  layout->setContentsMargins(margin, margin, margin, margin);
+  layout->setSpacing(qRound(spacing * gallery.screenScale()));
   for (QWidget* child : children) layout->addWidget(child, 0, Qt::AlignLeft);
   return box;
 }
@@ -37,31 +39,35 @@ UI_GALLERY_SECTION(buttons) {
   const QColor grey(0xE0, 0xE0, 0xE0);
   const QColor cyan = QColor::fromRgba(0xFF04F1F4);
   const QColor blue = QColor::fromRgba(0xFF5A87FE);
-  gallery.shot(
-      "common",
-      column({
-          ButtonWidgets::CommonButton(I18N::text(LangKey::cancel), {}, {}, sd(48), nullptr, dark, sd(180)),
-          ButtonWidgets::CommonButton(I18N::text(LangKey::think_more), {grey}, {}, sd(48), nullptr, dark, sd(180)),
-          ButtonWidgets::CommonButton(I18N::text(LangKey::confirm), {cyan, blue}, {}, sd(48), nullptr, light, sd(180)),
-          ButtonWidgets::CommonButton(I18N::text(LangKey::delete_), {cyan, blue}, {Qt::white}, sd(48), nullptr, light,
-                                      sd(180)),
-          ButtonWidgets::CommonButton(I18N::text(LangKey::confirm), {cyan, blue}, {blue, cyan}, sd(48), nullptr, light,
-                                      sd(180)),
-      }));
+  gallery.shot("common", column(gallery, {
+                                             ButtonWidgets::CommonButton(I18N::text(LangKey::cancel), {}, {}, sd(48),
+                                                                         nullptr, dark, sd(180)),
+                                             ButtonWidgets::CommonButton(I18N::text(LangKey::think_more), {grey}, {},
+                                                                         sd(48), nullptr, dark, sd(180)),
+                                             ButtonWidgets::CommonButton(I18N::text(LangKey::confirm), {cyan, blue}, {},
+                                                                         sd(48), nullptr, light, sd(180)),
+                                             ButtonWidgets::CommonButton(I18N::text(LangKey::delete_), {cyan, blue},
+                                                                         {Qt::white}, sd(48), nullptr, light, sd(180)),
+                                             ButtonWidgets::CommonButton(I18N::text(LangKey::confirm), {cyan, blue},
+                                                                         {blue, cyan}, sd(48), nullptr, light, sd(180)),
+                                         }));
   gallery.shot(
       "main",
-      column({
-          ButtonWidgets::primaryActiveButton(I18N::text(LangKey::confirm), sd(56), QMarginsF(), nullptr, sd(260)),
-          ButtonWidgets::primaryNegativeGreyButton(I18N::text(LangKey::cancel), sd(56), QMarginsF(), nullptr, sd(260)),
-          // A label longer than the pill is cut with an ellipsis rather than spilling out.
-          ButtonWidgets::primaryActiveButton(QStringLiteral("Photoshop %1 %1").arg(I18N::text(LangKey::confirm)),
-                                             sd(56), QMarginsF(), nullptr, sd(160)),
-      }));
+      column(
+          gallery,
+          {
+              ButtonWidgets::primaryActiveButton(I18N::text(LangKey::confirm), sd(56), QMarginsF(), nullptr, sd(260)),
+              ButtonWidgets::primaryNegativeGreyButton(I18N::text(LangKey::cancel), sd(56), QMarginsF(), nullptr,
+                                                       sd(260)),
+              // A label longer than the pill is cut with an ellipsis rather than spilling out.
+              ButtonWidgets::primaryActiveButton(QStringLiteral("Photoshop %1 %1").arg(I18N::text(LangKey::confirm)),
+                                                 sd(56), QMarginsF(), nullptr, sd(160)),
+          }));
 
   // Pressed: shrunk and faded while the pointer is down.
   auto* pressed =
       ButtonWidgets::primaryActiveButton(I18N::text(LangKey::confirm), sd(56), QMarginsF(), nullptr, sd(260));
-  auto* holder = column({pressed});
+  auto* holder = column(gallery, {pressed});
   holder->resize(holder->sizeHint());
   holder->show();
   QTest::mousePress(pressed, Qt::LeftButton, Qt::NoModifier, pressed->rect().center());
@@ -87,14 +93,15 @@ UI_GALLERY_SECTION(fonts) {
   lines << new TextView(QStringLiteral("underline · ") + sample,
                         Font_Regular_400(Qt::white, sd(16), TextDecoration::underline),
                         Qt::AlignLeft | Qt::AlignVCenter);
-  gallery.shot("styles", column(lines, 6));
+  gallery.shot("styles", column(gallery, lines, 6));
 }
 
 UI_GALLERY_SECTION(conn_state) {
-  gallery.shot("all",
-               column({new AIConnStateView(AIConnState::connected), new AIConnStateView(AIConnState::disconnected),
+  gallery.shot(
+      "all",
+      column(gallery, {new AIConnStateView(AIConnState::connected), new AIConnStateView(AIConnState::disconnected),
                        new AIConnStateView(AIConnState::connecting)}),
-               {}, QColor(0x42, 0x42, 0x42));
+      {}, QColor(0x42, 0x42, 0x42));
 }
 
 UI_GALLERY_SECTION(dropdown_btn) {

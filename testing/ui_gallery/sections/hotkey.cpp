@@ -33,7 +33,8 @@ void shotHotkeys(Gallery& gallery, const QString& name, int selectRow) {
     // What the key cell's tap does, without the pointer.
     page->bloc()->state()->selectedRow = selectRow;
     page->view()->list()->refresh();
-    Gallery::wait(100);
+    // The rebuilt rows fade in one after another; the last (partly shown) one starts after the others.
+    Gallery::wait(400);
   }
   gallery.shotWindow(name, window);
   delete window;

@@ -3,6 +3,7 @@
 
 #include "app/l10n/i18n.h"
 #include "app/plateform_adapter/screen_adapter2.h"
+#include "app/theme/theme.h"
 #include "app/widgets/fonts/font_style.h"
 #include "app/widgets/state_views/list_parts.h"
 #include "app/widgets/state_views/staggered_grid.h"
@@ -42,11 +43,25 @@ QString stateName(SuperListState state) {
 
 QString sceneName(ListViewScene scene) { return listViewSceneText(scene).section(QLatin1Char('.'), 1).toLower(); }
 
-QWidget* sampleCell(int index, int height) {
-  auto* cell = new QLabel(QStringLiteral("%1").arg(index + 1));
-  cell->setAlignment(Qt::AlignCenter);
-  cell->setFixedHeight(height);
-  cell->setStyleSheet(QStringLiteral("background: #4a4a4a; color: white; border: 2px solid #303030;"));
+// A label whose height and text follow the screen scale, as a list's own cells do.
+QLabel* sampleLabel(const ui_gallery::Gallery& gallery, const QString& text, int height) {
+  auto* label = new QLabel(text);
+  label->setAlignment(Qt::AlignCenter);
+  label->setFixedHeight(qRound(height * gallery.screenScale()));
+  QFont font = label->font();
+  if (font.pixelSize() > 0) {
+    font.setPixelSize(qRound(font.pixelSize() * gallery.screenScale()));
+  } else {
+    font.setPointSizeF(font.pointSizeF() * gallery.screenScale());
+  }
+  label->setFont(font);
+  return label;
+}
+
+QWidget* sampleCell(const ui_gallery::Gallery& gallery, int index, int height) {
+  QLabel* cell = sampleLabel(gallery, QStringLiteral("%1").arg(index + 1), height);
+  cell->setStyleSheet(QStringLiteral("background: #4a4a4a; color: white; border: %1px solid #303030;")
+                          .arg(qRound(2 * gallery.screenScale())));
   return cell;
 }
 
@@ -74,7 +89,9 @@ UI_GALLERY_SECTION(page_states) {
 }
 
 UI_GALLERY_SECTION(list_parts) {
-  gallery.shot("pull_header", buildPullRefreshHeader(), gallery.scaled(330, 60));
+  // The header keeps its logical height on every screen (it is never shown while pulling is off).
+  gallery.shot("pull_header", buildPullRefreshHeader(),
+               QSize(gallery.scaled(330, 0).width(), theme::metrics::pullHeaderHeight));
   const std::vector<std::pair<QString, std::optional<LoadStatus>>> footers = {
       {"can_load", LoadStatus::canLoading},
       {"loading", LoadStatus::loading},
@@ -95,10 +112,8 @@ UI_GALLERY_SECTION(grids) {
   } grids[] = {{"styles_7_columns", 7, 17}, {"engines_2_columns", 2, 5}, {"hotkeys_1_column", 1, 4}};
   for (const auto& g : grids) {
     QList<QWidget*> cells;
-    for (int i = 0; i < g.items; ++i) cells << sampleCell(i, g.columns == 7 ? 44 : 60 + (i % 3) * 14);
-    auto* header = new QLabel(QStringLiteral("header"));
-    header->setAlignment(Qt::AlignCenter);
-    header->setFixedHeight(30);
+    for (int i = 0; i < g.items; ++i) cells << sampleCell(gallery, i, g.columns == 7 ? 44 : 60 + (i % 3) * 14);
+    QLabel* header = sampleLabel(gallery, QStringLiteral("header"), 30);
     header->setStyleSheet(QStringLiteral("background: #39b0fa; color: white;"));
     gallery.shot(g.name, new StaggeredGridView(g.columns, header, g.columns, cells, 10), gallery.scaled(330, 300),
                  QColor(0x53, 0x53, 0x53), 400);

@@ -5,6 +5,7 @@
 #include "app/global/constants.h"
 #include "app/l10n/i18n.h"
 #include "app/multi_window/window_controller.h"
+#include "app/theme/theme.h"
 #include "app/widgets/title_bar/floating_ball_wrapper.h"
 #include "app/widgets/title_bar/tool_bar.h"
 #include "testing/ui_gallery/gallery.h"
@@ -69,10 +70,12 @@ UI_GALLERY_SECTION(floating_ball) {
     label->setAlignment(Qt::AlignCenter);
     return label;
   };
+  // The ball's window keeps its logical size on every screen, as the ball does.
+  const int side = static_cast<int>(theme::metrics::floatingWindowSize);
   GlobalConst::windowMode() = WindowMode::floating;
-  gallery.shot("floating", FloatingBallWrapper::wrapPage(page()), gallery.scaled(100, 100), Qt::transparent);
+  gallery.shot("floating", FloatingBallWrapper::wrapPage(page()), QSize(side, side), Qt::transparent);
   GlobalConst::windowMode() = WindowMode::exchanging;
-  gallery.shot("exchanging", FloatingBallWrapper::wrapPage(page()), gallery.scaled(100, 100), Qt::transparent);
+  gallery.shot("exchanging", FloatingBallWrapper::wrapPage(page()), QSize(side, side), Qt::transparent);
   GlobalConst::windowMode() = mode;
 }
 

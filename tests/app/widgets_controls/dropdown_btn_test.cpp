@@ -1,9 +1,14 @@
+#include <cmath>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <QLayout>
 #include <QScrollBar>
 #include <QTest>
 
+#include "app/plateform_adapter/screen_adapter2.h"
+#include "app/theme/theme.h"
+#include "app/widgets/common/units.h"
 #include "app/widgets/dropdown_btn/dropdown_btn.h"
 #include "foundation/base/async.h"
 #include "tests/app/widgets_support/widget_test_support.h"
@@ -117,4 +122,26 @@ TEST_F(DropdownBtnTest, HoveredRowIsHighlighted) {
   EXPECT_TRUE(row->isHighlighted());
   const QImage image = widgets_test::render(row);
   EXPECT_TRUE(widgets_test::pixelNear(image, QPoint(2, 2), QColor::fromRgba(0xFF3AB0FA)));
+}
+
+TEST_F(DropdownBtnTest, MenuRowsTileTheDesignHeightOnEveryScale) {
+  // The main window's factor on screens of scale 0.8, 1 and 1.5: rows of 22.4, 28 and 42 pixels.
+  for (double factor : {0.56, 0.7, 1.05}) {
+    SCOPED_TRACE(factor);
+    plateform_adapter::ScreenAdapter2::instance().setUiFactor(factor);
+    const QStringList items = {"a", "b", "c", "d", "e", "f", "g"};
+    DropdownMenu menu(items, 200, 1000, {});
+    menu.scrollArea()->widget()->adjustSize();
+    menu.scrollArea()->widget()->layout()->activate();
+    const int pad = widgets::sdPx(theme::radii::menu) / 2;
+    EXPECT_EQ(menu.boxRect().height(), std::lround(items.size() * sd(theme::metrics::menuRowHeight)) + 2 * pad);
+    // The rows follow one another and fill the list.
+    int top = 0;
+    for (DropdownMenuRow* row : menu.rows()) {
+      EXPECT_EQ(row->geometry().top(), top);
+      EXPECT_LE(std::abs(row->height() - sd(theme::metrics::menuRowHeight)), 1.0);
+      top = row->geometry().bottom() + 1;
+    }
+    EXPECT_EQ(top, menu.boxRect().height() - 2 * pad);
+  }
 }

@@ -1,9 +1,13 @@
+#include <cmath>
+
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QTest>
 
 #include "app/l10n/i18n.h"
+#include "app/plateform_adapter/screen_adapter2.h"
+#include "app/theme/theme.h"
 #include "app/widgets/fonts/font_style.h"
 #include "app/widgets/image_loader/asset_image.h"
 #include "app/widgets/image_loader/tip_title.h"
@@ -71,4 +75,18 @@ TEST_F(TipTitleTest, TheBubbleStaysClearOfTheScreenEdges) {
   const QImage picture = widgets_test::render(&bubble);
   EXPECT_TRUE(widgets_test::pixelNear(picture, picture.rect().center() + QPoint(0, picture.height() / 2 - 4),
                                       QColor::fromRgba(0xFF2F2F2F), 10));
+}
+
+TEST_F(TipTitleTest, TheBubbleKeepsItsPaddingOnEveryScale) {
+  // The tool windows' factor on screens of scale 0.8, 1 and 1.5.
+  const QString tip = QStringLiteral("步数越多画面越精细");
+  for (double factor : {0.64, 0.8, 1.2}) {
+    SCOPED_TRACE(factor);
+    plateform_adapter::ScreenAdapter2::instance().setUiFactor(factor);
+    TipBubble bubble(tip);
+    bubble.resize(bubble.sizeHint());
+    const QSizeF text = measureText(tip, Font_Regular_400(Qt::white, sd(theme::metrics::tipFontSize)));
+    EXPECT_GE((bubble.boxRect().height() - std::ceil(text.height())) / 2.0, sd(theme::metrics::tipPadding));
+    EXPECT_GE((bubble.boxRect().width() - std::ceil(text.width())) / 2.0, sd(theme::metrics::tipPadding));
+  }
 }
