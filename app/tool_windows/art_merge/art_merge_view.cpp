@@ -99,6 +99,17 @@ QGridLayout* overlayLayout(QWidget* host, int margin = 0) {
 
 bool hasTwoNumbers(const std::vector<double>& list) { return list.size() >= 2 && list[0] > 0 && list[1] > 0; }
 
+// Picture pixels (a result's own size, the selection's sizes in its configuration) in logical pixels of
+// this window: one to one at screen scale 1, so a result keeps its share of the pane on every screen.
+double pictureToLogical(double pixels) { return pixels * plateform_adapter::ScreenAdapter2::instance().screenScale(); }
+
+// `size` shrunk, keeping its proportions, until it fits in `box`; never enlarged.
+QSizeF shrunkInto(QSizeF size, QSizeF box) {
+  if (size.isEmpty() || box.isEmpty()) return size;
+  const double k = std::min({1.0, box.width() / size.width(), box.height() / size.height()});
+  return size * k;
+}
+
 }  // namespace
 
 CentredStack::CentredStack(QWidget* parent) : QWidget(parent) {
@@ -107,7 +118,14 @@ CentredStack::CentredStack(QWidget* parent) : QWidget(parent) {
 
 void CentredStack::add(QWidget* child, bool fill) {
   child->setParent(this);
-  entries_.push_back({child, fill});
+  entries_.push_back({child, fill, {}});
+  place();
+  child->show();
+}
+
+void CentredStack::addShrinking(QWidget* child, QSizeF size) {
+  child->setParent(this);
+  entries_.push_back({child, false, size});
   place();
   child->show();
 }
@@ -128,10 +146,14 @@ void CentredStack::place() {
   for (const Entry& entry : entries_) {
     QWidget* child = entry.child;
     // As a centring layout sizes a child, but never smaller than the child's least size.
-    const QSize own =
-        entry.fill
-            ? size()
-            : child->sizeHint().boundedTo(size()).expandedTo(child->minimumSize()).boundedTo(child->maximumSize());
+    QSize own;
+    if (entry.fill) {
+      own = size();
+    } else if (entry.shrinking) {
+      own = shrunkInto(*entry.shrinking, QSizeF(size())).toSize().expandedTo(QSize(1, 1));
+    } else {
+      own = child->sizeHint().boundedTo(size()).expandedTo(child->minimumSize()).boundedTo(child->maximumSize());
+    }
     child->setGeometry(QRect(QPoint((width() - own.width()) / 2, (height() - own.height()) / 2), own));
   }
 }
@@ -185,7 +207,7 @@ QRectF FilePicture::pictureRect() const {
   // The picture's own size is in device pixels; the box is in logical ones.
   const QSizeF own = QSizeF(image_.size()) / devicePixelRatioF();
   double scale = std::min(width() / own.width(), height() / own.height());
-  if (keepOwnSize_) scale = std::min(scale, 1.0);
+  if (keepOwnSize_) scale = std::min(scale, pictureToLogical(1.0));
   const QSizeF size = own * scale;
   return QRectF(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size);
 }
@@ -350,7 +372,11 @@ std::optional<ImageListItem> ArtMergeView::downloadTarget() const {
 
 double ArtMergeView::recordBoxSide(const PSConfig& config) {
   if (!hasTwoNumbers(config.pos_ui_size)) return 0;
-  const double k = std::min(sd(m::resultSide) / config.pos_ui_size[0], sd(m::resultSide) / config.pos_ui_size[1]);
+  // The selection's shown size is in picture pixels, so it is compared with the box as this screen
+  // shows it; the box itself then takes the window's scale once more.
+  const double w = pictureToLogical(config.pos_ui_size[0]);
+  const double h = pictureToLogical(config.pos_ui_size[1]);
+  const double k = std::min(sd(m::resultSide) / w, sd(m::resultSide) / h);
   return sd(m::resultSide) * k;
 }
 
@@ -445,7 +471,6 @@ QWidget* ArtMergeView::resultPicture(const QString& path, QSizeF layerSize, cons
 
   auto* layer = new HoverRegion();
   layer->setObjectName(QStringLiteral("artMergeResultLayer"));
-  layer->setFixedSize(std::max(1, int(layerSize.width())), std::max(1, int(layerSize.height())));
   layer->onEnter = [this] { bloc()->add(ChangeResultLayerOnMouseStateEvent{}); };
   layer->onLeave = [this] { bloc()->add(ChangeResultLayerOnMouseStateEvent{}); };
   auto* inner = new QWidget();
@@ -465,7 +490,15 @@ QWidget* ArtMergeView::resultPicture(const QString& path, QSizeF layerSize, cons
   layerGrid->addWidget(insert, 0, 0, Qt::AlignCenter);
   resultLayer_ = layer;
   insertTap_ = insert;
-  box->add(layer);
+  if (side > 0) {
+    layer->setFixedSize(std::max(1, int(layerSize.width())), std::max(1, int(layerSize.height())));
+    box->add(layer);
+  } else {
+    // The layer frames the result, so it is shrunk with it where the pane is smaller.
+    box->addShrinking(
+        layer,
+        QSizeF(pictureToLogical(layerSize.width()), pictureToLogical(layerSize.height())).expandedTo(QSizeF(1, 1)));
+  }
   return box;
 }
 

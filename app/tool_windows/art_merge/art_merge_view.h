@@ -2,10 +2,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QImage>
 #include <QPointer>
+#include <QSizeF>
 #include <QString>
 #include <QWidget>
 
@@ -42,7 +44,8 @@ class HoverRegion : public QWidget {
   bool framed_ = false;
 };
 
-// A picture file fitted whole in its box, centred; never enlarged past its own size when asked.
+// A picture file fitted whole in its box, centred; when asked, never enlarged past its own size as this
+// window's screen scale shows it.
 class FilePicture : public QWidget {
   Q_OBJECT
  public:
@@ -69,6 +72,8 @@ class CentredStack : public QWidget {
  public:
   explicit CentredStack(QWidget* parent = nullptr);
   void add(QWidget* child, bool fill = false);
+  // A child centred at `size`, shrunk keeping its proportions where the box is smaller.
+  void addShrinking(QWidget* child, QSizeF size);
 
  protected:
   bool event(QEvent* event) override;
@@ -80,6 +85,7 @@ class CentredStack : public QWidget {
   struct Entry {
     QPointer<QWidget> child;
     bool fill;
+    std::optional<QSizeF> shrinking;
   };
   std::vector<Entry> entries_;
 };
@@ -97,7 +103,7 @@ class ArtMergeView : public tool_frame::ToolWindowViewOf<ArtMergeBloc> {
   // Whether the result pane shows the chosen fusion record instead of the window's own generation.
   bool isRecordShown() const;
   bool areResultToolsShown() const;
-  // The side of a record's square picture box for its "pos_ui_size" (pixels).
+  // The side of a record's square picture box (logical pixels) for its "pos_ui_size" (picture pixels).
   static double recordBoxSide(const PSConfig& config);
 
  protected:

@@ -30,6 +30,27 @@ using art_merge::ArtMergeView;
 using art_merge::FilePicture;
 namespace tap = widget_collections::base_button_tap;
 
+// A display the scaler answers `scale` for: the design screen's width and height times it.
+class DisplayOfScale : public plateform_adapter::ScreenInfo {
+ public:
+  explicit DisplayOfScale(double scale) : scale_(scale) {}
+  std::optional<QSizeF> primaryDisplaySize() const override {
+    return QSizeF(BuildConfig::get().designScreenWidth * scale_, BuildConfig::get().designScreenHeight * scale_);
+  }
+  double devicePixelRatio() const override { return 1.0; }
+
+ private:
+  double scale_;
+};
+
+// The current window's screen scale, as start-up sets it on such a display.
+void useScreenScale(double scale) {
+  auto& screen = plateform_adapter::ScreenAdapter2::instance();
+  screen.setScreenInfo(std::make_shared<DisplayOfScale>(scale));
+  base::runToCompletion(screen.initialize(QSizeF(1271, 900)));
+  ASSERT_DOUBLE_EQ(screen.screenScale(), scale);
+}
+
 class ArtMergeViewTest : public ArtMergeFixture {
  protected:
   ArtMergePage* openPage(const Json& arguments) {
@@ -300,20 +321,72 @@ TEST_F(ArtMergeViewTest, ARecordLargerThanThePaneIsCentredAndClippedWithoutGrowi
   manager.currentTab = 0;
 }
 
-TEST(ArtMergeRecordBoxTest, TheBoxSideFollowsTheSelectionsShownSize) {
+TEST(ArtMergeRecordBoxTest, TheBoxSideFollowsTheSelectionsShownSizeAndGrowsOnceWithTheScreen) {
   struct Case {
     std::vector<double> posUiSize;
-    double factor;  // of sd(682)
+    double factor;  // of sd(682) at screen scale 1
   };
-  base::WindowScope scope(40);
-  const double unit = sd(682);
-  const std::vector<Case> cases = {{{341, 682}, unit / 682}, {{1364, 682}, unit / 1364}, {{}, 0}, {{0, 0}, 0}};
-  for (const Case& c : cases) {
-    PSConfig config;
-    config.pos_ui_size = c.posUiSize;
-    EXPECT_DOUBLE_EQ(ArtMergeView::recordBoxSide(config), unit * c.factor);
+  for (double scale : {1.0, 0.8, 1.5}) {
+    SCOPED_TRACE(scale);
+    base::WindowScope scope(40);
+    const double unit = sd(682);
+    useScreenScale(scale);
+    const std::vector<Case> cases = {{{341, 682}, unit / 682}, {{1364, 682}, unit / 1364}, {{}, 0}, {{0, 0}, 0}};
+    for (const Case& c : cases) {
+      PSConfig config;
+      config.pos_ui_size = c.posUiSize;
+      // The box keeps its share of the window: it grows with the screen as the window does.
+      EXPECT_NEAR(ArtMergeView::recordBoxSide(config), unit * c.factor * scale, 1e-9);
+    }
   }
 }
+
+// A result on a scaled screen keeps the share of the pane it has at scale 1, and its hover frame
+// stays on it, also where the pane is too small for it.
+struct ScaledResult {
+  double scale;
+  int side;  // of the picture and its "size_ai"
+  bool shrinks;
+  friend void PrintTo(const ScaledResult& c, std::ostream* out) { *out << "scale " << c.scale << ", side " << c.side; }
+};
+
+class ArtMergeScaledResultTest : public ArtMergeViewTest, public ::testing::WithParamInterface<ScaledResult> {};
+
+TEST_P(ArtMergeScaledResultTest, TheResultAndItsFrameScaleWithTheScreenAndShrinkTogetherIntoThePane) {
+  const ScaledResult c = GetParam();
+  useScreenScale(c.scale);
+  writePicture("ai.png", Qt::cyan, {c.side, c.side});
+  openPage(launchArguments(Json::array({c.side, c.side})));
+  ImageListItem item;
+  item.pid = state().params.pid;
+  item.params = state().params;
+  state().result = item;
+  panel().setGenState(EnumAIState::PushImage);
+  redraw();
+  auto* picture = find<FilePicture>("artMergeResultPicture");
+  QWidget* layer = find("artMergeResultLayer");
+  ASSERT_TRUE(picture && layer);
+  const QSize pane = find("artMergeResultPane")->size();
+  const double own = c.side * c.scale;
+  const double expected = std::min({own, double(pane.width()), double(pane.height())});
+  EXPECT_EQ(expected < own, c.shrinks);
+  ASSERT_EQ(layer->parentWidget(), picture->parentWidget());
+  const QRectF drawn = picture->pictureRect().translated(picture->pos());
+  EXPECT_NEAR(drawn.width(), expected, 1);
+  EXPECT_NEAR(drawn.height(), expected, 1);
+  // The frame lies on the picture: same place, same size.
+  const QRect frame = layer->geometry();
+  EXPECT_NEAR(frame.left(), drawn.left(), 1);
+  EXPECT_NEAR(frame.top(), drawn.top(), 1);
+  EXPECT_NEAR(frame.width(), drawn.width(), 1);
+  EXPECT_NEAR(frame.height(), drawn.height(), 1);
+  panel().setGenState(EnumAIState::Normal);
+}
+
+// At 1.5 a 512 picture is taller than the pane; the others fit.
+INSTANTIATE_TEST_SUITE_P(Scales, ArtMergeScaledResultTest,
+                         ::testing::Values(ScaledResult{0.8, 512, false}, ScaledResult{1.0, 64, false},
+                                           ScaledResult{1.5, 64, false}, ScaledResult{1.5, 512, true}));
 
 }  // namespace
 }  // namespace art_merge_test
