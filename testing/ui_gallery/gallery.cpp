@@ -103,7 +103,8 @@ void Gallery::save(const QString& name, QWidget* widget) {
   written_ << file;
 }
 
-void Gallery::shot(const QString& name, QWidget* view, QSize size, QColor background, int settleMs) {
+void Gallery::shot(const QString& name, QWidget* view, QSize size, QColor background, int settleMs,
+                   const std::function<bool()>& ready) {
   auto* host = new QWidget();
   host->setAutoFillBackground(true);
   QPalette palette = host->palette();
@@ -116,6 +117,7 @@ void Gallery::shot(const QString& name, QWidget* view, QSize size, QColor backgr
   host->resize(size);
   host->show();
   wait(settleMs);
+  if (ready && !base::processEventsUntil(ready, 5000)) qWarning("%s: drawn before it was ready", qPrintable(name));
   save(name, host);
   delete host;
 }

@@ -68,10 +68,11 @@ class Gallery {
   QSize scaled(int width, int height) const { return {qRound(width * screenScale_), qRound(height * screenScale_)}; }
 
   // Takes `view`, lays it out at `size` (its size hint when empty) on `background`, lets its
-  // animations and loads run for `settleMs`, stops any loading dots mid-cycle so they show, and
-  // writes the picture. The view is deleted afterwards.
+  // animations and loads run for `settleMs` and then, when `ready` is given, until it holds (a
+  // warning after five seconds), stops any loading dots mid-cycle so they show, and writes the
+  // picture. The view is deleted afterwards.
   void shot(const QString& name, QWidget* view, QSize size = {}, QColor background = defaultBackground(),
-            int settleMs = 60);
+            int settleMs = 60, const std::function<bool()>& ready = {});
   // A window already on screen (a menu, a tip bubble), written as it is; the caller keeps it.
   void shotWindow(const QString& name, QWidget* window);
   // `window` as the screen shows it with `popups` (menus it opened) over it at their places; the

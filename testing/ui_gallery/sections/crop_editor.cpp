@@ -22,14 +22,18 @@ QSize cropEditorArea() {
 }
 
 // A wide picture with a clear horizon and a sun, so the frame's cut and the stretch are easy to see.
+// The first layout shows a picture at its own pixel size unless it is longer, in pixels, than the
+// canvas area is in UI units, which grow with the screen scale; a picture longer than the canvas at
+// every scale drawn here opens at the same share of the canvas at each of them.
 QImage cropScene() {
-  QImage image(960, 540, QImage::Format_RGB32);
+  QImage image(1920, 1080, QImage::Format_RGB32);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
+  painter.scale(2, 2);
   QLinearGradient sky(0, 0, 0, 540);
   sky.setColorAt(0, QColor(0x2f, 0x6f, 0xc9));
   sky.setColorAt(1, QColor(0xf4, 0xc8, 0x6a));
-  painter.fillRect(image.rect(), sky);
+  painter.fillRect(QRect(0, 0, 960, 540), sky);
   painter.setPen(Qt::NoPen);
   painter.setBrush(QColor(0xff, 0xe2, 0x70));
   painter.drawEllipse(QPointF(700, 170), 70, 70);

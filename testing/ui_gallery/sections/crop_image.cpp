@@ -14,10 +14,12 @@
 #include "app/multi_window/multi_window_service.h"
 #include "app/multi_window/tool_window_client.h"
 #include "app/multi_window/window_controller.h"
+#include "app/plateform_adapter/screen_adapter2.h"
 #include "app/tool_windows/crop_image/crop_image_view.h"
 #include "app/tool_windows/crop_image/edit_data_access.h"
 #include "app/tool_windows/crop_image/extend_image_panel_view.h"
 #include "app/widgets/common/units.h"
+#include "app/widgets/image_loader/image_box.h"
 #include "foundation/base/json.h"
 #include "foundation/services_wrapper/services_factory.h"
 #include "testing/ui_gallery/gallery.h"
@@ -77,7 +79,9 @@ Json launchArgs(const Folder& folder, const QString& pid) {
   params.extend_file_name = "extend.jpg";
   params.extend_ori_file_name = "extend_ori.png";
   params.ai_file_name = "ai.png";
-  const Json config = Json{{"size", {640, 400}}, {"size_ai", {900, 560}}, {"size_expend", {520, 320}}};
+  // A preparation records the frame in the editor's units, which grow with the screen scale.
+  const double scale = plateform_adapter::ScreenAdapter2::instance().screenScale();
+  const Json config = Json{{"size", {640, 400}}, {"size_ai", {900, 560}}, {"size_expend", {520 * scale, 320 * scale}}};
   return Json{{"params", params.toJson()}, {"psConfig", config}};
 }
 
@@ -115,11 +119,14 @@ UI_GALLERY_SECTION(crop_image) {
   const Folder current = exportFolder(QStringLiteral("2000"), false);
 
   auto shoot = [&](const QString& name, std::unique_ptr<CropImageBloc> bloc,
-                   const std::function<void(crop_image::CropImageView&)>& before = {}) {
+                   const std::function<void(crop_image::CropImageView&)>& before = {},
+                   const std::function<bool(crop_image::CropImageView&)>& ready = {}) {
     auto* view = new crop_image::CropImageView(controller, bloc.get());
     if (before) before(*view);
     bloc->refresh();
-    gallery.shot(name, view, size, ui_gallery::Gallery::defaultBackground(), 400);
+    std::function<bool()> isReady;
+    if (ready) isReady = [view, ready] { return ready(*view); };
+    gallery.shot(name, view, size, ui_gallery::Gallery::defaultBackground(), 400, isReady);
     bloc->close();
   };
 
@@ -141,7 +148,13 @@ UI_GALLERY_SECTION(crop_image) {
     bloc->cropState().currentState = 1;
     panel.setGenState(EnumAIState::Generating);
     panel.genProgress = 0.426;
-    shoot(QStringLiteral("generating"), std::move(bloc));
+    // The canvas is decoded in a worker once the card has its size; a busy machine may take longer
+    // than the settling time.
+    shoot(QStringLiteral("generating"), std::move(bloc), {}, [](crop_image::CropImageView& view) {
+      const QWidget* card = view.findChild<QWidget*>(QStringLiteral("aiLoadingUI"));
+      const auto* picture = card ? card->findChild<widgets::ImageBox*>(QStringLiteral("renderImage")) : nullptr;
+      return picture && picture->phase() == widgets::ImageBox::Phase::loaded && !picture->image().isNull();
+    });
     panel.setGenState(EnumAIState::Normal);
     panel.genProgress = 0;
   }
