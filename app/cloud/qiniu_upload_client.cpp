@@ -15,8 +15,8 @@
 
 #include "app/global/build_config.h"
 #include "foundation/log_wrapper/log_x.h"
-#include "foundation/netx_wrapper/netx_abs_request.h"
 #include "foundation/netx_wrapper/network_access.h"
+#include "foundation/netx_wrapper/netx_abs_request.h"
 #include "foundation/netx_wrapper/netx_body.h"
 #include "foundation/netx_wrapper/netx_http_client.h"
 #include "foundation/netx_wrapper/reply_watch.h"

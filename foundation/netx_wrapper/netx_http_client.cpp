@@ -115,7 +115,6 @@ void raiseIfFailed(QNetworkReply* reply, const ReplyWatch& watch) {
   raiseFor(reply, watch);
 }
 
-
 Json decodeBody(const QByteArray& bytes, const QString& contentType) {
   if (!netx_body::isJsonContentType(contentType)) return Json(QString::fromUtf8(bytes).toStdString());
   if (bytes.trimmed().isEmpty()) return Json();

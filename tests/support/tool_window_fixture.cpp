@@ -39,7 +39,7 @@ void ToolWindowFixture::SetUp() {
   assets->usrPath = tempUsrPath();
   services_factory::registerInstance<cloud::AssetsManager>(assets);
   services_factory::registerInstance<platform::PlatformManager>(
-      std::make_shared<platform::PlatformManager>(OsKind::linux));
+      std::make_shared<platform::PlatformManager>(platformOs()));
   base::runToCompletion(l10n::I18N::LoadLangCfg(), kWaitMs);
 
   registerUIX();

@@ -13,6 +13,7 @@
 
 #include "app/multi_window/frame_codec.h"
 #include "app/multi_window/tool_window_client.h"
+#include "app/plateform_adapter/os_kind.h"
 #include "app/widgets/ui_services/overlay_host.h"
 #include "foundation/base/json.h"
 #include "foundation/base/window_scope.h"
@@ -47,6 +48,8 @@ class ToolWindowFixture : public grpc_test::MainWindowFixture {
   virtual void tearDownMainWindow() {}
   // Connects the window's client to a hub and waits until it is registered.
   virtual void connectToHub();
+  // The platform the window runs on (drag-resizing is offered on macOS and recent Windows only).
+  virtual OsKind platformOs() const { return OsKind::linux; }
 
   // The user folder the window's assets manager points at; not the application-data one ::usrPath() names.
   QString tempUsrPath() const { return dir_.filePath(QStringLiteral("Usr")); }

@@ -221,7 +221,9 @@ void FilePicture::paintEvent(QPaintEvent*) {
 
 ArtMergeView::ArtMergeView(std::shared_ptr<multi_window::WindowController> controller, ArtMergeBloc* bloc)
     : ToolWindowViewOf(std::move(controller), bloc,
-                       {.title = [] { return I18N::text(LangKey::art_merge); }, .tellMainOnFocus = false}) {
+                       {.title = [] { return I18N::text(LangKey::art_merge); },
+                        .pointer = Qt::DragLinkCursor,
+                        .tellMainOnFocus = false}) {
   auto* body = new QWidget();
   body->setObjectName(QStringLiteral("artMergeBody"));
   body->setAutoFillBackground(true);

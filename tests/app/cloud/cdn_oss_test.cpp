@@ -145,8 +145,7 @@ TEST_F(CDNOssTest, FailuresRaiseTheLoggedErrorAndNeverLogSuccess) {
        true},
       {"complete refused", 9 * kMiB, Step::complete, Behaviour::fail, 400, 0, QiniuUploadError::Kind::server, true},
       // An answer without end is cut at the cap, whatever its status, before it fills memory.
-      {"form endless answer", 1000, Step::form, Behaviour::endless, 200, 0, QiniuUploadError::Kind::wrongAnswer,
-       false},
+      {"form endless answer", 1000, Step::form, Behaviour::endless, 200, 0, QiniuUploadError::Kind::wrongAnswer, false},
       {"part endless failure", 9 * kMiB, Step::part, Behaviour::endless, 500, 1, QiniuUploadError::Kind::wrongAnswer,
        false},
   };

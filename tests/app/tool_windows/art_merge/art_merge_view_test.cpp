@@ -17,6 +17,7 @@
 #include "app/tool_windows/art_merge/style_panel/more_style_panel.h"
 #include "app/widgets/dialogs/common_center_dialog.h"
 #include "app/widgets/fonts/font_style.h"
+#include "app/widgets/state_views/state_views.h"
 #include "app/widgets/title_bar/tool_bar.h"
 #include "foundation/event_wrapper/event_wrapper.h"
 #include "foundation/widget_collections/base_button_tap.h"
@@ -100,6 +101,18 @@ class ArtMergeViewTest : public ArtMergeFixture {
 
   ArtMergePage* page_ = nullptr;
 };
+
+class ArtMergeOnMacTest : public ArtMergeViewTest {
+ protected:
+  OsKind platformOs() const override { return OsKind::mac; }
+};
+
+TEST_F(ArtMergeOnMacTest, WhereThePlatformDragResizesThePointerOverThePageIsTheAliasArrow) {
+  openPage(launchArguments());
+  ArtMergeView* view = page_->view();
+  ASSERT_TRUE(waitUntil([&] { return view->resizeFrame() != nullptr; }));
+  EXPECT_EQ(view->pageWrapper()->cursor().shape(), Qt::DragLinkCursor);
+}
 
 TEST_F(ArtMergeViewTest, GainingTheFocusTellsTheMainWindowNothing) {
   openPage(launchArguments());

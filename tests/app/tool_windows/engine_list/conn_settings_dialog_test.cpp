@@ -4,8 +4,8 @@
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
-#include <QLockFile>
 #include <QLineEdit>
+#include <QLockFile>
 #include <QPointer>
 #include <QTest>
 
