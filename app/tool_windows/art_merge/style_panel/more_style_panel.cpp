@@ -171,12 +171,20 @@ MoreStylePanel::MoreStylePanel(ai_base::BaseAIBloc* windowBloc, const router_wra
   layout->addWidget(body, 1);
   bloc_->setSheetOpener([windowBloc](MoreStyleBloc& bloc) { openStyleSheet(bloc, windowBloc); });
   connect(bloc_.get(), &bramble::BlocBase::stateChanged, this, [this] { render(); });
+  if (windowBloc_) connect(windowBloc_, &bramble::BlocBase::stateChanged, this, [this] { followGeneration(); });
   bloc_->add(MoreStyleInitEvent{});
   render();
 }
 
 MoreStylePanel::~MoreStylePanel() {
   if (bloc_) bloc_->close();
+}
+
+void MoreStylePanel::followGeneration() {
+  // Only the first tab shows the generate button; a step of progress is drawn in place, a new kind
+  // of button (generate, cancel, none) by a redraw.
+  if (bloc_->state()->currentState != 0 || ai_base::updateGenerateAIButton(generate_, windowBloc_)) return;
+  render();
 }
 
 bool MoreStylePanel::generationRefuses() const {

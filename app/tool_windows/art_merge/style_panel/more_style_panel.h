@@ -42,6 +42,8 @@ class MoreStylePanel : public QWidget {
 
  private:
   void render();
+  // The window's generation moves on the window's bloc, not on this panel's: its button follows it.
+  void followGeneration();
   void renderLeft(const QList<ImageListItem>& history, const MoreStyleState& state);
   void renderRight(const MoreStyleState& state);
   QWidget* historyList();

@@ -204,6 +204,27 @@ TEST_F(ArtMergeViewTest, TheResultPaneFollowsTheGenerationState) {
   panel().setGenState(EnumAIState::Normal);
 }
 
+// The window's generation moves on its own bloc; the style panel's generate button shows every step.
+TEST_F(ArtMergeViewTest, ThePanelsGenerateButtonFollowsTheWindowsGeneration) {
+  openPage(launchArguments());
+  const auto face = [&]() -> QWidget* {
+    QWidget* button = find("generateAIButton");
+    return button ? button->findChild<QWidget*>(QStringLiteral("aiProgressFace")) : nullptr;
+  };
+  ASSERT_TRUE(find("generateAIButton"));
+  EXPECT_EQ(face(), nullptr) << "before a generation the button offers one";
+  for (const double progress : {0.1, 0.6}) {
+    SCOPED_TRACE(progress);
+    panel().setGenState(EnumAIState::Generating);
+    panel().genProgress = progress;
+    redraw();
+    ASSERT_TRUE(waitUntil([&] { return face() && face()->property("progress").toDouble() == progress; }));
+  }
+  panel().setGenState(EnumAIState::Normal);
+  redraw();
+  ASSERT_TRUE(waitUntil([&] { return find("generateAIButton") && face() == nullptr; }));
+}
+
 // The window and its style panel are drawn again on progress steps and when a record lands; a redraw
 // between the press on a control that offers to cancel the running generation (the panel's button,
 // the loading card's link) and its release must not lose the tap.
