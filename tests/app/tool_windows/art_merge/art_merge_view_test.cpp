@@ -88,9 +88,9 @@ class ArtMergeViewTest : public ArtMergeFixture {
     QEvent event(QEvent::Leave);
     QApplication::sendEvent(w, &event);
   }
-  // A finished generation as the base flow leaves it.
-  void showResult() {
-    writePicture("ai.png", Qt::cyan, {64, 64});
+  // A finished generation as the base flow leaves it, its result picture of `side` px.
+  void showResult(int side = 64) {
+    writePicture("ai.png", Qt::cyan, {side, side});
     ImageListItem item;
     item.pid = state().params.pid;
     item.params = state().params;
@@ -389,14 +389,8 @@ class ArtMergeScaledResultTest : public ArtMergeViewTest, public ::testing::With
 TEST_P(ArtMergeScaledResultTest, TheResultAndItsFrameScaleWithTheScreenAndShrinkTogetherIntoThePane) {
   const ScaledResult c = GetParam();
   useScreenScale(c.scale);
-  writePicture("ai.png", Qt::cyan, {c.side, c.side});
   openPage(launchArguments(Json::array({c.side, c.side})));
-  ImageListItem item;
-  item.pid = state().params.pid;
-  item.params = state().params;
-  state().result = item;
-  panel().setGenState(EnumAIState::PushImage);
-  redraw();
+  showResult(c.side);
   auto* picture = find<FilePicture>("artMergeResultPicture");
   QWidget* layer = find("artMergeResultLayer");
   ASSERT_TRUE(picture && layer);
