@@ -52,8 +52,7 @@ QCoro::Task<bool> AIEngineManager::add(AIEngineItemEntity item) {
     resetState();
     data.list[indexOf(item.id)].curUse = true;
   };
-  const bool written = co_await commitChange(change);
-  co_return written;
+  co_return co_await commitChange(change);
 }
 
 QCoro::Task<bool> AIEngineManager::del(AIEngineItemEntity item, bool selectFirst) {
@@ -67,8 +66,7 @@ QCoro::Task<bool> AIEngineManager::del(AIEngineItemEntity item, bool selectFirst
       if (entry.curUse) return;
     _selectFirstUse();
   };
-  const bool written = co_await commitChange(change);
-  co_return written;
+  co_return co_await commitChange(change);
 }
 
 QCoro::Task<AIEngineManager::UseResult> AIEngineManager::use(AIEngineItemEntity item) {
@@ -97,8 +95,7 @@ QCoro::Task<bool> AIEngineManager::modify(AIEngineItemEntity item) {
     const qsizetype at = indexOf(item.id);
     if (at >= 0) data.list[at] = item;
   };
-  const bool written = co_await commitChange(change);
-  co_return written;
+  co_return co_await commitChange(change);
 }
 
 QCoro::Task<void> AIEngineManager::createTrialEngine() {

@@ -116,16 +116,14 @@ CentredStack::CentredStack(QWidget* parent) : QWidget(parent) {
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
 }
 
-void CentredStack::add(QWidget* child, bool fill) {
-  child->setParent(this);
-  entries_.push_back({child, fill, {}});
-  place();
-  child->show();
-}
+void CentredStack::add(QWidget* child, bool fill) { addEntry({child, fill, {}}); }
 
-void CentredStack::addShrinking(QWidget* child, QSizeF size) {
+void CentredStack::addShrinking(QWidget* child, QSizeF size) { addEntry({child, false, size}); }
+
+void CentredStack::addEntry(Entry entry) {
+  QWidget* child = entry.child;
   child->setParent(this);
-  entries_.push_back({child, false, size});
+  entries_.push_back(std::move(entry));
   place();
   child->show();
 }

@@ -87,6 +87,7 @@ class CentredStack : public QWidget {
     bool fill;
     std::optional<QSizeF> shrinking;
   };
+  void addEntry(Entry entry);
   std::vector<Entry> entries_;
 };
 

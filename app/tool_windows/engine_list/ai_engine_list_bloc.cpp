@@ -122,8 +122,9 @@ QCoro::Task<void> AiEngineListBloc::onChange(const ChangeEngineEvent& event,
     co_return;
   }
   const AIEngineManager::UseResult used = co_await AIEngineManager::instance().use(event.entity);
+  if (emitter.isDone()) co_return;
   if (used == AIEngineManager::UseResult::notSaved) UIX::of().showCenterToastLang(l10n::LangKey::modify_fail);
-  if (emitter.isDone() || used != AIEngineManager::UseResult::switched) co_return;
+  if (used != AIEngineManager::UseResult::switched) co_return;
   startSwitch(event.entity.id);
 }
 

@@ -180,12 +180,9 @@ MoreStylePanel::~MoreStylePanel() {
   if (bloc_) bloc_->close();
 }
 
-void MoreStylePanel::followGeneration() {
-  // Only the first tab shows the generate button; a step of progress is drawn in place, a new kind
-  // of button (generate, cancel, none) by a redraw.
-  if (bloc_->state()->currentState != 0 || ai_base::updateGenerateAIButton(generate_, windowBloc_)) return;
-  render();
-}
+// The right side is keyed on what the generation changes (the generate button's kind and progress,
+// whether a record may be placed), so it is redrawn only where that moved.
+void MoreStylePanel::followGeneration() { renderRight(*bloc_->state()); }
 
 bool MoreStylePanel::generationRefuses() const {
   if (!windowBloc_) return false;
