@@ -141,8 +141,11 @@ QCoro::Task<void> CropImageBloc::preparedGenerate(bool again) {
   const double ratio = plan->ratio;
 
   const Params params = cropState().params;
-  const double sourceWidth = cropState().psConfig->size[0];
-  const QRectF sourceRect = sourceCropRect(*geometry, sourceWidth);
+  // The editor shows the cut the selection script exported (the selection and its padding), so the
+  // source's pixels per UI unit are the cut's, not the selection's.
+  const std::optional<QRectF> cut = cutInDocument(*cropState().psConfig);
+  const std::vector<double>& selection = cropState().psConfig->size;
+  const QRectF sourceRect = sourceCropRect(*geometry, cut ? cut->size() : QSizeF(selection[0], selection[1]));
   if (sourceRect.isEmpty()) throw base::PlainTextError(QStringLiteral("the frame covers none of the picture"));
   // Named before it is awaited: g++ 12 mishandles temporaries inside co_await, and the cut now suspends.
   auto cutting = Utils::downloadFormFileRect(params.output_folder + params.origin_file_name, sourceRect,

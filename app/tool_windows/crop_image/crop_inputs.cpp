@@ -5,14 +5,16 @@
 
 namespace crop_image {
 
-QRectF sourceCropRect(const CropGeometry& geometry, double sourceWidthPx) {
+QRectF sourceCropRect(const CropGeometry& geometry, QSizeF sourcePx) {
   const QRectF& img = geometry.imgRect;
-  if (img.width() <= 0) return {};
-  const double k = sourceWidthPx / img.width();
+  if (img.width() <= 0 || img.height() <= 0) return {};
+  // Each axis on its own: the picture is stretched over imgRect, whose shape is the selection's.
+  const double kx = sourcePx.width() / img.width();
+  const double ky = sourcePx.height() / img.height();
   const QRectF overlap = geometry.cropRect.intersected(img);
   if (overlap.isEmpty()) return {};
-  return QRectF((overlap.left() - img.left()) * k, (overlap.top() - img.top()) * k, overlap.width() * k,
-                overlap.height() * k);
+  return QRectF((overlap.left() - img.left()) * kx, (overlap.top() - img.top()) * ky, overlap.width() * kx,
+                overlap.height() * ky);
 }
 
 std::optional<QRectF> cutInDocument(const PSConfig& config) {

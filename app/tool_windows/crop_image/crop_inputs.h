@@ -24,8 +24,8 @@ struct CropGeometry {
 };
 
 // The part of the source picture the frame covers, in the source's pixels; empty when the frame
-// misses the image. `sourceWidthPx` is the selection's width in pixels.
-QRectF sourceCropRect(const CropGeometry& geometry, double sourceWidthPx);
+// misses the image. `sourcePx` is the size of the picture the editor shows stretched over imgRect.
+QRectF sourceCropRect(const CropGeometry& geometry, QSizeF sourcePx);
 
 // The rectangle in document pixels that the picture shows: the cut the selection script wrote as
 // "pos_lt_final" and "pos_rb_final"; none when those are not two numbers each or enclose nothing.

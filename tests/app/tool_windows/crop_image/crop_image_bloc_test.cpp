@@ -200,6 +200,19 @@ TEST_F(CropImageBlocTest, ANarrowTallOrWideFrameAsksForAPictureTheWebUIMakes) {
   }
 }
 
+// The picture the editor shows is the cut the selection script exported, the selection with its
+// padding: the crop of it is measured in its own pixels, not the selection's.
+TEST_F(CropImageBlocTest, TheCropOfAPaddedSelectionIsTakenInThePicturesPixels) {
+  Json args = launchArgs(kSource);
+  // A 280 x 180 selection with 10 pixels of padding: the picture is the 300 x 200 cut.
+  args["psConfig"]["size"] = Json::array({280, 180});
+  startBloc(args);
+  ASSERT_TRUE(generateAndWait());
+  ASSERT_EQ(panel().genState, EnumAIState::PushImage);
+  // The untouched frame holds the whole picture, so the crop is all of it.
+  EXPECT_EQ(readImage(folder_ + "extend_ori.png").size(), kSource);
+}
+
 TEST_F(CropImageBlocTest, GeneratingAgainCapturesNothingAndUsesThePreviousInputs) {
   startBloc(launchArgs(kSource));
   ASSERT_TRUE(generateAndWait());

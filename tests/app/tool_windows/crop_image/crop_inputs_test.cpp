@@ -14,13 +14,17 @@ TEST(CropInputsTest, TheSourceCropIsTheFramesOverlapInSourcePixels) {
   g.imgRect = QRectF(100, 50, 200, 100);  // a 600 x 300 picture shown at a third
   // A frame that holds the whole picture crops all of it.
   g.cropRect = QRectF(80, 40, 260, 130);
-  EXPECT_EQ(crop_image::sourceCropRect(g, 600), QRectF(0, 0, 600, 300));
+  EXPECT_EQ(crop_image::sourceCropRect(g, QSizeF(600, 300)), QRectF(0, 0, 600, 300));
   // A frame that cuts into the left edge starts where it cuts.
   g.cropRect = QRectF(150, 0, 400, 400);
-  EXPECT_EQ(crop_image::sourceCropRect(g, 600), QRectF(150, 0, 450, 300));
+  EXPECT_EQ(crop_image::sourceCropRect(g, QSizeF(600, 300)), QRectF(150, 0, 450, 300));
+  // A picture stretched over the image rectangle (a padded cut shown in the selection's shape) is
+  // measured along each axis in its own pixels.
+  g.cropRect = QRectF(200, 100, 200, 100);
+  EXPECT_EQ(crop_image::sourceCropRect(g, QSizeF(600, 400)), QRectF(300, 200, 300, 200));
   // A frame beside the picture covers nothing.
   g.cropRect = QRectF(400, 0, 10, 10);
-  EXPECT_TRUE(crop_image::sourceCropRect(g, 600).isEmpty());
+  EXPECT_TRUE(crop_image::sourceCropRect(g, QSizeF(600, 300)).isEmpty());
 }
 
 TEST(CropInputsTest, ThePlacementRecordIsInDocumentPixels) {
