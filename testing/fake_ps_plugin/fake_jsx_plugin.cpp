@@ -19,6 +19,7 @@
 #include "app/grpc/grpc_channel.h"
 #include "app/grpc/lumetra_link.grpc.pb.h"
 #include "foundation/base/json.h"
+#include "testing/fake_ps_plugin/jsx_placement.h"
 
 namespace fake_ps_plugin {
 namespace {
@@ -194,37 +195,6 @@ Outcome getImage(const FakeDocument& doc, const QMap<QString, QString>& p) {
   return {};
 }
 
-std::optional<QPointF> pointOf(const Json& config, const char* key) {
-  const auto it = config.find(key);
-  if (it == config.end() || !it->is_array() || it->size() < 2 || !(*it)[0].is_number() || !(*it)[1].is_number()) {
-    return std::nullopt;
-  }
-  return QPointF((*it)[0].get<double>(), (*it)[1].get<double>());
-}
-
-// Where the picture goes: the final cut; after a canvas extension ("size_expend" with "extra_data"
-// "offset" and "scale"), the extended canvas around it, the offset being where the cut sits inside it.
-std::optional<QRect> placementOf(const Json& config) {
-  const auto lt = pointOf(config, "pos_lt_final");
-  const auto rb = pointOf(config, "pos_rb_final");
-  if (!lt || !rb) return std::nullopt;
-  QRectF target(*lt, *rb);
-  const auto expend = pointOf(config, "size_expend");
-  const Json extra = config.value("extra_data", Json::object());
-  const auto offset = extra.is_object() ? pointOf(extra, "offset") : std::nullopt;
-  if (expend && expend->x() > 0 && expend->y() > 0 && offset) {
-    double scale = 1.0;
-    if (const auto it = extra.find("scale"); it != extra.end() && it->is_number() && it->get<double>() > 0) {
-      scale = it->get<double>();
-    }
-    target =
-        QRectF(lt->x() - offset->x() / scale, lt->y() - offset->y() / scale, expend->x() / scale, expend->y() / scale);
-  }
-  const QRect rect = target.toRect();
-  if (rect.isEmpty()) return std::nullopt;
-  return rect;
-}
-
 std::optional<Outcome> pushImage(const FakeDocument& doc, const QMap<QString, QString>& p, QRect& placed) {
   if (!doc.open) return Outcome{kCodeNoDocument, {}};
   const QString folder = p.value(QStringLiteral("output_folder"));
@@ -242,7 +212,9 @@ std::optional<Outcome> pushImage(const FakeDocument& doc, const QMap<QString, QS
   } catch (const Json::exception&) {
     return Outcome{kCodeOther, QStringLiteral("%1 is not JSON").arg(configPath)};
   }
-  const auto rect = config.is_object() ? placementOf(config) : std::nullopt;
+  QString scriptError;
+  const auto rect = config.is_object() ? scriptPlacement(config, &scriptError) : std::nullopt;
+  if (!scriptError.isEmpty()) return Outcome{kCodeOther, scriptError};
   if (!rect) return Outcome{kCodeOther, QStringLiteral("%1 says nowhere to place the picture").arg(configPath)};
   placed = *rect;
   return std::nullopt;

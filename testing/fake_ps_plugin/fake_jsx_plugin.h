@@ -45,7 +45,8 @@ struct FakeDocument {
 //                            document (with padding 0 it is exactly the selection); the mask is white
 //                            over the selection and black over the padding;
 //   RunPushImage():          checks that ai_file_name is a readable image, reads the configuration file
-//                            and records where the picture goes (placements()).
+//                            and records where the picture goes (placements()), as the app's own
+//                            placing script computes it (jsx_placement.h).
 // Every command then writes {"code","msg","callback_tag"} to a temporary name in output_folder and renames
 // it to callback_file_name. Any other call at the end of the script answers -1999. A script without the
 // parameter line (the Photoshop probe) only completes the call.

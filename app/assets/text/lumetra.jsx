@@ -188,33 +188,51 @@ function lumetraExportCut(target, originPath, maskPath) {
   }
 }
 
-function lumetraPoint(config, key) {
-  var value = config[key];
-  if (Object.prototype.toString.call(value) !== "[object Array]" || value.length < 2) {
-    return null;
-  }
-  var x = Number(value[0]);
-  var y = Number(value[1]);
-  return isNaN(x) || isNaN(y) ? null : { x: x, y: y };
+function lumetraIsNumber(value) {
+  return typeof value === "number" && isFinite(value);
 }
 
-// Where a result goes: over the cut; after a canvas extension ("size_expend" with "extra_data" "offset"
-// and "scale"), the extended canvas around the cut, "offset" being where the cut sits inside it.
+// Two finite numbers under `key`, as {x, y}; anything else is null.
+function lumetraPoint(config, key) {
+  var value = config !== null && typeof config === "object" ? config[key] : null;
+  if (Object.prototype.toString.call(value) !== "[object Array]" || value.length !== 2) {
+    return null;
+  }
+  return lumetraIsNumber(value[0]) && lumetraIsNumber(value[1]) ? { x: value[0], y: value[1] } : null;
+}
+
+// Where a result goes, in document pixels: over the cut ("pos_lt_final" to "pos_rb_final"). After a
+// canvas extension, over the extended canvas instead: "size_expend" is its size and "extra_data"
+// "offset" how far its centre lies from the cut's centre, both in document pixels (the window maps its
+// frame into the document; "scale" and "anchor" describe the window's editor and do not move it).
+// A "size_expend" of [0, 0], as the selection script writes it, means no extension. null when the
+// record does not say where.
 function lumetraPlacement(config) {
   var lt = lumetraPoint(config, "pos_lt_final");
   var rb = lumetraPoint(config, "pos_rb_final");
-  if (lt === null || rb === null) {
+  if (lt === null || rb === null || !(rb.x > lt.x) || !(rb.y > lt.y)) {
     return null;
   }
   var rect = lumetraRect(lt.x, lt.y, rb.x, rb.y);
-  var expend = lumetraPoint(config, "size_expend");
-  var extra = config.extra_data !== null && typeof config.extra_data === "object" ? config.extra_data : {};
-  var offset = lumetraPoint(extra, "offset");
-  if (expend !== null && expend.x > 0 && expend.y > 0 && offset !== null) {
-    var scale = Number(extra.scale) > 0 ? Number(extra.scale) : 1;
-    var left = lt.x - offset.x / scale;
-    var top = lt.y - offset.y / scale;
-    rect = lumetraRect(left, top, left + expend.x / scale, top + expend.y / scale);
+  if (config.size_expend !== undefined) {
+    var expend = lumetraPoint(config, "size_expend");
+    if (expend === null) {
+      return null;
+    }
+    if (expend.x !== 0 || expend.y !== 0) {
+      var offset = lumetraPoint(config.extra_data, "offset");
+      if (offset === null || !(expend.x > 0) || !(expend.y > 0)) {
+        return null;
+      }
+      var centreX = (lt.x + rb.x) / 2 + offset.x;
+      var centreY = (lt.y + rb.y) / 2 + offset.y;
+      rect = lumetraRect(
+        centreX - expend.x / 2,
+        centreY - expend.y / 2,
+        centreX + expend.x / 2,
+        centreY + expend.y / 2
+      );
+    }
   }
   rect = lumetraRect(Math.round(rect.left), Math.round(rect.top), Math.round(rect.right), Math.round(rect.bottom));
   return rect.width > 0 && rect.height > 0 ? rect : null;

@@ -135,16 +135,17 @@ QCoro::Task<void> CropImageBloc::preparedGenerate(bool again) {
 
   // The geometry is read afresh after every wait: the user may still be dragging.
   std::optional<CropGeometry> geometry = geometryOf(*cropState().editData);
-  if (!geometry || geometry->cropRect.width() <= 0 || geometry->outSize.width() <= 0) {
-    throw base::PlainTextError(QStringLiteral("the editor has no frame to extend"));
-  }
-  const int target = targetResolution(geometry->outSize);
-  const double zoom = target / geometry->outSize.width();
-  const double ratio = target / geometry->cropRect.width();
+  const std::optional<CapturePlan> plan =
+      geometry ? planCapture(geometry->outSize, geometry->cropRect.size()) : std::nullopt;
+  if (!plan) throw base::PlainTextError(QStringLiteral("the editor has no frame to extend"));
+  const double ratio = plan->ratio;
 
   const Params params = cropState().params;
-  const double sourceWidth = cropState().psConfig->size[0];
-  const QRectF sourceRect = sourceCropRect(*geometry, sourceWidth);
+  // The editor shows the cut the selection script exported (the selection and its padding), so the
+  // source's pixels per UI unit are the cut's, not the selection's.
+  const std::optional<QRectF> cut = cutInDocument(*cropState().psConfig);
+  const std::vector<double>& selection = cropState().psConfig->size;
+  const QRectF sourceRect = sourceCropRect(*geometry, cut ? cut->size() : QSizeF(selection[0], selection[1]));
   if (sourceRect.isEmpty()) throw base::PlainTextError(QStringLiteral("the frame covers none of the picture"));
   // Named before it is awaited: g++ 12 mishandles temporaries inside co_await, and the cut now suspends.
   auto cutting = Utils::downloadFormFileRect(params.output_folder + params.origin_file_name, sourceRect,
@@ -163,10 +164,9 @@ QCoro::Task<void> CropImageBloc::preparedGenerate(bool again) {
   geometry = geometryOf(*cropState().editData);
   if (!geometry) throw base::PlainTextError(QStringLiteral("the editor lost its frame while capturing"));
   PSConfig& config = *cropState().psConfig;
-  config.zoom = zoom;
+  config.zoom = plan->zoom;
   config.size_ai = {static_cast<double>(canvas->width()), static_cast<double>(canvas->height())};
-  config.size_expend = {geometry->cropRect.width(), geometry->cropRect.height()};
-  config.extra_data = extraData(*geometry);
+  writePlacement(config, *geometry);
   services_factory::of<PSClient>().saveConfig(params.output_folder + params.config_file_name, config.toJson());
 }
 

@@ -436,10 +436,11 @@ void CropImageView::renderLoadingCard() {
   const QString path = s.params.output_folder + s.params.extend_file_name;
   const bool exists = !s.params.output_folder.isEmpty() && QFileInfo::exists(path);
   QSizeF size;
-  if (exists && s.psConfig && s.psConfig->size_expend.size() == 2 && s.psConfig->size_expend[0] != 0) {
-    // The frame's size is recorded in the editor's units, which are already scaled; the card takes
-    // design units and scales them itself.
-    size = QSizeF(s.psConfig->size_expend[0], s.psConfig->size_expend[1]) / sd(1.0);
+  if (exists) {
+    // The card shows the capture as big as the frame it was taken of; the frame's editor units are
+    // already scaled and the card takes design units.
+    if (const std::optional<CropGeometry> geometry = geometryOf(*s.editData))
+      size = geometry->cropRect.size() / sd(1.0);
   }
   // The card follows the progress steps in place; its cancel link must keep a press.
   if (ai_base::updateAILoadingUI(loadingCard_, bloc(), std::nullopt, exists ? path : QString(), size, s)) return;

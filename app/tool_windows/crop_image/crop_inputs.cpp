@@ -5,27 +5,60 @@
 
 namespace crop_image {
 
-QRectF sourceCropRect(const CropGeometry& geometry, double sourceWidthPx) {
+QRectF sourceCropRect(const CropGeometry& geometry, QSizeF sourcePx) {
   const QRectF& img = geometry.imgRect;
-  if (img.width() <= 0) return {};
-  const double k = sourceWidthPx / img.width();
+  if (img.width() <= 0 || img.height() <= 0) return {};
+  // Each axis on its own: the picture is stretched over imgRect, whose shape is the selection's.
+  const double kx = sourcePx.width() / img.width();
+  const double ky = sourcePx.height() / img.height();
   const QRectF overlap = geometry.cropRect.intersected(img);
   if (overlap.isEmpty()) return {};
-  return QRectF((overlap.left() - img.left()) * k, (overlap.top() - img.top()) * k, overlap.width() * k,
-                overlap.height() * k);
+  return QRectF((overlap.left() - img.left()) * kx, (overlap.top() - img.top()) * ky, overlap.width() * kx,
+                overlap.height() * ky);
 }
 
-Json extraData(const CropGeometry& geometry) {
+std::optional<QRectF> cutInDocument(const PSConfig& config) {
+  if (!isSizePair(config.pos_lt_final) || !isSizePair(config.pos_rb_final)) return std::nullopt;
+  const QRectF cut(QPointF(config.pos_lt_final[0], config.pos_lt_final[1]),
+                   QPointF(config.pos_rb_final[0], config.pos_rb_final[1]));
+  if (!(cut.width() > 0) || !(cut.height() > 0)) return std::nullopt;
+  return cut;
+}
+
+std::optional<QRectF> frameInDocument(const CropGeometry& geometry, const QRectF& cut) {
+  const QRectF& img = geometry.imgRect;
+  if (!(img.width() > 0) || !(img.height() > 0)) return std::nullopt;
+  const double kx = cut.width() / img.width();
+  const double ky = cut.height() / img.height();
+  const QRectF& frame = geometry.cropRect;
+  return QRectF(QPointF(cut.left() + (frame.left() - img.left()) * kx, cut.top() + (frame.top() - img.top()) * ky),
+                QPointF(cut.left() + (frame.right() - img.left()) * kx, cut.top() + (frame.bottom() - img.top()) * ky));
+}
+
+void writePlacement(PSConfig& config, const CropGeometry& geometry) {
+  // "size_expend" and "offset" are document pixels: the script in Photoshop knows the cut but nothing of
+  // the editor (its UI units change with the screen, the window and the view zoom), so the window maps
+  // the frame into the document and the script only places it. "offset" is how far the frame's centre
+  // lies from the cut's centre; "scale" (the picture's own pixels per displayed one) and "anchor" (the
+  // picture's centre inside the frame, as fractions) describe the editor and do not move the result.
+  QRectF cut;
+  if (const std::optional<QRectF> written = cutInDocument(config)) {
+    cut = *written;
+  } else if (isSizePair(config.size)) {
+    cut = QRectF(0, 0, config.size[0], config.size[1]);
+  }
   const QRectF& crop = geometry.cropRect;
   const QRectF& img = geometry.imgRect;
-  const QPointF centreShift = crop.center() - img.center();
+  const QRectF frame = frameInDocument(geometry, cut).value_or(QRectF());
+  const QPointF centreShift = frame.center() - cut.center();
+  config.size_expend = {frame.width(), frame.height()};
   Json extra = Json::object();
-  extra["offset"] = Json::array({centreShift.x() * geometry.pxPerUI, centreShift.y() * geometry.pxPerUI});
+  extra["offset"] = Json::array({centreShift.x(), centreShift.y()});
   extra["scale"] = img.width() > 0 ? geometry.oriImgRect.width() / img.width() : 1.0;
   const double ax = crop.width() > 0 ? (img.center().x() - crop.left()) / crop.width() : 0.0;
   const double ay = crop.height() > 0 ? (img.center().y() - crop.top()) / crop.height() : 0.0;
   extra["anchor"] = Json::array({ax, ay});
-  return extra;
+  config.extra_data = std::move(extra);
 }
 
 bool isSizePair(const std::vector<double>& values) {

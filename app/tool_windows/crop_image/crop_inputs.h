@@ -21,16 +21,24 @@ struct CropGeometry {
   double margin = 0;
   // The frame's size in output pixels.
   QSizeF outSize;
-  // Output pixels per model unit at the current zoom.
-  double pxPerUI = 1;
 };
 
 // The part of the source picture the frame covers, in the source's pixels; empty when the frame
-// misses the image. `sourceWidthPx` is the selection's width in pixels.
-QRectF sourceCropRect(const CropGeometry& geometry, double sourceWidthPx);
+// misses the image. `sourcePx` is the size of the picture the editor shows stretched over imgRect.
+QRectF sourceCropRect(const CropGeometry& geometry, QSizeF sourcePx);
 
-// The placement record the Photoshop script reads: {"offset", "scale", "anchor"}.
-Json extraData(const CropGeometry& geometry);
+// The rectangle in document pixels that the picture shows: the cut the selection script wrote as
+// "pos_lt_final" and "pos_rb_final"; none when those are not two numbers each or enclose nothing.
+std::optional<QRectF> cutInDocument(const PSConfig& config);
+
+// The frame mapped into the document through the picture: each edge goes as far from the cut's edge,
+// in document pixels, as the frame's edge lies from the picture's in the editor, times the cut's
+// pixels per UI unit on that axis. None when the picture has no size.
+std::optional<QRectF> frameInDocument(const CropGeometry& geometry, const QRectF& cut);
+
+// Writes where the Photoshop script places the result: "size_expend" and "extra_data"
+// {"offset", "scale", "anchor"}. Without a cut to map through, the picture's own pixels stand in.
+void writePlacement(PSConfig& config, const CropGeometry& geometry);
 
 // Whether a list holds exactly the two numbers of a width and a height.
 bool isSizePair(const std::vector<double>& values);

@@ -21,7 +21,6 @@ std::optional<CropGeometry> geometryOf(const EditData& data) {
   geometry.initUISize = data.initUISize.get();
   geometry.margin = data.margin();
   geometry.outSize = data.getOutImgSize();
-  geometry.pxPerUI = data.convertUIToPx(1.0);
   return geometry;
 }
 

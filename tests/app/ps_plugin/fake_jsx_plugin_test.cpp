@@ -159,10 +159,11 @@ TEST_F(FakeJsxPluginTest, PushImagePlacesThePictureWhereTheConfigurationSays) {
   ASSERT_TRUE(send(kPushImage));
   EXPECT_EQ(callback()["code"], 1);
 
-  // After a canvas extension the picture covers the extended canvas around the cut.
+  // After a canvas extension the picture covers the extended canvas, here the cut and as much again
+  // to its right: its size and its centre's shift from the cut's are document pixels.
   Json config = readJson(file(QStringLiteral("config.json")));
   config["size_expend"] = Json::array({1104.0, 552.0});
-  config["extra_data"] = Json{{"offset", Json::array({276.0, 0.0})}, {"scale", 1.0}, {"anchor", Json::array({0, 0})}};
+  config["extra_data"] = Json{{"offset", Json::array({276.0, 0.0})}, {"scale", 3.5}, {"anchor", Json::array({0, 0})}};
   QFile out(file(QStringLiteral("config.json")));
   ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
   out.write(QByteArray::fromStdString(config.dump()));
@@ -170,7 +171,7 @@ TEST_F(FakeJsxPluginTest, PushImagePlacesThePictureWhereTheConfigurationSays) {
   ASSERT_TRUE(send(kPushImage));
   EXPECT_EQ(callback()["code"], 1);
 
-  const std::vector<QRect> expected = {QRect(80, 30, 552, 552), QRect(-196, 30, 1104, 552)};
+  const std::vector<QRect> expected = {QRect(80, 30, 552, 552), QRect(80, 30, 1104, 552)};
   EXPECT_EQ(plugin_.placements(), expected);
 }
 

@@ -57,6 +57,21 @@ int targetResolution(QSizeF outSize) {
   return 1024;
 }
 
+std::optional<CapturePlan> planCapture(QSizeF outSize, QSizeF frameUISize) {
+  const double w = frameUISize.width();
+  const double h = frameUISize.height();
+  if (!(w > 0) || !(h > 0) || !(outSize.width() > 0) || !std::isfinite(w) || !std::isfinite(h)) return std::nullopt;
+  CapturePlan plan;
+  plan.target = targetResolution(outSize);
+  double ratio = plan.target / w;
+  ratio = std::max(ratio, kMinCaptureSidePx / std::min(w, h));
+  // The cap comes last: of the two limits, a request too large is the one a WebUI cannot survive.
+  ratio = std::min(ratio, kMaxCaptureSideFactor * plan.target / std::max(w, h));
+  plan.ratio = ratio;
+  plan.zoom = ratio * w / outSize.width();
+  return plan;
+}
+
 int cutExtent(double unrounded) {
   const double whole = std::floor(unrounded);
   return int(unrounded - whole >= 0.001 ? whole + 1 : whole);

@@ -23,6 +23,23 @@ inline constexpr int kCaptureJpegQuality = 95;
 // longer side.
 int targetResolution(QSizeF outSize);
 
+// How a frame is captured and requested. The target scales the frame's width (a 500 x 1000 frame
+// comes out 1024 x 2048), but a narrow frame scaled so would be tens of thousands of pixels long, or
+// a few pixels short, and a WebUI refuses both: the longer side stays within kMaxCaptureSideFactor
+// times the target and the shorter side at least kMinCaptureSidePx (one latent cell of the model).
+inline constexpr double kMaxCaptureSideFactor = 2.0;
+inline constexpr double kMinCaptureSidePx = 8.0;
+struct CapturePlan {
+  int target = 0;
+  // Capture pixels per UI unit, the same for the mask and the canvas.
+  double ratio = 0;
+  // Capture pixels per output pixel, written as the configuration's "zoom".
+  double zoom = 0;
+};
+// The plan for a frame of `outSize` output pixels that is `frameUISize` big in the editor; none for
+// an empty frame.
+std::optional<CapturePlan> planCapture(QSizeF outSize, QSizeF frameUISize);
+
 // A captured extent in whole pixels: up when the fraction is 0.001 or more, down below, so that
 // floating-point noise does not add a column of pixels from outside the frame.
 int cutExtent(double unrounded);

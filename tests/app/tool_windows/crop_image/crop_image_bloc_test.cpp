@@ -17,6 +17,7 @@
 #include "app/tool_windows/crop_image/crop_inputs.h"
 #include "app/tool_windows/crop_image/edit_data_access.h"
 #include "app/tool_windows/crop_image/editor/crop_capture.h"
+#include "app/tool_windows/crop_image/editor/crop_frame_editor.h"
 #include "app/tool_windows/crop_image/editor/edit_data.h"
 #include "app/tool_windows/crop_image/extend_image_panel_bloc.h"
 #include "foundation/base/async.h"
@@ -73,7 +74,12 @@ TEST_F(CropImageBlocTest, AGenerationSendsTheCropMaskAndCanvasAndKeepsTheResult)
   const int w = config["size_ai"][0].get<int>();
   const int h = config["size_ai"][1].get<int>();
   EXPECT_EQ(w, target);
-  EXPECT_EQ(config["size_expend"], Json::array({geometry->cropRect.width(), geometry->cropRect.height()}));
+  // The extended canvas in document pixels: the launch cut is the picture's 300 x 200.
+  ASSERT_EQ(config["size_expend"].size(), 2u);
+  EXPECT_NEAR(config["size_expend"][0].get<double>(), geometry->cropRect.width() * 300 / geometry->imgRect.width(),
+              1e-6);
+  EXPECT_NEAR(config["size_expend"][1].get<double>(), geometry->cropRect.height() * 200 / geometry->imgRect.height(),
+              1e-6);
   ASSERT_TRUE(config["extra_data"].is_object());
   EXPECT_EQ(config["extra_data"].size(), 3u);
   for (const char* key : {"offset", "scale", "anchor"}) EXPECT_TRUE(config["extra_data"].contains(key)) << key;
@@ -148,6 +154,63 @@ TEST_F(CropImageBlocTest, ANarrowFrameIsCapturedAtItsTargetWidth) {
     cropBloc_->close();
     cropBloc_.reset();
   }
+}
+
+// However narrow the frame the editor allows, the request is one the WebUI makes: the target scales
+// the width where that is sane, and the longer side stays within twice the target.
+TEST_F(CropImageBlocTest, ANarrowTallOrWideFrameAsksForAPictureTheWebUIMakes) {
+  struct Case {
+    QSizeF frame;  // output pixels
+    std::optional<QSize> request;
+  };
+  const Case cases[] = {
+      {QSizeF(500, 1000), QSize(1024, 2048)},
+      {QSizeF(20, 565), std::nullopt},
+      {QSizeF(10, 2048), std::nullopt},
+      {QSizeF(2048, 10), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.frame.width()) + "x" + std::to_string(c.frame.height()));
+    startBloc(launchArgs(kSource));
+    const std::size_t before = generations().size();
+    ASSERT_TRUE(state().editData->setTargetSize(c.frame.width(), c.frame.height()));
+    const int target = crop_image::targetResolution(state().editData->getOutImgSize());
+    ASSERT_TRUE(generateAndWait());
+    ASSERT_EQ(panel().genState, EnumAIState::PushImage) << logLines().join("\n").toStdString();
+    ASSERT_EQ(generations().size(), before + 1);
+    const Json body = Json::parse(generations().back().body.toStdString());
+    const QSize asked(body["width"].get<int>(), body["height"].get<int>());
+    if (c.request) {
+      EXPECT_EQ(asked, *c.request);
+    } else {
+      EXPECT_LE(std::max(asked.width(), asked.height()), 2 * target);
+      EXPECT_GE(std::min(asked.width(), asked.height()), 8);
+      // The frame's shape is kept, to the pixel the rounding takes.
+      EXPECT_NEAR(asked.width() * c.frame.height() / c.frame.width(), asked.height(),
+                  1 + c.frame.height() / c.frame.width());
+    }
+    const QString folder = state().params.output_folder;
+    EXPECT_EQ(readImage(folder + "mask.jpg").size(), asked);
+    EXPECT_EQ(readImage(folder + "extend.jpg").size(), asked);
+    const Json config = readJson(folder + "config.json");
+    EXPECT_NEAR(config["zoom"].get<double>(), asked.width() / c.frame.width(), 1.0 / c.frame.width());
+    closeDialogs();
+    cropBloc_->close();
+    cropBloc_.reset();
+  }
+}
+
+// The picture the editor shows is the cut the selection script exported, the selection with its
+// padding: the crop of it is measured in its own pixels, not the selection's.
+TEST_F(CropImageBlocTest, TheCropOfAPaddedSelectionIsTakenInThePicturesPixels) {
+  Json args = launchArgs(kSource);
+  // A 280 x 180 selection with 10 pixels of padding: the picture is the 300 x 200 cut.
+  args["psConfig"]["size"] = Json::array({280, 180});
+  startBloc(args);
+  ASSERT_TRUE(generateAndWait());
+  ASSERT_EQ(panel().genState, EnumAIState::PushImage);
+  // The untouched frame holds the whole picture, so the crop is all of it.
+  EXPECT_EQ(readImage(folder_ + "extend_ori.png").size(), kSource);
 }
 
 TEST_F(CropImageBlocTest, GeneratingAgainCapturesNothingAndUsesThePreviousInputs) {
@@ -330,6 +393,38 @@ TEST_F(CropImageBlocTest, InsertingTheShownResultPushesItsParamsAndMinimisesNoth
   EXPECT_TRUE(commandsSeen().contains("pushImage"));
   EXPECT_TRUE(waitForUsage("insert|success"))
       << usageEvents().join(" ").toStdString() << " / " << commandsSeen().join(" ").toStdString();
+}
+
+// The frame, wherever the user left it, lands in the document where it lies over the picture: the
+// window writes the placement and the plug-in stand-in places with the product's own script.
+TEST_F(CropImageBlocTest, InsertingAnExtensionPlacesTheFrameWhereItLiesOverThePicture) {
+  startBloc(launchArgs(kSource));
+  crop_image::EditData& data = *state().editData;
+  data.dragAnchor = crop_image::AnchorType::right;
+  data.cropDragStart = QPointF(0, 0);
+  data.cropRectBeforeDrag = *data.cropRect;
+  crop_image::_moveUpdate([] {}, data, crop_image::AnchorType::right, QPointF(90, 0));
+  data.onCropDragEnd();
+  // The launch arguments put the picture's cut at 10,20 in the document, 300 x 200.
+  const QRectF img = data.imgRect.get();
+  const QRectF frame = *data.cropRect;
+  const double kx = 300 / img.width();
+  const double ky = 200 / img.height();
+  const QPoint topLeft(qRound(10 + (frame.left() - img.left()) * kx), qRound(20 + (frame.top() - img.top()) * ky));
+  const QPoint bottomRight(qRound(10 + (frame.right() - img.left()) * kx),
+                           qRound(20 + (frame.bottom() - img.top()) * ky));
+  const QRect expected(topLeft, QSize(bottomRight.x() - topLeft.x(), bottomRight.y() - topLeft.y()));
+
+  ASSERT_TRUE(generateAndWait());
+  ASSERT_TRUE(state().currentChooseItem);
+  base::runToCompletion(bloc().insertHistoryToPS(), index_test::kWaitMs);
+  ASSERT_TRUE(waitForUsage("insert|success")) << commandsSeen().join(" ").toStdString();
+  ASSERT_FALSE(plugin_.placements().empty());
+  const QRect placed = plugin_.placements().back();
+  EXPECT_LE(std::abs(placed.left() - expected.left()), 1) << placed.x() << "," << placed.y();
+  EXPECT_LE(std::abs(placed.top() - expected.top()), 1);
+  EXPECT_LE(std::abs(placed.width() - expected.width()), 1) << placed.width() << " vs " << expected.width();
+  EXPECT_LE(std::abs(placed.height() - expected.height()), 1) << placed.height() << " vs " << expected.height();
 }
 
 TEST_F(CropImageBlocTest, DeletingARecordMovesTheShownRecordOnlyWhenNeeded) {
