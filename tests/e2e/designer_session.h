@@ -22,10 +22,9 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include "foundation/base/json.h"
-
 #include "app/ai_engine/ai_engine_item_entity.h"
 #include "app/ai_engine/sd/stable_diffusion_global_cfg.h"
+#include "foundation/base/json.h"
 #include "testing/ui_driver/ui_driver_client.h"
 #include "tests/e2e/lumetra_process.h"
 
@@ -189,16 +188,19 @@ class DesignerSession {
   // LUMETRA_TEST_WEBUI_URL.
   std::optional<std::vector<WebUiRequest>> webUiRequests() {
     if (!webUi_) return std::nullopt;
-    std::vector<WebUiRequest> requests;
-    for (const QByteArray& line : webUi_->out().split('\n')) {
-      // "request POST /sdapi/v1/txt2img -> 200"; the stand-in wrote the n-th line's body as "<n>.body".
+    const QList<QByteArray> lines = webUi_->out().split('\n');
+    // "request POST /sdapi/v1/txt2img -> 200"; the stand-in wrote the n-th line's body as "<n>.body".
+    // Bodies carry whole pictures, so each is read once.
+    qsizetype seen = 0;
+    for (const QByteArray& line : lines) {
       const QList<QByteArray> words = line.split(' ');
-      if (words.size() < 3 || words[0] != "request") continue;
-      const QByteArray body = readAllOf(QDir(bodiesPath()).filePath(QStringLiteral("%1.body").arg(requests.size())));
-      requests.push_back(
+      if (words.size() < 3 || words[0] != "request" || seen++ < qsizetype(webUiRequests_.size())) continue;
+      const QByteArray body =
+          readAllOf(QDir(bodiesPath()).filePath(QStringLiteral("%1.body").arg(webUiRequests_.size())));
+      webUiRequests_.push_back(
           {words[1], words[2], body.isEmpty() ? Json() : Json::parse(body.toStdString(), nullptr, false)});
     }
-    return requests;
+    return webUiRequests_;
   }
 
   // Where the plug-in stand-in placed each result so far, in document pixels, in order.
@@ -287,6 +289,7 @@ class DesignerSession {
     if (!webUiUrl_.isEmpty()) return true;
     // A new start keeps no body of the stand-in before it.
     if (!QDir(bodiesPath()).removeRecursively()) return fail("a clean folder for the WebUI's request bodies");
+    webUiRequests_.clear();
     webUi_ = std::make_unique<LumetraProcess>(
         options_.webUiArguments + QStringList{QStringLiteral("--record-bodies"), bodiesPath()},
         QProcessEnvironment::systemEnvironment(), QStringLiteral(FAKE_SD_WEBUI));
@@ -338,6 +341,7 @@ class DesignerSession {
   std::unique_ptr<LumetraProcess> account_;
   std::unique_ptr<LumetraProcess> plugin_;
   std::unique_ptr<LumetraProcess> webUi_;
+  std::vector<WebUiRequest> webUiRequests_;
   std::unique_ptr<LumetraProcess> lumetra_;
   ui_driver::UiDriverClient ui_;
 };

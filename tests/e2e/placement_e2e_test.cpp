@@ -185,9 +185,14 @@ class PlacementE2e : public ::testing::Test {
     picture = *lastPicture;
   }
 
+  struct Outpainted {
+    QRect expected;  // the frame the designer sees, in the document
+    QRect placed;
+  };
+
   // Generates in the canvas-extension window with the editor as it is, places the result from the
-  // history tab and checks both against the frame the designer sees. Answers the placement.
-  std::optional<QRect> outpaint(ui_driver::UiDriverClient& tool, const QString& frameName) {
+  // history tab and checks both against the frame the designer sees.
+  std::optional<Outpainted> outpaint(ui_driver::UiDriverClient& tool, const QString& frameName) {
     SCOPED_TRACE(frameName.toStdString());
     QRectF frame, picture;
     settledEditor(tool, frame, picture);
@@ -227,7 +232,7 @@ class PlacementE2e : public ::testing::Test {
       EXPECT_EQ(e2e::pictureSize(units[0].value("mask", Json())), asked) << "the canvas's mask";
       EXPECT_EQ(moduleOf(units[1]), QStringLiteral("reference_only"));
     });
-    return placed;
+    return Outpainted{expected, *placed};
   }
 
   // The outpaint with the frame as the window offers it, then again with its right edge dragged out.
@@ -239,10 +244,11 @@ class PlacementE2e : public ::testing::Test {
     ASSERT_TRUE(typed.ok) << typed.value.toStdString();
     EXPECT_EQ(typed.value, kPrompt);
 
-    const std::optional<QRect> untouched = outpaint(tool, QStringLiteral("untouched"));
+    const std::optional<Outpainted> untouched = outpaint(tool, QStringLiteral("untouched"));
     ASSERT_TRUE(untouched);
     // The frame a window offers is a tenth of the picture's shorter side larger, around the picture.
-    EXPECT_TRUE(e2e::edgesNear(*untouched, QRect(52, 2, 607, 607), 3)) << e2e::rectText(*untouched).toStdString();
+    EXPECT_TRUE(e2e::edgesNear(untouched->expected, QRect(52, 2, 607, 607), 3))
+        << e2e::rectText(untouched->expected).toStdString();
 
     // Back to the editor, whose frame is where it was; its right handle dragged further right.
     ASSERT_TRUE(session->tap(tool, QStringLiteral("aiWinTab0"))) << session->why().toStdString();
@@ -259,12 +265,14 @@ class PlacementE2e : public ::testing::Test {
       return f && f->width() * frame.height() > frame.width() * f->height() * 1.05;
     })) << "the frame did not widen";
 
-    const std::optional<QRect> widened = outpaint(tool, QStringLiteral("dragged right"));
+    const std::optional<Outpainted> widened = outpaint(tool, QStringLiteral("dragged right"));
     ASSERT_TRUE(widened);
-    EXPECT_NEAR(widened->x(), untouched->x(), 2) << "only the right edge moves";
-    EXPECT_NEAR(widened->y(), untouched->y(), 2);
-    EXPECT_NEAR(widened->bottom(), untouched->bottom(), 2);
-    EXPECT_GT(widened->right(), untouched->right() + 50);
+    const QRect& before = untouched->placed;
+    const QRect& after = widened->placed;
+    EXPECT_NEAR(after.x(), before.x(), 2) << "only the right edge moves";
+    EXPECT_NEAR(after.y(), before.y(), 2);
+    EXPECT_NEAR(after.bottom(), before.bottom(), 2);
+    EXPECT_GT(after.right(), before.right() + 50);
   }
 
   QSize screen;
