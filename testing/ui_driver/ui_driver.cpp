@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -133,6 +135,40 @@ QString textOf(QWidget* w) {
   return w->property("text").toString();
 }
 
+// Types `text` into `w` as a designer's keyboard delivers it. Qt's test keys know ASCII alone (anything
+// else aborts in their key table), so every other run of characters arrives as an input method's commit,
+// the way a Chinese or Japanese input method hands over a finished phrase; a widget that takes no input
+// method gets it as key presses carrying the text.
+void typeText(QWidget* w, const QString& text) {
+  const auto isAscii = [](QChar c) { return c.unicode() < 0x80; };
+  for (qsizetype i = 0; i < text.size();) {
+    if (isAscii(text[i])) {
+      QTest::keyClick(w, char(text[i].unicode()));
+      ++i;
+      continue;
+    }
+    qsizetype end = i;
+    while (end < text.size() && !isAscii(text[end])) ++end;
+    const QString run = text.mid(i, end - i);
+    i = end;
+    // The edit may be a focus proxy or a child of the named widget.
+    QWidget* target = QApplication::focusWidget() &&
+                              (QApplication::focusWidget() == w || w->isAncestorOf(QApplication::focusWidget()))
+                          ? QApplication::focusWidget()
+                          : w;
+    if (target->testAttribute(Qt::WA_InputMethodEnabled)) {
+      QInputMethodEvent commit;
+      commit.setCommitString(run);
+      QApplication::sendEvent(target, &commit);
+    } else {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, run);
+      QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, run);
+      QApplication::sendEvent(target, &press);
+      QApplication::sendEvent(target, &release);
+    }
+  }
+}
+
 class Connection : public QObject {
  public:
   explicit Connection(QLocalSocket* socket) : QObject(socket), socket_(socket) {
@@ -234,7 +270,7 @@ class Connection : public QObject {
       if (auto* e = qobject_cast<QPlainTextEdit*>(w)) e->selectAll();
       if (auto* e = qobject_cast<QTextEdit*>(w)) e->selectAll();
       QTest::keyClick(w, Qt::Key_Delete);
-      QTest::keyClicks(w, p.value(2));
+      typeText(w, p.value(2));
       return answer(true, textOf(w));
     }
     if (cmd == QLatin1String("key")) {

@@ -38,7 +38,8 @@ class UiDriverClient {
   // Presses the left button at `from` (the widget's coordinates), moves to `to` with it held, releases;
   // delivered at the window like click(). The value names the widget that took the press, as click().
   Reply drag(const QString& objectName, QPointF from, QPointF to);
-  // Replaces the text of an edit by typing, so the edit's own filters run.
+  // Replaces the text of an edit by typing, so the edit's own filters run. Any text may be typed: what
+  // a keyboard has no key for (Chinese, full-width punctuation) arrives as an input method's commit.
   Reply type(const QString& objectName, const QString& text);
   // A key on the widget, by its Qt key sequence name ("F5", "Ctrl+V"); press and release.
   Reply key(const QString& objectName, const QString& keyName);

@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include "tests/e2e/designer_session.h"
+#include "tests/e2e/placement.h"
 
 namespace {
 using e2e::kWaitMs;
@@ -37,10 +38,27 @@ TEST(ArtMergeE2e, FuseTheSelectionWithAStyleInsertItAndFindItInTheRecords) {
   ASSERT_TRUE(window.waitFor(QStringLiteral("artMergeInsert"), kWaitMs).ok) << window.list().value.toStdString();
   ASSERT_TRUE(session.tap(window, QStringLiteral("artMergeInsert"))) << session.why().toStdString();
   EXPECT_TRUE(session.plugin().waitForLine("pushImage placed at")) << session.why().toStdString();
+  // The fused picture goes back over the selection's cut it was made from.
+  const QList<QRect> placed = session.placements();
+  e2e::printPlacements({{QStringLiteral("style fusion"), QStringLiteral("default"), QStringLiteral("-"),
+                         e2e::kSelectionCut, placed.isEmpty() ? std::nullopt : std::optional(placed.first())}});
+  ASSERT_EQ(placed.size(), 1) << session.why().toStdString();
+  EXPECT_TRUE(e2e::edgesNear(placed.first(), e2e::kSelectionCut)) << e2e::rectText(placed.first()).toStdString();
   if (session.generationRequests()) {
     // The index screen only handed the selection over: the window's fusion is the one request.
     e2e::pollUntil([&] { return *session.generationRequests() >= 1; });
     EXPECT_EQ(session.generationRequests(), 1) << session.why().toStdString();
+    // Two ControlNet units: the style picked in the strip, and the selection's content.
+    const std::vector<e2e::WebUiRequest> fusions = e2e::generationsSince(*session.webUiRequests(), 0);
+    ASSERT_EQ(fusions.size(), 1u);
+    EXPECT_EQ(fusions[0].path, "/sdapi/v1/txt2img");
+    const Json& body = fusions[0].body;
+    ASSERT_TRUE(body.is_object() && body.contains("alwayson_scripts")) << "no JSON body";
+    const Json units = body["alwayson_scripts"].value("controlnet", Json::object()).value("args", Json::array());
+    ASSERT_EQ(units.size(), 2u) << body["alwayson_scripts"].dump();
+    EXPECT_EQ(units[0].value("module", ""), "ip-adapter_clip_sd15");
+    EXPECT_FALSE(e2e::pictureSize(units[0].value("input_image", Json())).isEmpty()) << "the style's picture";
+    EXPECT_EQ(e2e::pictureSize(units[1].value("input_image", Json())), e2e::kSelectionCut.size());
   }
 
   // The fusion is a record in the style-fusion history, listed in the panel's record tab.

@@ -7,46 +7,19 @@
 #include <QRectF>
 
 #include "foundation/base/json.h"
-#include "tests/e2e/designer_session.h"
+#include "tests/e2e/crop_window.h"
 
 namespace {
+using e2e::finishGuide;
+using e2e::frameOf;
 using e2e::kWaitMs;
+using e2e::openOutpaint;
+using e2e::pictureOf;
 
 Json readJson(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return Json();
   return Json::parse(file.readAll().toStdString(), nullptr, false);
-}
-
-// "x,y,w,h" as the editor publishes its frame ("frameRect") and its picture ("pictureRect").
-std::optional<QRectF> rectOf(ui_driver::UiDriverClient& tool, const char* property) {
-  const ui_driver::Reply reply = tool.property(QStringLiteral("cropFrameEditor"), QString::fromLatin1(property));
-  const QStringList parts = reply.value.split(QLatin1Char(','));
-  if (!reply.ok || parts.size() != 4) return std::nullopt;
-  return QRectF(parts[0].toDouble(), parts[1].toDouble(), parts[2].toDouble(), parts[3].toDouble());
-}
-std::optional<QRectF> frameOf(ui_driver::UiDriverClient& tool) { return rectOf(tool, "frameRect"); }
-std::optional<QRectF> pictureOf(ui_driver::UiDriverClient& tool) { return rectOf(tool, "pictureRect"); }
-
-// The outpaint operation on the index screen, by its menu label in either language; generate then
-// opens the canvas-extension window with the selection, and `tool` is connected to it.
-void openOutpaint(e2e::DesignerSession& session, ui_driver::UiDriverClient& tool) {
-  ASSERT_FALSE(session.chooseOperation({QStringLiteral("AI扩图"), QStringLiteral("Outpaint")}).isEmpty())
-      << session.why().toStdString();
-  ASSERT_TRUE(session.generate()) << session.why().toStdString();
-  ASSERT_TRUE(session.connectToolWindow(60, tool)) << session.why().toStdString();
-  ASSERT_TRUE(tool.waitFor(QStringLiteral("cropFrameEditor"), kWaitMs).ok) << tool.list().value.toStdString();
-}
-
-// The first-use guide, finished as a designer does: its button once for each of its two steps.
-void finishGuide(e2e::DesignerSession& session, ui_driver::UiDriverClient& tool) {
-  ASSERT_TRUE(tool.waitFor(QStringLiteral("cropGuideButton"), kWaitMs).ok) << tool.list().value.toStdString();
-  const auto step = [&] { return tool.property(QStringLiteral("cropGuide"), QStringLiteral("step")).value; };
-  EXPECT_EQ(step(), QStringLiteral("0"));
-  ASSERT_TRUE(session.tap(tool, QStringLiteral("cropGuideButton"))) << session.why().toStdString();
-  ASSERT_TRUE(e2e::pollUntil([&] { return step() == QStringLiteral("2"); })) << step().toStdString();
-  ASSERT_TRUE(session.tap(tool, QStringLiteral("cropGuideButton"))) << session.why().toStdString();
-  ASSERT_TRUE(tool.waitGone(QStringLiteral("cropGuide"), kWaitMs).ok) << tool.list().value.toStdString();
 }
 
 TEST(CropImageE2e, OutpaintWidensTheFrameGeneratesInsertsAndLists) {

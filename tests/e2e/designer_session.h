@@ -11,15 +11,20 @@
 //   ASSERT_TRUE(session.generate()) << session.why();
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>
+#include <QRect>
+#include <QRegularExpression>
+#include <QSize>
 #include <QString>
 #include <QTemporaryDir>
 
 #include "app/ai_engine/ai_engine_item_entity.h"
 #include "app/ai_engine/sd/stable_diffusion_global_cfg.h"
+#include "foundation/base/json.h"
 #include "testing/ui_driver/ui_driver_client.h"
 #include "tests/e2e/lumetra_process.h"
 
@@ -33,6 +38,16 @@ struct DesignerSessionOptions {
   bool webUiEngine = true;
   // Handed to the stand-in WebUI (its fault options, e.g. "--delay-first").
   QStringList webUiArguments;
+  // The size of the screen every window of the program finds (the offscreen platform's own when empty):
+  // the program scales its windows to it.
+  QSize screen;
+};
+
+// One request the stand-in WebUI received, with its JSON body (null when it had none).
+struct WebUiRequest {
+  QByteArray method;
+  QByteArray path;
+  Json body;
 };
 
 class DesignerSession {
@@ -51,6 +66,10 @@ class DesignerSession {
       env.insert(QStringLiteral("XDG_DATA_HOME"), home());
       env.insert(QStringLiteral("XDG_CONFIG_HOME"), home());
       env.insert(QStringLiteral("LUMETRA_CONFIG_OVERRIDES"), overridesPath());
+      if (!options_.screen.isEmpty()) {
+        if (!writeScreen()) return fail("the screen configuration");
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + screenPath());
+      }
       lumetra_ = std::make_unique<LumetraProcess>(QStringList{}, env);
       if (pollUntil(
               [&] { return !lumetra_->running() || ui_.connectTo(driverName() + QStringLiteral("-main"), 200); }) &&
@@ -165,6 +184,36 @@ class DesignerSession {
     return count;
   }
 
+  // What the stand-in WebUI received so far, in order. None when the session's engine is a WebUI of
+  // LUMETRA_TEST_WEBUI_URL.
+  std::optional<std::vector<WebUiRequest>> webUiRequests() {
+    if (!webUi_) return std::nullopt;
+    const QList<QByteArray> lines = webUi_->out().split('\n');
+    // "request POST /sdapi/v1/txt2img -> 200"; the stand-in wrote the n-th line's body as "<n>.body".
+    // Bodies carry whole pictures, so each is read once.
+    qsizetype seen = 0;
+    for (const QByteArray& line : lines) {
+      const QList<QByteArray> words = line.split(' ');
+      if (words.size() < 3 || words[0] != "request" || seen++ < qsizetype(webUiRequests_.size())) continue;
+      const QByteArray body =
+          readAllOf(QDir(bodiesPath()).filePath(QStringLiteral("%1.body").arg(webUiRequests_.size())));
+      webUiRequests_.push_back(
+          {words[1], words[2], body.isEmpty() ? Json() : Json::parse(body.toStdString(), nullptr, false)});
+    }
+    return webUiRequests_;
+  }
+
+  // Where the plug-in stand-in placed each result so far, in document pixels, in order.
+  QList<QRect> placements() {
+    static const QRegularExpression placed(QStringLiteral("pushImage placed at (-?\\d+),(-?\\d+) size (\\d+)x(\\d+)"));
+    QList<QRect> rects;
+    for (auto it = placed.globalMatch(QString::fromUtf8(plugin_->out())); it.hasNext();) {
+      const QRegularExpressionMatch m = it.next();
+      rects << QRect(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+    }
+    return rects;
+  }
+
   // Connects a driver client to the tool window `windowId` the main window opened.
   bool connectToolWindow(int windowId, ui_driver::UiDriverClient& client) {
     return client.connectTo(QStringLiteral("%1-w%2").arg(driverName()).arg(windowId), kWaitMs) ||
@@ -200,6 +249,20 @@ class DesignerSession {
   bool fail(const char* what) { return fail(QString::fromUtf8(what)); }
 
   QString overridesPath() const { return dir_.filePath(QStringLiteral("overrides.json")); }
+  QString screenPath() const { return dir_.filePath(QStringLiteral("screen.json")); }
+  QString bodiesPath() const { return dir_.filePath(QStringLiteral("webui-bodies")); }
+
+  bool writeScreen() {
+    const Json screen{{"name", "stand-in"},
+                      {"x", 0},
+                      {"y", 0},
+                      {"width", options_.screen.width()},
+                      {"height", options_.screen.height()},
+                      {"logicalDpi", 96},
+                      {"logicalBaseDpi", 96},
+                      {"dpr", 1.0}};
+    return writeFile(screenPath(), QByteArray::fromStdString(Json{{"screens", Json::array({screen})}}.dump()));
+  }
 
   bool startAccountService() {
     account_ = std::make_unique<LumetraProcess>(QStringList{QStringLiteral("--overrides"), overridesPath()},
@@ -224,8 +287,12 @@ class DesignerSession {
   bool startWebUi() {
     webUiUrl_ = qEnvironmentVariable(kWebUiUrlVariable);
     if (!webUiUrl_.isEmpty()) return true;
-    webUi_ = std::make_unique<LumetraProcess>(options_.webUiArguments, QProcessEnvironment::systemEnvironment(),
-                                              QStringLiteral(FAKE_SD_WEBUI));
+    // A new start keeps no body of the stand-in before it.
+    if (!QDir(bodiesPath()).removeRecursively()) return fail("a clean folder for the WebUI's request bodies");
+    webUiRequests_.clear();
+    webUi_ = std::make_unique<LumetraProcess>(
+        options_.webUiArguments + QStringList{QStringLiteral("--record-bodies"), bodiesPath()},
+        QProcessEnvironment::systemEnvironment(), QStringLiteral(FAKE_SD_WEBUI));
     // The stand-in prints its address as its first line.
     if (!webUi_->waitForLine("\n")) return fail("the WebUI stand-in");
     webUiUrl_ = QString::fromUtf8(webUi_->out().split('\n').first()).trimmed();
@@ -274,6 +341,7 @@ class DesignerSession {
   std::unique_ptr<LumetraProcess> account_;
   std::unique_ptr<LumetraProcess> plugin_;
   std::unique_ptr<LumetraProcess> webUi_;
+  std::vector<WebUiRequest> webUiRequests_;
   std::unique_ptr<LumetraProcess> lumetra_;
   ui_driver::UiDriverClient ui_;
 };

@@ -18,7 +18,7 @@ void expectGenerations(e2e::DesignerSession& session, int expected) {
 
 TEST(MainRoad, LoginGenerateInsertAndOpenAToolWindow) {
   // The service's own engine: the road a designer without a WebUI takes.
-  e2e::DesignerSession session({.webUiEngine = false});
+  e2e::DesignerSession session({.webUiEngine = false, .webUiArguments = {}, .screen = {}});
   ASSERT_TRUE(session.start()) << session.why().toStdString();
   ui_driver::UiDriverClient& ui = session.ui();
   e2e::LumetraProcess& lumetra = session.lumetra();
@@ -69,7 +69,9 @@ TEST(MainRoad, AGenerationCutShortBySigningOutLeavesTheNextLoginFreeToGenerate) 
   if (!qEnvironmentVariableIsEmpty(e2e::kWebUiUrlVariable))
     GTEST_SKIP() << "needs the stand-in WebUI to hold an answer";
   e2e::DesignerSession session(
-      {.webUiArguments = {QStringLiteral("--delay-first"), QStringLiteral("/sdapi/v1/txt2img=45000")}});
+      {.webUiEngine = true,
+       .webUiArguments = {QStringLiteral("--delay-first"), QStringLiteral("/sdapi/v1/txt2img=45000")},
+       .screen = {}});
   ASSERT_TRUE(session.start()) << session.why().toStdString();
   ui_driver::UiDriverClient& ui = session.ui();
   ASSERT_TRUE(session.generate()) << session.why().toStdString();
