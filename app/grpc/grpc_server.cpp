@@ -14,6 +14,7 @@
 #include <grpcpp/server_builder.h>
 #include <grpcpp/server_posix.h>
 #include <QHostAddress>
+#include <QTimer>
 
 #include "app/grpc/grpc_channel.h"
 #include "foundation/base/window_scope.h"
@@ -21,6 +22,9 @@
 
 namespace ps_link {
 namespace {
+// How long the window waits before it accepts again when it has run out of descriptors.
+constexpr int kAcceptRetryMs = 200;
+
 struct WindowServerSlot {
   std::unique_ptr<GrpcServer> server;
 };
@@ -105,8 +109,13 @@ void GrpcServer::acceptPending() {
     const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
-      // EAGAIN: nothing more waits. Out of descriptors: the connection stays queued for a later try.
-      return;
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        // The connection stays queued; the notifier would fire again at once and spin the window.
+        QSocketNotifier* notifier = acceptNotifier_.get();
+        notifier->setEnabled(false);
+        QTimer::singleShot(kAcceptRetryMs, notifier, [notifier] { notifier->setEnabled(true); });
+      }
+      return;  // EAGAIN: nothing more waits
     }
     forgetClosed();
     struct stat info {};

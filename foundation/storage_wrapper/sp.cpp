@@ -144,15 +144,15 @@ QCoro::Task<void> drain(std::shared_ptr<Writer> writer) {
         written << change.description();
       }
       if (!steps.empty()) {
-        std::function<void(Json&)> change = [steps = std::move(steps)](Json& entries) {
+        std::function<void(Json&)> applyAll = [steps = std::move(steps)](Json& entries) {
           for (const auto& step : steps) step(entries);
         };
-        const PreferencesWrite outcome = co_await writer->prefs.update(std::move(change));
+        const PreferencesWrite outcome = co_await writer->prefs.update(std::move(applyAll));
         if (!outcome.movedAsideTo.isEmpty())
           reportMovedAside(writer->prefs.path(), outcome.damage, outcome.movedAsideTo);
         if (!outcome.isWritten) {
-          for (const QString& change : written)
-            LogX::e(QStringLiteral("SP: %1 is kept in this window only: %2").arg(change, outcome.error));
+          for (const QString& what : written)
+            LogX::e(QStringLiteral("SP: %1 is kept in this window only: %2").arg(what, outcome.error));
         }
       }
     } catch (const std::exception& e) {
