@@ -61,6 +61,7 @@ void SpareWindow::release() {
   fd_ = -1;
   child_.reset();
   waiting_ = false;
+  isHanding_ = false;
 }
 
 #ifdef Q_OS_UNIX

@@ -326,9 +326,10 @@ TEST_F(SpareToolWindowTest, TheWaitingSpareBecomesTheWindowWithItsCommandLineAnd
 
   ASSERT_TRUE(
       base::processEventsUntil([&] { return hub_->spareWaiting() && hub_->spareProcessId() != spare; }, kWaitMs));
+  const qint64 nextSpare = hub_->spareProcessId();
   base::runToCompletion(multi_window::launchMultiWindow(EnumWindow::PS_SETTING));
   ASSERT_TRUE(waitRegistered(30));
-  EXPECT_NE(startedPids_.back(), spare);
+  EXPECT_EQ(startedPids_.back(), nextSpare) << "the spare that followed becomes the next window";
 }
 
 TEST_F(SpareToolWindowTest, AWindowOpenedWhileTheSpareIsStillStartingComesAllTheSame) {
