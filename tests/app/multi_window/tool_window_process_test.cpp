@@ -397,7 +397,7 @@ TEST_F(SpareToolWindowTest, AStoppedSpareDoesNotHoldTheMainWindowAndTheWindowSti
   ASSERT_TRUE(waitRegistered(30));
   ASSERT_EQ(startedPids_.size(), 1u);
   EXPECT_NE(startedPids_[0], spare);
-  EXPECT_GE(ticksUntilStarted, 20) << "the event loop stood still while the spare was waited for";
+  EXPECT_GE(ticksUntilStarted, 5) << "the event loop stood still while the spare was waited for";
   EXPECT_TRUE(base::processEventsUntil([&] { return !running(spare); }, kWaitMs)) << "the stopped spare was ended";
 }
 

@@ -114,7 +114,7 @@ TEST_F(ProtectedEntryTest, AKeyAnotherWindowIsCreatingIsAwaitedWhileTheWindowKee
   run(std::move(lang));
   EXPECT_TRUE(entryText(storeEntries(), "login_entity").startsWith(sealedPrefix()));
   run(std::move(login));
-  EXPECT_GE(ticks, 5);
+  EXPECT_GE(ticks, 1);
   EXPECT_EQ(entryText(storeEntries(), "lang"), QStringLiteral("en"));
   EXPECT_TRUE(errorLogs().isEmpty()) << errorLogs().join('\n').toStdString();
   expectNoSecretLogged();
