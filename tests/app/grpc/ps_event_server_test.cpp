@@ -259,7 +259,12 @@ TEST_F(PsEventServerTest, IdleConnectionsBeyondTheBoundAreClosedAtOnce) {
   EXPECT_EQ(connected(), bound);
 
   idle.clear();
-  const RawEventResult r = send(QStringLiteral("x"));
+  // The library notices the closed connections on its own threads; until then the room stays full.
+  RawEventResult r = send(QStringLiteral("x"));
+  for (int attempt = 0; !r.ok() && attempt < 50; ++attempt) {
+    base::runToCompletion(base::delay(100));
+    r = send(QStringLiteral("x"));
+  }
   ASSERT_TRUE(r.ok()) << r.error.toStdString();
   EXPECT_EQ(r.msg, QStringLiteral("success"));
 }
