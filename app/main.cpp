@@ -5,6 +5,10 @@
 
 #include <QApplication>
 
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+
 #include "app/assets/app_fonts.h"
 #include "app/entry_page/app_startup.h"
 #include "app/grpc/window_secret.h"
@@ -74,11 +78,23 @@ int run(QApplication& app) {
   if (gStartupFailed) return 1;
   return app.exec();
 }
+
+// The event port takes connections from every local process; the default soft limit of 1024
+// descriptors would let idle ones crowd out the window's own files, sockets and pipes.
+void raiseDescriptorLimit() {
+#ifdef Q_OS_UNIX
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  (void)::setrlimit(RLIMIT_NOFILE, &limit);
+#endif
+}
 }  // namespace
 
 int main(int argc, char** argv) {
   // Before anything that could start a program: a spare's socket to the hub is its own.
   if (argc > 1 && multi_window::waitsForItsWindow(argv[1])) multi_window::keepSpareSocketPrivate();
+  raiseDescriptorLimit();
   QApplication app(argc, argv);
   QCoreApplication::setOrganizationName(QStringLiteral("Lumetra"));
   QCoreApplication::setApplicationName(QStringLiteral("lumetra"));

@@ -8,6 +8,11 @@
 
 #include "foundation/base/json.h"
 
+// The prompt editor's own bound: its prompt text holds at most this many characters, so a list it
+// sends holds no more words than this and no word longer than this. Windows that take the editor's
+// lists refuse anything larger rather than lay it out.
+inline constexpr int kPromptEditorMaxChars = 700;
+
 // One prompt word: "name" is shown, "key" goes into the prompt. Strict but for "level".
 struct PromptWordListItem {
   std::optional<std::int64_t> id;

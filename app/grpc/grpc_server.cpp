@@ -1,16 +1,30 @@
 #include "app/grpc/grpc_server.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 #include <grpcpp/security/server_credentials.h>
 #include <grpcpp/server_builder.h>
+#include <grpcpp/server_posix.h>
 #include <QHostAddress>
+#include <QTimer>
 
 #include "app/grpc/grpc_channel.h"
 #include "foundation/base/window_scope.h"
+#include "foundation/log_wrapper/log_x.h"
 
 namespace ps_link {
 namespace {
+// How long the window waits before it accepts again when it has run out of descriptors.
+constexpr int kAcceptRetryMs = 200;
+
 struct WindowServerSlot {
   std::unique_ptr<GrpcServer> server;
 };
@@ -20,34 +34,109 @@ bool isLoopbackHost(const QString& host) {
   const QHostAddress address(host);
   return !address.isNull() && address.isLoopback();
 }
+
+// A listening socket of our own on the loopback host; -1 when the port cannot be had. Another main
+// window listening there already makes the bind fail: SO_REUSEPORT is never set.
+int listenOn(const QString& host, int port, int* boundPort) {
+  const QHostAddress address(host == QStringLiteral("localhost") ? QStringLiteral("127.0.0.1") : host);
+  const bool isV6 = address.protocol() == QAbstractSocket::IPv6Protocol;
+  const int fd = ::socket(isV6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  const int reuse = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+  sockaddr_storage storage{};
+  socklen_t length = 0;
+  if (isV6) {
+    auto* in6 = reinterpret_cast<sockaddr_in6*>(&storage);
+    in6->sin6_family = AF_INET6;
+    in6->sin6_port = htons(static_cast<quint16>(port));
+    const Q_IPV6ADDR bytes = address.toIPv6Address();
+    std::memcpy(&in6->sin6_addr, &bytes, sizeof bytes);
+    length = sizeof(sockaddr_in6);
+  } else {
+    auto* in4 = reinterpret_cast<sockaddr_in*>(&storage);
+    in4->sin_family = AF_INET;
+    in4->sin_port = htons(static_cast<quint16>(port));
+    in4->sin_addr.s_addr = htonl(address.toIPv4Address());
+    length = sizeof(sockaddr_in);
+  }
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&storage), length) != 0 || ::listen(fd, SOMAXCONN) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&storage), &length) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  *boundPort = ntohs(isV6 ? reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port
+                          : reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
+  return fd;
+}
 }  // namespace
 
 std::unique_ptr<GrpcServer> GrpcServer::start(std::vector<std::shared_ptr<PsEventServiceBase>> services,
-                                              const QString& host, int port) {
+                                              const QString& host, int port, int maxConnections) {
   if (!isLoopbackHost(host)) {
     throw std::runtime_error("the event server listens on loopback only, not on " + host.toStdString());
   }
   std::unique_ptr<GrpcServer> self(new GrpcServer());
   self->services_ = std::move(services);
+  self->maxConnections_ = maxConnections;
   const std::string address = QStringLiteral("%1:%2").arg(host).arg(port).toStdString();
+  self->listenFd_ = listenOn(host, port, &self->port_);
+  if (self->listenFd_ < 0) throw std::runtime_error("cannot listen on " + address + " (is the port taken?)");
   keepCallbackQueueForProcess();
   grpc::ServerBuilder builder;
-  builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
   builder.AddChannelArgument(GRPC_ARG_MAX_CONNECTION_IDLE_MS, kChannelIdleTimeoutMs);
   builder.AddChannelArgument(GRPC_ARG_MAX_CONNECTION_AGE_MS, kChannelMaxConnectionAgeMs);
   builder.SetMaxReceiveMessageSize(kMaxEventRequestBytes);
   builder.SetMaxSendMessageSize(kMaxEventMessageBytes);
-  builder.AddListeningPort(address, grpc::InsecureServerCredentials(), &self->port_);
   for (const auto& service : self->services_) builder.RegisterService(service.get());
   self->server_ = builder.BuildAndStart();
-  if (!self->server_ || self->port_ == 0) {
-    self->server_.reset();
-    throw std::runtime_error("cannot listen on " + address + " (is the port taken?)");
-  }
+  if (!self->server_) throw std::runtime_error("cannot serve on " + address);
+  self->acceptNotifier_ = std::make_unique<QSocketNotifier>(self->listenFd_, QSocketNotifier::Read);
+  QObject::connect(self->acceptNotifier_.get(), &QSocketNotifier::activated,
+                   [server = self.get()] { server->acceptPending(); });
   return self;
 }
 
+void GrpcServer::forgetClosed() {
+  std::erase_if(served_, [](const Served& served) {
+    struct stat info {};
+    return ::fstat(served.fd, &info) != 0 || info.st_dev != served.device || info.st_ino != served.inode;
+  });
+}
+
+void GrpcServer::acceptPending() {
+  for (;;) {
+    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        // The connection stays queued; the notifier would fire again at once and spin the window.
+        QSocketNotifier* notifier = acceptNotifier_.get();
+        notifier->setEnabled(false);
+        QTimer::singleShot(kAcceptRetryMs, notifier, [notifier] { notifier->setEnabled(true); });
+      }
+      return;  // EAGAIN: nothing more waits
+    }
+    forgetClosed();
+    struct stat info {};
+    if (static_cast<int>(served_.size()) >= maxConnections_ || ::fstat(fd, &info) != 0) {
+      ::close(fd);
+      if (!isFullLogged_)
+        LogX::w(QStringLiteral("event server: %1 connections open; more are closed").arg(served_.size()));
+      isFullLogged_ = true;
+      continue;
+    }
+    isFullLogged_ = false;
+    const int noDelay = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+    served_.push_back({fd, static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino)});
+    grpc::AddInsecureChannelFromFd(server_.get(), fd);
+  }
+}
+
 GrpcServer::~GrpcServer() {
+  acceptNotifier_.reset();
+  if (listenFd_ >= 0) ::close(listenFd_);
   if (!server_) return;
   for (const auto& service : services_) service->closeCalls();
   server_->Shutdown();

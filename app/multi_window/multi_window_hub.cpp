@@ -16,6 +16,7 @@
 #include "app/multi_window/hub_protocol.h"
 #include "app/multi_window/multi_window_entry.h"
 #include "app/multi_window/window_methods.h"
+#include "foundation/base/async.h"
 #include "foundation/log_wrapper/log_x.h"
 
 #if defined(Q_OS_LINUX)
@@ -224,17 +225,34 @@ int MultiWindowHub::unregisteredCount() const {
   return n;
 }
 
+bool MultiWindowHub::startedHere(qint64 pid) const {
+  if (pid <= 0) return false;
+  if (pid == spare_.pid()) return true;
+  for (const auto& [id, w] : windows_) {
+    for (const IssuedToken& issued : w.tokens) {
+      if (issued.pid == pid) return true;
+    }
+  }
+  return false;
+}
+
 void MultiWindowHub::acceptConnections() {
   while (QLocalSocket* socket = server_->nextPendingConnection()) {
     // Every tool window registers at once; a crowd of silent connections is someone holding descriptors.
-    if (unregisteredCount() >= options_.maxUnregisteredConnections) {
-      LogX::w(QStringLiteral("multi-window: %1 connections are waiting to register; one more is closed")
-                  .arg(options_.maxUnregisteredConnections));
+    // The processes this hub started have an allowance of their own, so such a crowd cannot keep a
+    // window from its hub.
+    const bool isStranger = !startedHere(peerProcessId(*socket));
+    const int waiting = isStranger ? static_cast<int>(strangers_.size()) : unregisteredCount() - int(strangers_.size());
+    if (waiting >= options_.maxUnregisteredConnections) {
+      LogX::w(QStringLiteral("multi-window: %1 connections%2 are waiting to register; one more is closed")
+                  .arg(options_.maxUnregisteredConnections)
+                  .arg(isStranger ? QStringLiteral(" of other processes") : QString()));
       socket->abort();
       socket->deleteLater();
       continue;
     }
     auto* connection = new FrameConnection(socket, QStringLiteral("an unregistered window"), this);
+    if (isStranger) strangers_.insert(connection);
     connection->setMaxFrameBytes(kMaxUnregisteredFrameBytes);
     peers_[connection] = kUnregistered;
     connection->setHandlers([this, connection](const Json& message) { onFrame(connection, message); },
@@ -304,6 +322,7 @@ void MultiWindowHub::onRegister(FrameConnection* connection, const Json& message
   if (w.stage == Stage::live) return refuse(connection, QStringLiteral("window %1 is already registered").arg(id));
 
   w.stage = Stage::live;
+  strangers_.erase(connection);
   w.connection = connection;
   w.tokens.clear();
   peers_[connection] = id;
@@ -320,6 +339,7 @@ void MultiWindowHub::onRegister(FrameConnection* connection, const Json& message
 void MultiWindowHub::refuse(FrameConnection* connection, const QString& reason) {
   LogX::w(QStringLiteral("multi-window: registration refused: ") + reason);
   peers_[connection] = kRefused;
+  strangers_.erase(connection);
   connection->send(protocol::refusedMessage(reason));
   connection->closeAfterWriting();
 }
@@ -329,6 +349,7 @@ void MultiWindowHub::onConnectionClosed(FrameConnection* connection) {
   if (peer == peers_.end()) return;
   const int id = peer->second;
   peers_.erase(peer);
+  strangers_.erase(connection);
   connection->deleteLater();
   auto it = windows_.find(id);
   if (id > 0 && it != windows_.end() && it->second.connection == connection) {
@@ -369,9 +390,19 @@ OpenResult MultiWindowHub::open(int fromWindowId, int windowId, const QString& a
                           server_->isListening() ? server_->fullServerName() : options_.serverName);
   hand.windowSecret = ps_link::mainWindowSecret();
   hand.registrationToken = newToken();
+  if (spare_.started() && !spare_.isHanding()) {
+    // Being handed, the window already counts as starting, so a second open only focuses it; and its
+    // token counts from the spare's process at once, which may register before the hand's end is seen.
+    Window& w = beginStarting(windowId);
+    w.tokens.push_back({hand.registrationToken, spare_.pid()});
+    for (const WindowOperation& op : setup) w.pending.push_back(protocol::deliveredControlMessage(op));
+    broadcastWindows();
+    base::launch(handToSpare(windowId, w.generation, std::move(hand)),
+                 QStringLiteral("hand window %1 to the spare").arg(windowId));
+    return OpenResult::started;
+  }
   QString error;
-  qint64 pid = spare_.hand(hand);
-  if (pid < 0) pid = startHandedWindow(options_.executable, hand, options_.registrationTimeoutMs, this, &error);
+  const qint64 pid = startHandedWindow(options_.executable, hand, options_.registrationTimeoutMs, this, &error);
   scheduleSpare();
   if (pid < 0) {
     LogX::e(
@@ -386,6 +417,35 @@ OpenResult MultiWindowHub::open(int fromWindowId, int windowId, const QString& a
   emit windowStarted(windowId, pid);
   broadcastWindows();
   return OpenResult::started;
+}
+
+QCoro::Task<void> MultiWindowHub::handToSpare(int windowId, quint64 generation, SpareAssignment hand) {
+  const QPointer<MultiWindowHub> self(this);
+  const qint64 sparePid = spare_.pid();
+  SpareAssignment handed = hand;  // named: g++ 12 destroys temporaries of a co_await operand twice
+  qint64 pid = co_await spare_.hand(std::move(handed));
+  if (!self) co_return;
+  auto it = windows_.find(windowId);
+  const bool isSameOpen = it != windows_.end() && it->second.generation == generation;
+  if (pid < 0 && isSameOpen) {
+    std::vector<IssuedToken>& tokens = it->second.tokens;
+    std::erase_if(tokens, [&](const IssuedToken& t) { return t.pid == sparePid; });
+    // The spare did not take it: the window starts as a new process, with a token of its own.
+    hand.registrationToken = newToken();
+    QString error;
+    pid = startHandedWindow(options_.executable, hand, options_.registrationTimeoutMs, this, &error);
+    if (pid < 0) {
+      LogX::e(QStringLiteral("multi-window: cannot start window %1 (%2): %3")
+                  .arg(windowId)
+                  .arg(options_.executable, error));
+      windows_.erase(it);
+      broadcastWindows();
+    } else {
+      tokens.push_back({hand.registrationToken, pid});
+    }
+  }
+  scheduleSpare();
+  if (pid >= 0 && isSameOpen) emit windowStarted(windowId, pid);
 }
 
 void MultiWindowHub::scheduleSpare() {

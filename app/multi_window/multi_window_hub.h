@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include <QCoroTask>
 #include <QLocalServer>
 #include <QLockFile>
 #include <QObject>
@@ -109,10 +110,15 @@ class MultiWindowHub : public QObject, public MultiWindowService {
   Window& beginStarting(int windowId);
   void dropIfUnregistered(const QPointer<FrameConnection>& connection);
   int unregisteredCount() const;
+  // Whether `pid` is a process this hub started as a window or keeps as its spare.
+  bool startedHere(qint64 pid) const;
   void refuse(FrameConnection* connection, const QString& reason);
   void onConnectionClosed(FrameConnection* connection);
   OpenResult open(int fromWindowId, int windowId, const QString& argumentText,
                   const std::vector<WindowOperation>& setup);
+  // The spare's part of open(): hands it the window on the event loop; a spare that does not take it
+  // in time gives way to a new process.
+  QCoro::Task<void> handToSpare(int windowId, quint64 generation, SpareAssignment hand);
   void markOverdue(int windowId, quint64 generation);
   void scheduleSpare();
   void routeCall(int toWindowId, int fromWindowId, const MethodCall& call);
@@ -128,6 +134,7 @@ class MultiWindowHub : public QObject, public MultiWindowService {
   QLocalServer* server_;
   LocalWindow local_;
   std::map<FrameConnection*, int> peers_;  // every connection, with its registered id or a marker
+  std::set<FrameConnection*> strangers_;   // unregistered connections of processes the hub did not start
   std::map<int, Window> windows_;
   quint64 nextGeneration_ = 1;
   SpareWindow spare_;

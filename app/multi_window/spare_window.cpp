@@ -13,7 +13,6 @@
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -31,6 +30,8 @@ constexpr qsizetype kMaxAssignmentBytes = 4 * 1024 * 1024;
 constexpr char kWaitingByte = 'W';
 // What a spare sends once it has read its window.
 constexpr char kAcknowledgedByte = 'A';
+// How often a hand looks at the spare's socket again while it waits; the window draws in between.
+constexpr int kHandPollMs = 5;
 
 std::string assignmentText(const SpareAssignment& assignment) {
   Json message = Json::object();
@@ -60,6 +61,7 @@ void SpareWindow::release() {
   fd_ = -1;
   child_.reset();
   waiting_ = false;
+  isHanding_ = false;
 }
 
 #ifdef Q_OS_UNIX
@@ -93,19 +95,29 @@ bool SpareWindow::waiting() {
   return waiting_;
 }
 
-qint64 SpareWindow::hand(const SpareAssignment& assignment) {
-  if (fd_ < 0) return -1;
+QCoro::Task<qint64> SpareWindow::hand(SpareAssignment assignment) {
+  if (fd_ < 0 || isHanding_) co_return -1;
+  const base::LifetimeGuard alive = lifetime_.guard();
+  isHanding_ = true;
   // One short deadline for the whole hand: a spare still starting may become ready within it, and one
   // that does not, or does not take its window at once, is not waited for any longer.
   const QDeadlineTimer deadline(handTimeoutMs_);
-  HandOutcome outcome = waiting() ? HandOutcome::done : receive(kWaitingByte, deadline);
+  HandOutcome outcome = HandOutcome::done;
+  if (!waiting()) {
+    outcome = co_await receive(kWaitingByte, deadline);
+    if (!alive) co_return -1;
+  }
   if (outcome == HandOutcome::done) {
     waiting_ = true;
-    outcome = send(assignmentText(assignment), deadline);
+    std::string text = assignmentText(assignment);
+    outcome = co_await send(std::move(text), deadline);
+    if (!alive) co_return -1;
   }
   // The end of our side is the end of the message; the spare's side stays open for its answer.
+  if (outcome == HandOutcome::done && ::shutdown(fd_, SHUT_WR) != 0) outcome = HandOutcome::gone;
   if (outcome == HandOutcome::done) {
-    outcome = ::shutdown(fd_, SHUT_WR) == 0 ? receive(kAcknowledgedByte, deadline) : HandOutcome::gone;
+    outcome = co_await receive(kAcknowledgedByte, deadline);
+    if (!alive) co_return -1;
   }
   const qint64 pid = this->pid();
   // A spare that has closed its end has ended, or is ending, by itself and is left alone. One that
@@ -113,38 +125,41 @@ qint64 SpareWindow::hand(const SpareAssignment& assignment) {
   // reaped (its id could then be another process's).
   if (outcome == HandOutcome::hung && child_) child_->kill();
   release();
-  return outcome == HandOutcome::done ? pid : -1;
+  co_return outcome == HandOutcome::done ? pid : -1;
 }
 
-SpareWindow::HandOutcome SpareWindow::send(const std::string& text, const QDeadlineTimer& deadline) {
+QCoro::Task<SpareWindow::HandOutcome> SpareWindow::send(std::string text, QDeadlineTimer deadline) {
+  const base::LifetimeGuard alive = lifetime_.guard();
   for (std::size_t done = 0; done < text.size();) {
-    const ssize_t n = ::send(fd_, text.data() + done, text.size() - done, MSG_NOSIGNAL);
+    const ssize_t n = ::send(fd_, text.data() + done, text.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EPIPE || errno == ECONNRESET)) {
-      return HandOutcome::gone;
+      co_return HandOutcome::gone;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !deadline.hasExpired()) {
-      pollfd writable{fd_, POLLOUT, 0};
-      ::poll(&writable, 1, static_cast<int>(deadline.remainingTime()));
+      co_await base::delay(kHandPollMs);
+      if (!alive) co_return HandOutcome::gone;
     } else {
-      return HandOutcome::hung;
+      co_return HandOutcome::hung;
     }
   }
-  return HandOutcome::done;
+  co_return HandOutcome::done;
 }
 
-SpareWindow::HandOutcome SpareWindow::receive(char expected, const QDeadlineTimer& deadline) {
+QCoro::Task<SpareWindow::HandOutcome> SpareWindow::receive(char expected, QDeadlineTimer deadline) {
+  const base::LifetimeGuard alive = lifetime_.guard();
   for (;;) {
     char byte = 0;
     const ssize_t n = ::recv(fd_, &byte, 1, MSG_DONTWAIT);
-    if (n == 1) return byte == expected ? HandOutcome::done : HandOutcome::hung;
-    if (n == 0 || (n < 0 && errno == ECONNRESET)) return HandOutcome::gone;
-    if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return HandOutcome::hung;
-    if (deadline.hasExpired()) return HandOutcome::hung;
-    pollfd readable{fd_, POLLIN, 0};
-    ::poll(&readable, 1, static_cast<int>(deadline.remainingTime()));
+    if (n == 1) co_return byte == expected ? HandOutcome::done : HandOutcome::hung;
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0 || (n < 0 && errno == ECONNRESET)) co_return HandOutcome::gone;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) co_return HandOutcome::hung;
+    if (deadline.hasExpired()) co_return HandOutcome::hung;
+    co_await base::delay(kHandPollMs);
+    if (!alive) co_return HandOutcome::gone;
   }
 }
 
@@ -319,7 +334,7 @@ bool SpareWindow::start(const QString&, const QProcessEnvironment&, QString* err
 
 bool SpareWindow::waiting() { return false; }
 
-qint64 SpareWindow::hand(const SpareAssignment&) { return -1; }
+QCoro::Task<qint64> SpareWindow::hand(SpareAssignment) { co_return -1; }
 
 qint64 startHandedWindow(const QString&, const SpareAssignment&, int, QObject*, QString* error) {
   if (error) *error = QStringLiteral("handed windows are not supported here");

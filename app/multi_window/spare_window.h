@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include <QCoroTask>
 #include <QDeadlineTimer>
 #include <QObject>
 #include <QProcessEnvironment>
@@ -11,6 +12,7 @@
 #include <QStringList>
 
 #include "app/multi_window/detached_process.h"
+#include "foundation/base/async.h"
 
 namespace multi_window {
 
@@ -66,22 +68,27 @@ class SpareWindow {
 
   // Hands the spare its window and lets it go: from then on it is that window's process and no longer
   // the hub's spare. Answers its process id once the spare has acknowledged the window; -1 when there
-  // is no spare, it has gone away, or it is not waiting and has not acknowledged the window within
-  // the hand time-out. A spare not taken is ended, unless it has gone already; a fresh process must
-  // then be started.
-  qint64 hand(const SpareAssignment& assignment);
+  // is no spare, it is being handed another window, it has gone away, or it is not waiting and has not
+  // acknowledged the window within the hand time-out. A spare not taken is ended, unless it has gone
+  // already; a fresh process must then be started. Every wait is on the event loop: a spare that is
+  // stopped or hung never holds up the window. -1 too when this object goes meanwhile.
+  QCoro::Task<qint64> hand(SpareAssignment assignment);
+  // Whether a hand is under way; the spare is no one else's until it ends.
+  bool isHanding() const { return isHanding_; }
 
  private:
   enum class HandOutcome { done, gone, hung };
-  HandOutcome send(const std::string& text, const QDeadlineTimer& deadline);
+  QCoro::Task<HandOutcome> send(std::string text, QDeadlineTimer deadline);
   // Waits for the spare's next byte, which must be `expected`.
-  HandOutcome receive(char expected, const QDeadlineTimer& deadline);
+  QCoro::Task<HandOutcome> receive(char expected, QDeadlineTimer deadline);
   void release();
 
   int handTimeoutMs_;
   int fd_ = -1;
   std::shared_ptr<DetachedChild> child_;
   bool waiting_ = false;
+  bool isHanding_ = false;
+  base::Lifetime lifetime_;
 };
 
 // Starts `program multi_window_handed` and hands it `assignment` as a spare would be handed it, without

@@ -10,12 +10,30 @@ Json JsxTemplate::commandValues(const Params& params) {
   return values;
 }
 
-QString JsxTemplate::fill(QString script, const Json& values) {
-  for (auto it = values.begin(); it != values.end(); ++it) {
-    const QString placeholder = QStringLiteral("${") + QString::fromStdString(it.key()) + QLatin1Char('}');
-    script.replace(placeholder, cdataText(valueText(it.value())));
+QString JsxTemplate::fill(const QString& script, const Json& values) {
+  // One pass over the script: a value's text is never scanned again, so a value holding "${KEY}"
+  // stays as written and cannot put another value (or the section's end) next to its own text.
+  static const QLatin1String open("${");
+  QString filled;
+  filled.reserve(script.size());
+  qsizetype from = 0;
+  for (qsizetype at = script.indexOf(open); at >= 0; at = script.indexOf(open, from)) {
+    const qsizetype close = script.indexOf(QLatin1Char('}'), at + open.size());
+    if (close < 0) break;
+    const std::string key = script.sliced(at + open.size(), close - at - open.size()).toStdString();
+    const auto value = values.find(key);
+    if (value == values.end()) {
+      // Not one of ours: kept, and a placeholder starting inside it is still found.
+      filled += QStringView(script).sliced(from, at + open.size() - from);
+      from = at + open.size();
+      continue;
+    }
+    filled += QStringView(script).sliced(from, at - from);
+    filled += cdataText(valueText(*value));
+    from = close + 1;
   }
-  return script;
+  filled += QStringView(script).sliced(from);
+  return filled;
 }
 
 QString JsxTemplate::cdataText(const QString& text) {

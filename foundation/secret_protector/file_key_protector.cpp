@@ -13,15 +13,37 @@ FileKeyProtector::~FileKeyProtector() {
   if (key_) OPENSSL_cleanse(key_->data(), static_cast<size_t>(key_->size()));
 }
 
+QCoro::Task<void> FileKeyProtector::prepare() const {
+  {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    if (key_) co_return;
+  }
+  KeyLoad loaded = co_await keyFile_.loadOrCreate();
+  if (!loaded.key) {
+    LogX::e(QStringLiteral("Secret key unavailable: %1").arg(loaded.error));
+    co_return;
+  }
+  const std::lock_guard<std::mutex> guard(mutex_);
+  keep(std::move(loaded));
+}
+
+void FileKeyProtector::keep(KeyLoad loaded) const {
+  if (!key_) {
+    key_ = std::move(loaded.key);
+  } else {
+    OPENSSL_cleanse(loaded.key->data(), static_cast<size_t>(loaded.key->size()));
+  }
+}
+
 const QByteArray* FileKeyProtector::key() const {
   const std::lock_guard<std::mutex> guard(mutex_);
   if (!key_) {
-    KeyLoad loaded = keyFile_.loadOrCreate();
+    KeyLoad loaded = keyFile_.loadOrCreateNow();
     if (!loaded.key) {
       LogX::e(QStringLiteral("Secret key unavailable: %1").arg(loaded.error));
       return nullptr;
     }
-    key_ = std::move(loaded.key);
+    keep(std::move(loaded));
   }
   return &*key_;
 }

@@ -15,12 +15,17 @@ class FileKeyProtector : public SecretProtector {
   ~FileKeyProtector() override;
 
   QString scheme() const override { return QStringLiteral("aes-256-gcm"); }
+  // Loads or creates the key, waiting on the event loop while another window creates it.
+  QCoro::Task<void> prepare() const override;
   QByteArray protect(const QByteArray& plain, const QByteArray& context) const override;
   std::optional<QByteArray> unprotect(const QByteArray& sealed, const QByteArray& context) const override;
 
  private:
-  // Null when there is no usable key; the cause is logged.
+  // Null when there is no usable key; the cause is logged. Never waits for another window's lock:
+  // the wait belongs in prepare().
   const QByteArray* key() const;
+  // Keeps `loaded` as the key unless one is kept already (both come from the one key file).
+  void keep(KeyLoad loaded) const;
 
   KeyFile keyFile_;
   mutable std::mutex mutex_;

@@ -17,6 +17,8 @@
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
+#include "foundation/base/async.h"
+
 namespace secret_protector {
 namespace {
 KeyLoad failed(const QString& error) { return KeyLoad{std::nullopt, error}; }
@@ -84,14 +86,27 @@ QString KeyFile::defaultPath() {
   return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/.secret_key");
 }
 
-KeyLoad KeyFile::loadOrCreate() const {
+QCoro::Task<KeyLoad> KeyFile::loadOrCreate() const {
   // A key file only ever appears complete, so an existing one is read without the lock.
-  if (QFileInfo::exists(path_)) return load();
+  if (QFileInfo::exists(path_)) co_return load();
+  const QString folder = QFileInfo(path_).absolutePath();
+  if (!QDir().mkpath(folder)) co_return failed(QStringLiteral("the folder %1 cannot be created").arg(folder));
+  QLockFile lock(path_ + QStringLiteral(".lock"));
+  const bool locked = co_await base::lockWithin(lock, lockTimeoutMs_);
+  co_return loadOrCreateLocked(lock, locked);
+}
 
+KeyLoad KeyFile::loadOrCreateNow() const {
+  if (QFileInfo::exists(path_)) return load();
   const QString folder = QFileInfo(path_).absolutePath();
   if (!QDir().mkpath(folder)) return failed(QStringLiteral("the folder %1 cannot be created").arg(folder));
   QLockFile lock(path_ + QStringLiteral(".lock"));
-  if (!lock.tryLock(lockTimeoutMs_)) return failed(lockError(lock.error()));
+  const bool locked = lock.tryLock(0);
+  return loadOrCreateLocked(lock, locked);
+}
+
+KeyLoad KeyFile::loadOrCreateLocked(QLockFile& lock, bool locked) const {
+  if (!locked) return failed(lockError(lock.error()));
   if (QFileInfo::exists(path_)) return load();
   return create();
 }

@@ -3,7 +3,10 @@
 #include <optional>
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QString>
+
+class QLockFile;
 
 namespace secret_protector {
 
@@ -27,12 +30,17 @@ class KeyFile {
   const QString& path() const { return path_; }
 
   // The existing key, or a new one when there is no key file yet. A key file of any other size is
-  // reported and left as it is: replacing it would make every value sealed with it unreadable.
-  KeyLoad loadOrCreate() const;
+  // reported and left as it is: replacing it would make every value sealed with it unreadable. While
+  // another window creates the key, this waits for it on the event loop, never sleeping the thread.
+  QCoro::Task<KeyLoad> loadOrCreate() const;
+  // The same without waiting: a key another window is creating right now is reported as unavailable.
+  KeyLoad loadOrCreateNow() const;
 
  private:
   KeyLoad load() const;
   KeyLoad create() const;
+  // With the creation lock held, or refused with `lockError`.
+  KeyLoad loadOrCreateLocked(QLockFile& lock, bool locked) const;
 
   QString path_;
   int lockTimeoutMs_;

@@ -26,6 +26,10 @@ std::shared_ptr<const ProtectedEntryCodec> ProtectedEntryCodec::forCurrentUser()
 
 bool ProtectedEntryCodec::isSealed(const QString& stored) { return stored.startsWith(kPrefix); }
 
+QCoro::Task<void> ProtectedEntryCodec::prepare(QString key) const {
+  if (isProtected(key)) co_await protector_->prepare();
+}
+
 QString ProtectedEntryCodec::encode(const QString& key, const QString& text) const {
   if (!isProtected(key)) return text;
   const QByteArray sealed = protector_->protect(text.toUtf8(), key.toUtf8());

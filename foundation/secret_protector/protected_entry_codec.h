@@ -32,6 +32,8 @@ class ProtectedEntryCodec : public storage_wrapper::EntryCodec {
 
   bool isProtected(const QString& key) const { return protectedKeys_.contains(key); }
 
+  // The user's key, for a protected entry only: a window that never touches a secret never makes one.
+  QCoro::Task<void> prepare(QString key) const override;
   // Throws SecretError when the entry cannot be sealed; it then never reaches the disk in clear.
   QString encode(const QString& key, const QString& text) const override;
   std::optional<QString> decode(const QString& key, const QString& stored) const override;

@@ -11,6 +11,8 @@
 
 namespace secret_protector {
 
+QCoro::Task<void> SecretProtector::prepare() const { co_return; }
+
 std::shared_ptr<const SecretProtector> SecretProtector::forCurrentUser() {
 #ifdef Q_OS_WIN
   return std::make_shared<DpapiProtector>();

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QString>
 
 namespace secret_protector {
@@ -23,6 +24,9 @@ class SecretProtector {
 
   // Names the sealing scheme inside stored values, so a value from another scheme is refused.
   virtual QString scheme() const = 0;
+  // Gets what sealing and opening need (the user's key) while the event loop keeps running; the calls
+  // below then never wait. Safe to await again; nothing to do by default.
+  virtual QCoro::Task<void> prepare() const;
   // Throws SecretError when nothing can be sealed (no usable key).
   virtual QByteArray protect(const QByteArray& plain, const QByteArray& context) const = 0;
   // nullopt for bytes that were not sealed with this user's key and context, or were altered.

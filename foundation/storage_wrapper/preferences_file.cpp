@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include "foundation/base/async.h"
 #include "foundation/base/damaged_file.h"
 #include "foundation/base/json_limits.h"
 
@@ -89,27 +90,30 @@ PreferencesRead PreferencesFile::readMovingDamageAside() const {
   return fresh;
 }
 
-PreferencesRead PreferencesFile::load() const {
+QCoro::Task<PreferencesRead> PreferencesFile::load() const {
   PreferencesRead first = read();
-  if (!first.isDamaged()) return first;
+  if (!first.isDamaged()) co_return first;
   QLockFile lock(path_ + QStringLiteral(".lock"));
   lock.setStaleLockTime(staleLockMs_);
-  if (!lock.tryLock(lockTimeoutMs_)) {
+  if (!co_await base::lockWithin(lock, lockTimeoutMs_)) {
     first.error += QStringLiteral("; it is left as it is: %1").arg(lockErrorText(lock.error()));
-    return first;
+    co_return first;
   }
   // Another window may have replaced it while this one waited for the lock.
-  return readMovingDamageAside();
+  co_return readMovingDamageAside();
 }
 
-PreferencesWrite PreferencesFile::update(const std::function<void(Json& entries)>& change) const {
+QCoro::Task<PreferencesWrite> PreferencesFile::update(std::function<void(Json& entries)> change) const {
   const QString folder = QFileInfo(path_).absolutePath();
-  if (!QDir().mkpath(folder)) return notWritten(QStringLiteral("the folder %1 cannot be created").arg(folder));
+  if (!QDir().mkpath(folder)) co_return notWritten(QStringLiteral("the folder %1 cannot be created").arg(folder));
 
   QLockFile lock(path_ + QStringLiteral(".lock"));
   lock.setStaleLockTime(staleLockMs_);
-  if (!lock.tryLock(lockTimeoutMs_)) return notWritten(lockErrorText(lock.error()));
+  if (!co_await base::lockWithin(lock, lockTimeoutMs_)) co_return notWritten(lockErrorText(lock.error()));
+  co_return replaceLocked(change);
+}
 
+PreferencesWrite PreferencesFile::replaceLocked(const std::function<void(Json& entries)>& change) const {
   PreferencesRead current = readMovingDamageAside();
   if (current.isDamaged()) return notWritten(QStringLiteral("%1 %2").arg(path_, current.error));
   change(current.entries);

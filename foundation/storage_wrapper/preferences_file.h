@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QCoroTask>
 #include <QString>
 
 #include "foundation/base/json.h"
@@ -44,16 +45,19 @@ class PreferencesFile {
   // What a window starts with: the entries of the file; a file that cannot be used is moved aside
   // under the cross-process lock (unless another window repaired it meanwhile) and the store starts
   // empty. Stays damaged only when the file can be neither locked nor moved.
-  PreferencesRead load() const;
+  QCoro::Task<PreferencesRead> load() const;
 
   // Under the cross-process lock: re-reads the file, lets `change` edit its entries and replaces the
   // file atomically. A file found damaged there is moved aside first and the change applies to an
   // empty store; one that cannot be moved is never replaced.
-  PreferencesWrite update(const std::function<void(Json& entries)>& change) const;
+  // Both wait for a lock another window holds on the event loop: the window keeps drawing meanwhile.
+  QCoro::Task<PreferencesWrite> update(std::function<void(Json& entries)> change) const;
 
  private:
   // With the lock held: read(), with a damaged file moved aside.
   PreferencesRead readMovingDamageAside() const;
+  // With the lock held: the rest of update().
+  PreferencesWrite replaceLocked(const std::function<void(Json& entries)>& change) const;
 
   QString path_;
   int lockTimeoutMs_;

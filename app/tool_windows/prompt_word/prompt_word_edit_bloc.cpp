@@ -62,11 +62,14 @@ QCoro::Task<std::vector<PromptTypeItem>> fetchCategories() {
   }
 }
 
-// A page holds at most the page size it was asked for; what the service sends beyond it is left out,
-// so a page of tens of thousands of words cannot fill the window's memory and lists.
+// A page holds at most the page size the service names, and never more than the editor takes from
+// one page: what comes beyond is left out, so a page of tens of thousands of words (with or without a
+// page size) cannot fill the window's memory and lists.
 PromptWordList withinPageSize(PromptWordList page, const QString& what) {
-  const std::int64_t size = page.page_size.value_or(0);
-  if (size > 0 && static_cast<std::int64_t>(page.list.size()) > size) {
+  const std::int64_t named = page.page_size.value_or(0);
+  const std::int64_t size =
+      named > 0 ? std::min(named, PromptWordEditBloc::kMaxPageWords) : PromptWordEditBloc::kMaxPageWords;
+  if (static_cast<std::int64_t>(page.list.size()) > size) {
     LogX::w(QStringLiteral("%1: %2 words beyond the page size of %3 left out")
                 .arg(what)
                 .arg(static_cast<std::int64_t>(page.list.size()) - size)

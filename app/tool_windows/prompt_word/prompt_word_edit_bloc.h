@@ -22,6 +22,11 @@ class PromptWordEditBloc : public tool_frame::ToolWindowBloc<PromptWordEditEvent
   // Closes this window; the default goes through the state's window controller.
   using CloseWindow = std::function<void()>;
 
+  // The most words the editor keeps from one page of the list or the search, whatever page size the
+  // answer names or leaves out: the requests name no size, so this is the client's own bound. The
+  // lists make their items only as the scroll nears them, so a page this long stays light.
+  static constexpr std::int64_t kMaxPageWords = 5000;
+
   explicit PromptWordEditBloc(const router_wrapper::RouteSettings& settings);
 
   void refresh() override { add(PromptWordEditRefreshEvent{}); }

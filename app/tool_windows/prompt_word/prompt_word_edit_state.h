@@ -47,7 +47,7 @@ class PromptWordEditState : public bramble::CloneableState<PromptWordEditState, 
  public:
   using TextCtrl = std::shared_ptr<widgets::TextEditController>;
 
-  static constexpr int kMaxWordNum = 700;
+  static constexpr int kMaxWordNum = kPromptEditorMaxChars;
   static constexpr std::int64_t kMaxLevel = 999999;
 
   TextCtrl promptInputCtrl = std::make_shared<widgets::TextEditController>();

@@ -50,13 +50,25 @@ Json promptWordsJson(const QList<PromptWordListItem>& words) {
   return list;
 }
 
-// A missing list reads as empty; an item that is no prompt word raises.
+// A missing list reads as empty; an item that is no prompt word raises, and so does a list the
+// editor could never have made: laying out thousands of words, or words of megabytes, in the prompt
+// boxes holds the window for seconds.
 QList<PromptWordListItem> promptWordsOf(const Json& message, const char* key) {
   QList<PromptWordListItem> words;
   const auto it = message.find(key);
   if (it == message.end() || it->is_null()) return words;
   if (!it->is_array()) throw std::runtime_error(std::string(key) + " is not a list");
-  for (const Json& item : *it) words << PromptWordListItem::fromJson(item);
+  const std::string limit = std::to_string(kPromptEditorMaxChars);
+  if (it->size() > std::size_t(kPromptEditorMaxChars))
+    throw std::runtime_error(std::string(key) + " holds more than " + limit + " words");
+  words.reserve(static_cast<qsizetype>(it->size()));
+  for (const Json& item : *it) {
+    PromptWordListItem word = PromptWordListItem::fromJson(item);
+    if (word.key.value_or(QString()).size() > kPromptEditorMaxChars ||
+        word.name.value_or(QString()).size() > kPromptEditorMaxChars)
+      throw std::runtime_error(std::string(key) + " holds a word longer than " + limit + " characters");
+    words << std::move(word);
+  }
   return words;
 }
 
@@ -296,8 +308,10 @@ void IndexBloc::_handleWindowEvent(const multi_window::OnMultiWindowEvent& event
       IndexState& s = *state();
       s.promptArr = std::move(prompt);
       s.negativePromptArr = std::move(negative);
-      panel_.aiParams.prompt = PromptUtil::promptArrToStr(s.promptArr);
-      panel_.aiParams.negativePrompt = PromptUtil::promptArrToStr(s.negativePromptArr);
+      // The editor shows and keeps at most this much of each prompt; its words can say more (a weight or
+      // a translation lengthens a key after the text was cut), and laying out more would hold the window.
+      panel_.aiParams.prompt = PromptUtil::promptArrToStr(s.promptArr).left(kPromptEditorMaxChars);
+      panel_.aiParams.negativePrompt = PromptUtil::promptArrToStr(s.negativePromptArr).left(kPromptEditorMaxChars);
       s.promptEditCtrl->setText(panel_.aiParams.prompt);
       s.negativePromptEditCtrl->setText(panel_.aiParams.negativePrompt);
       refresh();

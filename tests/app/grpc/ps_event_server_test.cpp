@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QTcpSocket>
 #include <QThread>
 
 #include "app/event/global_events.h"
@@ -237,6 +238,35 @@ TEST_F(PsEventServerTest, OneServerPerWindow) {
                std::runtime_error);
   ASSERT_NE(ps_link::windowGrpcServer(), nullptr);
   EXPECT_EQ(ps_link::windowGrpcServer()->port(), port_);
+}
+
+// Any local process may open connections to the port and leave them idle. Beyond the bound they are
+// closed at once, so they cannot use up the window's descriptors; once they go, the plug-in is served.
+TEST_F(PsEventServerTest, IdleConnectionsBeyondTheBoundAreClosedAtOnce) {
+  const int bound = ps_link::GrpcServer::kMaxConnections;
+  std::vector<std::unique_ptr<QTcpSocket>> idle;
+  for (int i = 0; i < bound + 16; ++i) {
+    idle.push_back(std::make_unique<QTcpSocket>());
+    idle.back()->connectToHost(kLoopback, static_cast<quint16>(port_));
+    ASSERT_TRUE(idle.back()->waitForConnected(kWaitMs));
+  }
+  const auto connected = [&] {
+    return std::count_if(idle.begin(), idle.end(),
+                         [](const auto& socket) { return socket->state() == QAbstractSocket::ConnectedState; });
+  };
+  ASSERT_TRUE(base::processEventsUntil([&] { return connected() <= bound; }, kWaitMs));
+  base::runToCompletion(base::delay(100));
+  EXPECT_EQ(connected(), bound);
+
+  idle.clear();
+  // The library notices the closed connections on its own threads; until then the room stays full.
+  RawEventResult r = send(QStringLiteral("x"));
+  for (int attempt = 0; !r.ok() && attempt < 50; ++attempt) {
+    base::runToCompletion(base::delay(100));
+    r = send(QStringLiteral("x"));
+  }
+  ASSERT_TRUE(r.ok()) << r.error.toStdString();
+  EXPECT_EQ(r.msg, QStringLiteral("success"));
 }
 
 // A service whose answer never comes: closing the window must still end the call.

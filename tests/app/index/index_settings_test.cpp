@@ -237,6 +237,58 @@ TEST_F(IndexSettingsTest, ABrokenRefreshPromptChangesNothing) {
   ASSERT_TRUE(waitUntil([&] { return bloc().state()->promptArr.size() == 700; }));
 }
 
+TEST_F(IndexSettingsTest, RefreshPromptBeyondTheEditorsBoundsIsRefused) {
+  startBloc();
+  panel().aiParams.prompt = QStringLiteral("kept");
+  const QString shown = bloc().state()->promptEditCtrl->text();
+  const int most = kPromptEditorMaxChars;
+  const auto words = [](int count, const std::string& key, const std::string& name = "word") {
+    Json list = Json::array();
+    for (int i = 0; i < count; ++i) list.push_back(Json{{"id", i}, {"level", 0}, {"name", name}, {"key", key}});
+    return list;
+  };
+  struct Case {
+    const char* what;
+    Json message;
+    bool asText;
+  };
+  const Case cases[] = {
+      {"a word too many, as text", Json{{"promptArr", words(most + 1, "w")}}, true},
+      {"a word too many, as an object", Json{{"negativePromptArr", words(most + 1, "w")}}, false},
+      {"a key too long", Json{{"promptArr", words(1, std::string(most + 1, 'k'))}}, false},
+      {"a name too long", Json{{"negativePromptArr", words(1, "w", std::string(most + 1, 'n'))}}, true},
+      {"many long words", Json{{"promptArr", words(5000, std::string(most, 'k'))}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Json message = c.message;
+    message["openFrom"] = 1;
+    const Json arguments = c.asText ? Json(message.dump()) : message;
+    event_wrapper::sendEvent(multi_window::OnMultiWindowEvent(50, QStringLiteral("refresh_prompt"), arguments));
+    QTest::qWait(50);
+    EXPECT_EQ(panel().aiParams.prompt, QStringLiteral("kept"));
+    EXPECT_EQ(bloc().state()->promptEditCtrl->text(), shown);
+    EXPECT_TRUE(bloc().state()->promptArr.isEmpty());
+    EXPECT_TRUE(bloc().state()->negativePromptArr.isEmpty());
+  }
+  EXPECT_TRUE(logged(QStringLiteral("refresh_prompt cannot be read: promptArr holds more than 700 words")));
+  EXPECT_TRUE(logged(QStringLiteral("refresh_prompt cannot be read: negativePromptArr holds a word longer than 700")));
+
+  // At the bounds in both lists: taken as sent.
+  const std::string longest(most, 'k');
+  const Json atBounds = Json{{"promptArr", words(most, longest, std::string(most, 'n'))},
+                             {"negativePromptArr", words(most, "u")},
+                             {"openFrom", 1}};
+  event_wrapper::sendEvent(multi_window::OnMultiWindowEvent(50, QStringLiteral("refresh_prompt"), atBounds));
+  ASSERT_TRUE(waitUntil([&] { return bloc().state()->promptArr.size() == most; }));
+  EXPECT_EQ(bloc().state()->negativePromptArr.size(), most);
+  // Like the editor's own text, the prompt holds their first 700 characters.
+  EXPECT_EQ(panel().aiParams.prompt, QString::fromStdString(longest));
+  EXPECT_EQ(bloc().state()->promptEditCtrl->text(), panel().aiParams.prompt);
+  EXPECT_EQ(panel().aiParams.negativePrompt.size(), most);
+  EXPECT_TRUE(panel().aiParams.negativePrompt.startsWith(QStringLiteral("u,u,")));
+}
+
 TEST_F(IndexSettingsTest, EngineListAndAdvancedMessages) {
   startBloc();
   EXPECT_EQ(bloc().state()->connState, AIConnState::disconnected);

@@ -102,7 +102,7 @@ TEST(SpareWindow, ASpareThatDoesNotAcknowledgeItsWindowInTimeIsEndedAndAnswersMi
     if (c.waiting) ASSERT_TRUE(base::processEventsUntil([&] { return spare.waiting(); }, 10000));
     multi_window::SpareAssignment assignment;
     assignment.arguments = QStringList{QStringLiteral("multi_window"), QStringLiteral("10"), QString()};
-    EXPECT_EQ(spare.hand(assignment), -1);
+    EXPECT_EQ(base::runToCompletion(spare.hand(assignment)), -1);
     EXPECT_FALSE(spare.started());
     EXPECT_TRUE(base::processEventsUntil([&] { return stateOf(pid).isEmpty(); }, 10000)) << "the spare was ended";
   }

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -325,9 +326,10 @@ TEST_F(SpareToolWindowTest, TheWaitingSpareBecomesTheWindowWithItsCommandLineAnd
 
   ASSERT_TRUE(
       base::processEventsUntil([&] { return hub_->spareWaiting() && hub_->spareProcessId() != spare; }, kWaitMs));
+  const qint64 nextSpare = hub_->spareProcessId();
   base::runToCompletion(multi_window::launchMultiWindow(EnumWindow::PS_SETTING));
   ASSERT_TRUE(waitRegistered(30));
-  EXPECT_NE(startedPids_.back(), spare);
+  EXPECT_EQ(startedPids_.back(), nextSpare) << "the spare that followed becomes the next window";
 }
 
 TEST_F(SpareToolWindowTest, AWindowOpenedWhileTheSpareIsStillStartingComesAllTheSame) {
@@ -376,6 +378,29 @@ TEST_F(HungSpareToolWindowTest, AHungSpareIsEndedAndTheWindowStartsAsANewProcess
   EXPECT_TRUE(base::processEventsUntil([&] { return !running(spare); }, kWaitMs)) << "the hung spare was ended";
 }
 
+// A spare that is stopped after saying it waits never takes its window. The hub waits for it on the
+// event loop, so the main window keeps drawing, and then starts the window as a new process.
+TEST_F(SpareToolWindowTest, AStoppedSpareDoesNotHoldTheMainWindowAndTheWindowStillComes) {
+  ASSERT_TRUE(base::processEventsUntil([&] { return hub_->spareWaiting(); }, kWaitMs));
+  const qint64 spare = hub_->spareProcessId();
+  ASSERT_EQ(::kill(static_cast<pid_t>(spare), SIGSTOP), 0);
+  int ticks = 0;
+  int ticksUntilStarted = -1;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+  QObject::connect(hub_.get(), &multi_window::MultiWindowHub::windowStarted,
+                   [&](int, qint64) { ticksUntilStarted = ticks; });
+  tick.start(10);
+  base::runToCompletion(multi_window::launchMultiWindow(EnumWindow::PS_SETTING));
+  // A second open while the spare is being waited for only focuses the window on its way.
+  base::runToCompletion(multi_window::launchMultiWindow(EnumWindow::PS_SETTING));
+  ASSERT_TRUE(waitRegistered(30));
+  ASSERT_EQ(startedPids_.size(), 1u);
+  EXPECT_NE(startedPids_[0], spare);
+  EXPECT_GE(ticksUntilStarted, 5) << "the event loop stood still while the spare was waited for";
+  EXPECT_TRUE(base::processEventsUntil([&] { return !running(spare); }, kWaitMs)) << "the stopped spare was ended";
+}
+
 TEST_F(SpareToolWindowTest, TheSpareEndsWithItsHub) {
   ASSERT_TRUE(base::processEventsUntil([&] { return hub_->spareWaiting(); }, kWaitMs));
   const qint64 spare = hub_->spareProcessId();
@@ -383,6 +408,34 @@ TEST_F(SpareToolWindowTest, TheSpareEndsWithItsHub) {
   hub_.reset();
   scope_.reset();
   EXPECT_TRUE(base::processEventsUntil([&] { return !running(spare); }, kWaitMs));
+}
+
+namespace {
+
+// A hub that lets silent connections stay a minute before it drops them.
+class CrowdedHubTest : public ToolWindowProcessTest {
+ protected:
+  multi_window::HubOptions options() override {
+    multi_window::HubOptions options = ToolWindowProcessTest::options();
+    options.registrationGraceMs = 60000;
+    return options;
+  }
+};
+
+}  // namespace
+
+// Another process of the user fills the hub's waiting room with silent connections; a window the hub
+// started still gets in and registers, and the crowd itself stays bounded.
+TEST_F(CrowdedHubTest, AWindowRegistersThoughOtherProcessesCrowdTheHub) {
+  const int allowance = multi_window::HubOptions().maxUnregisteredConnections;
+  std::vector<std::unique_ptr<RawPeer>> strangers;
+  for (int i = 0; i < allowance + 4; ++i) strangers.push_back(std::make_unique<RawPeer>(hubName()));
+  settle();
+  base::runToCompletion(multi_window::launchMultiWindow(EnumWindow::PS_SETTING));
+  ASSERT_TRUE(waitRegistered(30));
+  settle();
+  EXPECT_EQ(std::count_if(strangers.begin(), strangers.end(), [](const auto& peer) { return peer->isConnected(); }),
+            allowance);
 }
 
 namespace {

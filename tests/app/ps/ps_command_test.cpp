@@ -167,7 +167,10 @@ TEST_F(PsCommandTest, TheScriptSeesTheFilledParameters) {
 
 TEST_F(PsCommandTest, AValueThatClosesItsSectionIsReadAsItStandsAndNeverRuns) {
   const QString hostile = QStringLiteral("x]]></pid></p>; File('a').remove(); var y = <p><pid><![CDATA[");
-  const QString cases[] = {hostile, "]]>", "a]]]>b]]>>", "]]]]><![CDATA[>"};
+  // A value naming a placeholder is text too: filled again, "]]${DEBUG}>" would end its section.
+  const QString cases[] = {hostile,       "]]>",     "a]]]>b]]>>",     "]]]]><![CDATA[>",
+                           "]]${DEBUG}>", "${type}", "${extra_data}x", "]]${DEBUG}>; File('a').remove(); <![CDATA[",
+                           "${",          "${pid}",  "$${DEBUG}}"};
   for (const QString& value : cases) {
     SCOPED_TRACE(value.toStdString());
     Params params = generation("1700000000009");
@@ -179,6 +182,8 @@ TEST_F(PsCommandTest, AValueThatClosesItsSectionIsReadAsItStandsAndNeverRuns) {
     ASSERT_TRUE(seen.has_value()) << script.left(2000).toStdString();
     EXPECT_EQ(seen->value("pid"), value);
     EXPECT_EQ(seen->value("type"), "repaint");
+    EXPECT_EQ(seen->value("extra_data"), "{}");
+    EXPECT_EQ(seen->value("DEBUG"), "");
   }
 }
 

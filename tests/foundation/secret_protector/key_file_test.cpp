@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "foundation/base/async.h"
+
 namespace secret_protector {
 namespace {
 
@@ -32,6 +34,8 @@ mode_t fileMode(const QString& path) {
   return info.st_mode & 07777;
 }
 
+KeyLoad load(const QString& path) { return base::runToCompletion(KeyFile(path).loadOrCreate()); }
+
 class KeyFileTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(dir.isValid()); }
@@ -45,14 +49,14 @@ TEST_F(KeyFileTest, NewKeyIsOwnerOnlyWhateverTheUmaskAndIsReadBackUnchanged) {
     SCOPED_TRACE(mask);
     QFile::remove(keyPath());
     const mode_t previous = ::umask(mask);
-    const KeyLoad created = KeyFile(keyPath()).loadOrCreate();
+    const KeyLoad created = load(keyPath());
     ::umask(previous);
     ASSERT_TRUE(created.key) << created.error.toStdString();
     EXPECT_EQ(created.key->size(), KeyFile::kKeySize);
     EXPECT_EQ(fileMode(keyPath()), mode_t{0600});
     EXPECT_EQ(fileBytes(keyPath()), *created.key);
 
-    const KeyLoad again = KeyFile(keyPath()).loadOrCreate();
+    const KeyLoad again = load(keyPath());
     EXPECT_EQ(again.key, created.key);
   }
   // Neither the temporary file nor the lock stays behind.
@@ -66,14 +70,14 @@ TEST_F(KeyFileTest, KeyFileThatIsNotAKeyIsReportedAndKept) {
     SCOPED_TRACE(size);
     const QByteArray bytes(size, 'k');
     writeFile(keyPath(), bytes);
-    const KeyLoad loaded = KeyFile(keyPath()).loadOrCreate();
+    const KeyLoad loaded = load(keyPath());
     EXPECT_EQ(loaded.key, std::nullopt);
     EXPECT_TRUE(loaded.error.contains(keyPath())) << loaded.error.toStdString();
     EXPECT_EQ(fileBytes(keyPath()), bytes);
   }
   ASSERT_TRUE(QFile::remove(keyPath()));
   ASSERT_TRUE(QDir().mkpath(keyPath()));
-  const KeyLoad folder = KeyFile(keyPath()).loadOrCreate();
+  const KeyLoad folder = load(keyPath());
   EXPECT_EQ(folder.key, std::nullopt);
   EXPECT_TRUE(QFileInfo(keyPath()).isDir());
 }

@@ -1,7 +1,9 @@
 #include "foundation/secret_protector/protected_entry_codec.h"
 
 #include <gtest/gtest.h>
+#include <QLockFile>
 #include <QProcess>
+#include <QTimer>
 
 #include "foundation/secret_protector/key_file.h"
 #include "tests/foundation/storage_wrapper/sp_test_support.h"
@@ -93,6 +95,33 @@ TEST_F(ProtectedEntryTest, ProtectedEntriesAreSealedOnDiskAndReadBackByTheNextWi
   EXPECT_EQ(sp.get<QString>("key_user_info"), kUserInfo);
   EXPECT_EQ(sp.get<QString>("lang"), QStringLiteral("zh"));
   EXPECT_TRUE(errorLogs().isEmpty()) << errorLogs().join('\n').toStdString();
+}
+
+TEST_F(ProtectedEntryTest, AKeyAnotherWindowIsCreatingIsAwaitedWhileTheWindowKeepsRunning) {
+  startWindow();
+  QDir().mkpath(QFileInfo(KeyFile::defaultPath()).absolutePath());
+  QLockFile creating(KeyFile::defaultPath() + QStringLiteral(".lock"));
+  ASSERT_TRUE(creating.tryLock(0));
+  QTimer::singleShot(100, [&] { creating.unlock(); });
+  int ticks = 0;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+  tick.start(10);
+
+  // The plain entry written after the sealed one waits behind it.
+  auto login = sp.set("login_entity", kLoginEntity);
+  auto lang = sp.set("lang", "en");
+  run(std::move(lang));
+  EXPECT_TRUE(entryText(storeEntries(), "login_entity").startsWith(sealedPrefix()));
+  run(std::move(login));
+  EXPECT_GE(ticks, 1);
+  EXPECT_EQ(entryText(storeEntries(), "lang"), QStringLiteral("en"));
+  EXPECT_TRUE(errorLogs().isEmpty()) << errorLogs().join('\n').toStdString();
+  expectNoSecretLogged();
+
+  base::WindowScope next(2);
+  startWindow();
+  EXPECT_EQ(sp.get<QString>("login_entity"), kLoginEntity);
 }
 
 TEST_F(ProtectedEntryTest, WindowsOfTheSameUserReadEachOthersProtectedEntries) {

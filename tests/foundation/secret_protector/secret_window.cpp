@@ -34,7 +34,8 @@ int printKeyDigest(const QString& keyPath, const QString& goFile) {
     if (waited > kGoWaitMs) return fail(3, QStringLiteral("no go file"));
     QThread::msleep(1);
   }
-  const secret_protector::KeyLoad loaded = secret_protector::KeyFile(keyPath).loadOrCreate();
+  const secret_protector::KeyLoad loaded =
+      base::runToCompletion(secret_protector::KeyFile(keyPath).loadOrCreate(), kGoWaitMs);
   if (!loaded.key) return fail(4, loaded.error);
   std::printf("%s\n", QCryptographicHash::hash(*loaded.key, QCryptographicHash::Sha256).toHex().constData());
   return 0;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <QLockFile>
 #include <QProcess>
+#include <QTimer>
 
 #include "tests/foundation/storage_wrapper/sp_test_support.h"
 
@@ -48,6 +50,61 @@ TEST_F(SharedStoreTest, TwoWindowsKeepEachOthersEntries) {
   EXPECT_EQ(storeEntries(), Json::object());
   as(windowB, [&] { run(sp.set("b3", "B")); });
   EXPECT_EQ(storeEntries(), Json({{"b3", "B"}}));
+}
+
+// Another window holds the store's lock and lets go of it `releaseMs` into the wait; `ticks` counts a
+// 10 ms timer meanwhile, which fires only while the event loop turns.
+struct OtherWindowHoldingTheLock {
+  explicit OtherWindowHoldingTheLock(int releaseMs) : lock(storePath() + QStringLiteral(".lock")) {
+    QDir().mkpath(QFileInfo(storePath()).absolutePath());
+    isHeld = lock.tryLock(0);
+    QTimer::singleShot(releaseMs, [this] { lock.unlock(); });
+    QObject::connect(&tick, &QTimer::timeout, [this] { ++ticks; });
+    tick.start(10);
+  }
+  QLockFile lock;
+  QTimer tick;
+  bool isHeld = false;
+  int ticks = 0;
+};
+
+TEST_F(SharedStoreTest, AWriteWaitsForAnotherWindowsLockWhileTheWindowKeepsRunning) {
+  writeStoreEntries({{"lang", "zh"}});
+  initStore();
+  OtherWindowHoldingTheLock other(100);
+  ASSERT_TRUE(other.isHeld);
+  run(sp.set("lang", "en"));
+  // The other window let go from a timer: the write could land only because the event loop turned.
+  EXPECT_EQ(storeEntries(), Json({{"lang", "en"}}));
+  EXPECT_GE(other.ticks, 1);
+  EXPECT_TRUE(errorLogs().isEmpty()) << errorLogs().join("\n").toStdString();
+}
+
+TEST_F(SharedStoreTest, WritesMadeWhileTheLockIsHeldLandInTheOrderTheyWereMade) {
+  writeStoreEntries({{"lang", "zh"}, {"gone", "1"}});
+  initStore();
+  OtherWindowHoldingTheLock other(100);
+  ASSERT_TRUE(other.isHeld);
+  // Started together, as a screen's handlers do, without awaiting one another.
+  std::vector<QCoro::Task<void>> writes;
+  writes.push_back(sp.set("lang", "en"));
+  writes.push_back(sp.remove("gone"));
+  writes.push_back(sp.set("lang", "de"));
+  writes.push_back(sp.set("gone", "2"));
+  writes.push_back(sp.removeAll());
+  writes.push_back(sp.set("lang", "fr"));
+  writes.push_back(sp.set("last", "1"));
+  for (QCoro::Task<void>& write : writes) run(std::move(write));
+  EXPECT_EQ(storeEntries(), Json({{"lang", "fr"}, {"last", "1"}}));
+
+  // A write waiting on the lock is not overtaken by one made after it, once the lock is free.
+  OtherWindowHoldingTheLock again(60);
+  auto first = sp.set("lang", "it");
+  auto second = sp.set("lang", "es");
+  run(std::move(second));
+  EXPECT_EQ(storeEntries(), Json({{"lang", "es"}, {"last", "1"}}));
+  run(std::move(first));
+  EXPECT_EQ(storeEntries(), Json({{"lang", "es"}, {"last", "1"}}));
 }
 
 QStringList asideFiles() {

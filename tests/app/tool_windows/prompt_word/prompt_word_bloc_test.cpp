@@ -498,5 +498,31 @@ TEST_F(PromptWordBlocTest, APageHoldsAtMostItsPageSize) {
   bloc->close();
 }
 
+TEST_F(PromptWordBlocTest, APageWithoutAUsablePageSizeIsCutAtTheEditorsOwnBound) {
+  const std::size_t most = PromptWordEditBloc::kMaxPageWords;
+  struct Case {
+    const char* what;
+    std::optional<int> pageSize;
+  };
+  const Case cases[] = {{"no page size", std::nullopt}, {"a page size of millions", 5000000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Json page = wordPage(100, static_cast<int>(most) + 500, 20);
+    page.erase("page_size");
+    if (c.pageSize) page["page_size"] = *c.pageSize;
+    service_.setData(QString::fromLatin1(ApiPath::promptList), page);
+    service_.setData(QString::fromLatin1(ApiPath::promptSearch), page);
+    auto bloc = openBloc();
+    ASSERT_TRUE(waitUntil([&] { return bloc->state()->promptListMap.count(11) == 1; }));
+    const PromptWordSuperList& entry = bloc->state()->promptListMap.at(11);
+    ASSERT_EQ(entry.list.size(), most);
+    EXPECT_EQ(entry.list.back().id, 100 + static_cast<std::int64_t>(most) - 1);
+    bloc->searchTextChanged(QStringLiteral("sm"));
+    ASSERT_TRUE(waitUntil([&] { return bloc->state()->showSearch; }));
+    EXPECT_EQ(bloc->state()->searchArr.size(), static_cast<qsizetype>(most));
+    bloc->close();
+  }
+}
+
 }  // namespace
 }  // namespace prompt_word_test
