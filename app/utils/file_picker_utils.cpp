@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <memory>
 
+#include <QApplication>
 #include <QCoroSignal>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QWindow>
 
 #include "app/utils/toast_notice.h"
 #include "foundation/base/window_scope.h"
@@ -17,6 +21,8 @@ struct FilePickerState {
   // Shared with a running pick, which may outlive the window's scope.
   std::shared_ptr<bool> isPicking = std::make_shared<bool>(false);
   FilePickerUtils::PsExistCheck psExistCheck;
+  // Where this window last saved a picture; shared with a save dialog that is open.
+  std::shared_ptr<QString> lastSaveFolder = std::make_shared<QString>();
 };
 
 FilePickerState& state() { return base::WindowScope::current().slot<FilePickerState>(); }
@@ -33,6 +39,30 @@ QString lastComponent(QString path, OsKind os) {
   qsizetype cut = path.lastIndexOf(u'/');
   if (os == OsKind::windows) cut = std::max(cut, path.lastIndexOf(u'\\'));
   return path.mid(cut + 1);
+}
+
+bool isFolder(const QString& path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
+
+// The window a dialog belongs over: the active one, else the first one on show.
+QWidget* askingWindow() {
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (top->isVisible() && !qobject_cast<QFileDialog*>(top) && top->windowType() != Qt::Popup) return top;
+  }
+  return nullptr;
+}
+
+// Puts `dialog` over `host` for the window manager and centres it there, without making it the host's
+// child: the host may close while the dialog is open, and the dialog must outlive the await.
+void placeOver(QFileDialog& dialog, QWidget* host) {
+  if (!host) return;
+  dialog.winId();
+  if (QWindow* window = dialog.windowHandle(); window && host->window()->windowHandle())
+    window->setTransientParent(host->window()->windowHandle());
+  const QRect frame = host->window()->frameGeometry();
+  QRect place(QPoint(), dialog.sizeHint().expandedTo(dialog.minimumSizeHint()));
+  place.moveCenter(frame.center());
+  dialog.move(place.topLeft());
 }
 
 bool isPhotoshopProgramName(const QString& path, OsKind os) {
@@ -95,18 +125,29 @@ QString FilePickerUtils::proposedPictureName(const QString& picturePath) {
          (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
 }
 
+QString FilePickerUtils::saveFolder() {
+  const QString& last = *state().lastSaveFolder;
+  if (isFolder(last)) return last;
+  const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  if (isFolder(pictures)) return pictures;
+  return QDir::homePath();
+}
+
 QCoro::Task<std::optional<QString>> FilePickerUtils::saveAs(QString proposedName) {
-  // No parent: the window or tile that asked may go away while the dialog is open, and the dialog must
-  // outlive the await.
+  // No parent (see placeOver): the window or tile that asked may go away while the dialog is open.
   auto dialog = std::make_unique<QFileDialog>();
   dialog->setAcceptMode(QFileDialog::AcceptSave);
   dialog->setFileMode(QFileDialog::AnyFile);
+  dialog->setDirectory(saveFolder());
   dialog->selectFile(proposedName);
   dialog->setWindowModality(Qt::ApplicationModal);
+  placeOver(*dialog, askingWindow());
   dialog->show();
+  const std::shared_ptr<QString> lastFolder = state().lastSaveFolder;
   const int result = co_await qCoro(dialog.get(), &QFileDialog::finished);
   const QStringList files = dialog->selectedFiles();
   dialog.release()->deleteLater();
   if (result != QDialog::Accepted || files.isEmpty() || files.first().isEmpty()) co_return std::nullopt;
+  *lastFolder = QFileInfo(files.first()).absolutePath();
   co_return files.first();
 }

@@ -20,8 +20,13 @@ class FilePickerUtils {
   // Lets the user pick one file of any type. None when nothing was picked, or at once while
   // another pick of this window is still open.
   static QCoro::Task<std::optional<QString>> open();
-  // Asks where to save a picture, proposing `proposedName`. None when the user cancels.
+  // Asks where to save a picture, proposing `proposedName`, over the window that asks. It opens in the
+  // folder this window last saved a picture to, or the user's pictures folder. None when the user
+  // cancels.
   static QCoro::Task<std::optional<QString>> saveAs(QString proposedName);
+  // The folder a save dialog opens in: the last folder saved to while it still exists, else the user's
+  // pictures folder, else the home folder.
+  static QString saveFolder();
   // "lumetra_" + a random whole number + the picture file's extension.
   static QString proposedPictureName(const QString& picturePath);
 

@@ -5,6 +5,7 @@
 #include <QEnterEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -22,8 +23,10 @@
 #include "app/widgets/fonts/font_style.h"
 #include "app/widgets/image_loader/asset_image.h"
 #include "app/widgets/image_loader/image_loader_x.h"
+#include "app/widgets/image_loader/scaled_picture_loader.h"
 #include "foundation/base/async.h"
 #include "foundation/event_wrapper/event_wrapper.h"
+#include "foundation/log_wrapper/log_x.h"
 #include "foundation/widget_collections/scale_tap.h"
 
 namespace art_merge {
@@ -196,21 +199,47 @@ void HoverRegion::paintEvent(QPaintEvent*) {
 }
 
 FilePicture::FilePicture(const QString& path, bool keepOwnSize, QWidget* parent)
-    : QWidget(parent), path_(path), image_(path), keepOwnSize_(keepOwnSize) {
+    : QWidget(parent), path_(path), ownSize_(QImageReader(path).size()), keepOwnSize_(keepOwnSize) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 QRectF FilePicture::pictureRect() const {
-  if (image_.isNull() || width() <= 0 || height() <= 0) return {};
+  if (!ownSize_.isValid() || ownSize_.isEmpty() || width() <= 0 || height() <= 0) return {};
   // The picture's own size is in device pixels; the box is in logical ones.
-  const QSizeF own = QSizeF(image_.size()) / devicePixelRatioF();
+  const QSizeF own = QSizeF(ownSize_) / devicePixelRatioF();
   double scale = std::min(width() / own.width(), height() / own.height());
   if (keepOwnSize_) scale = std::min(scale, pictureToLogical(1.0));
   const QSizeF size = own * scale;
   return QRectF(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size);
 }
 
+void FilePicture::resizeEvent(QResizeEvent*) { requestPicture(); }
+
+void FilePicture::requestPicture() {
+  const QSize pixels = (pictureRect().size() * devicePixelRatioF()).toSize();
+  if (pixels.isEmpty() || pixels == requestedPixels_) return;
+  requestedPixels_ = pixels;
+  base::launch(decodeFor(pixels), QStringLiteral("decoding a fusion picture"));
+}
+
+QCoro::Task<void> FilePicture::decodeFor(QSize devicePixels) {
+  const QPointer<FilePicture> self(this);
+  const widgets::PictureRequest request = widgets::PictureRequest::fitting(widgets::ImageFit::contain, devicePixels);
+  QCoro::Task<std::optional<QImage>> loading = widgets::ScaledPictureCache::current().loadFile(path_, request);
+  const std::optional<QImage> image = co_await std::move(loading);
+  // A resize since asked for another size, or the picture went with a redraw.
+  if (!self || requestedPixels_ != devicePixels) co_return;
+  if (!image) {
+    LogX::w(QStringLiteral("picture file %1 cannot be read").arg(path_));
+    co_return;
+  }
+  image_ = *image;
+  update();
+}
+
 void FilePicture::paintEvent(QPaintEvent*) {
+  // A picture drawn before it was shown (a grab) has its size only now.
+  requestPicture();
   if (image_.isNull()) return;
   QPainter p(this);
   p.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include <QCoroTask>
 #include <QImage>
 #include <QPointer>
 #include <QSizeF>
@@ -45,22 +46,32 @@ class HoverRegion : public QWidget {
 };
 
 // A picture file fitted whole in its box, centred; when asked, never enlarged past its own size as this
-// window's screen scale shows it.
+// window's screen scale shows it. Its place comes from the file's header; the picture itself is decoded
+// off the UI thread at the size it is shown, and drawn when it arrives.
 class FilePicture : public QWidget {
   Q_OBJECT
  public:
   FilePicture(const QString& path, bool keepOwnSize, QWidget* parent = nullptr);
   QString path() const { return path_; }
   bool isLoaded() const { return !image_.isNull(); }
+  // The picture as decoded for its place, in device pixels.
+  QSize decodedSize() const { return image_.size(); }
   // The rectangle the picture takes in this widget.
   QRectF pictureRect() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void requestPicture();
+  QCoro::Task<void> decodeFor(QSize devicePixels);
+
   QString path_;
+  // The picture's own size in its pixels, from the file's header.
+  QSize ownSize_;
   QImage image_;
+  QSize requestedPixels_;
   bool keepOwnSize_;
 };
 

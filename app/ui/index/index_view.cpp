@@ -498,6 +498,7 @@ void IndexView::build() {
   updateResults(*state_);
   updateBottomArea(*state_);
   layoutBottomArea();
+  closeStaleCancelQuestion();
 }
 
 void IndexView::updateInputs(const IndexState& state) {

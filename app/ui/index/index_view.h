@@ -12,6 +12,7 @@
 #include "app/ui/index/generate_button.h"
 #include "app/ui/index/index_state.h"
 #include "app/widgets/reorderable_grid/reorderable_entity.h"
+#include "app/widgets/ui_services/dialog_layer.h"
 #include "app/widgets/ui_services/hotkey_service.h"
 
 class AIPanelManager;
@@ -21,6 +22,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QScrollArea;
 class QVBoxLayout;
+struct GenerationRun;
 
 namespace widgets {
 class AIConnStateView;
@@ -69,6 +71,8 @@ class IndexView : public QWidget {
   QLineEdit* heightField() const { return heightField_; }
   QPlainTextEdit* promptField() const { return promptField_; }
   QPlainTextEdit* negativePromptField() const { return negativePromptField_; }
+  // The open question whether to cancel a generation; 0 when none is open.
+  DialogId cancelQuestion() const { return cancelQuestion_; }
   // The control on show in the bottom area.
   QWidget* generateButton() const { return generateButton_; }
   const GenerateButtonLook& generateButtonLook() const { return buttonLook_; }
@@ -118,6 +122,7 @@ class IndexView : public QWidget {
   void selectPromptType(PromptType type);
   void toggleFollowSelection();
   void onGenerateTap(GenerateButtonLook::Form form);
+  void closeStaleCancelQuestion();
   void onAgainTap();
   void openEngineList();
   void openHelp();
@@ -169,4 +174,7 @@ class IndexView : public QWidget {
   QWidget* generateButton_ = nullptr;
   GenerateButtonLook buttonLook_;
   bool hasButtonLook_ = false;
+  // The cancel question and the generation it asks about.
+  DialogId cancelQuestion_ = 0;
+  std::weak_ptr<const GenerationRun> cancelQuestionRun_;
 };

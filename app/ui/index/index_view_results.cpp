@@ -1,5 +1,7 @@
 // The index screen's results and generation controls: the again row, the grid of result tiles, the
 // tip bar and the generate button.
+#include <utility>
+
 #include <QHBoxLayout>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -306,10 +308,24 @@ void IndexView::onGenerateTap(GenerateButtonLook::Form form) {
       return;
     case Form::progress: {
       const QPointer<IndexBloc> bloc(&bloc_);
-      dialogs::TipDialogWidgets::showCancelGenDialog([bloc] {
+      cancelQuestionRun_ = bloc_.lastGeneration();
+      cancelQuestion_ = dialogs::TipDialogWidgets::showCancelGenDialog([bloc] {
         if (bloc) bloc->add(CancelAITaskEvent{});
       });
       return;
     }
   }
+}
+
+void IndexView::closeStaleCancelQuestion() {
+  if (!cancelQuestion_) return;
+  if (!UIX::of().isDialogOpen(cancelQuestion_)) {
+    cancelQuestion_ = 0;
+    return;
+  }
+  // Once the generation it asks about has ended, by its result, a failure or a cancel from elsewhere,
+  // its OK would cancel nothing (or the next generation), so the question goes with it.
+  const std::shared_ptr<const GenerationRun> asked = cancelQuestionRun_.lock();
+  if (asked && asked == bloc_.lastGeneration() && asked->isActive()) return;
+  UIX::of().closeDialog(std::exchange(cancelQuestion_, 0));
 }

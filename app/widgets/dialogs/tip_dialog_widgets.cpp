@@ -10,19 +10,18 @@ namespace {
 
 using l10n::LangKey;
 
-void showQuestion(LangKey title, LangKey desc, LangKey left, TipDialogWidgets::Action leftAction, LangKey right,
-                  TipDialogWidgets::Action rightAction, bool small, TipDialogWidgets::Action onClosed = {}) {
+DialogId showQuestion(LangKey title, LangKey desc, LangKey left, TipDialogWidgets::Action leftAction, LangKey right,
+                      TipDialogWidgets::Action rightAction, bool small, TipDialogWidgets::Action onClosed = {}) {
   CommonDialogEntity entity = CommonDialogEntity::build();
   entity.setTitle(I18N::text(title));
   entity.desc = I18N::text(desc);
   entity.setLeftButton(I18N::text(left), std::move(leftAction));
   entity.setRightButton(I18N::text(right), std::move(rightAction));
   // Without an overlay nothing shows, so nothing will close either: the caller hears of it at once.
-  if (!UIX::of().showDialog(new CommonCenterDialog(std::move(entity), small), true, theme::colors::dialogMask,
-                            onClosed) &&
-      onClosed) {
-    onClosed();
-  }
+  const DialogId id =
+      UIX::of().showDialog(new CommonCenterDialog(std::move(entity), small), true, theme::colors::dialogMask, onClosed);
+  if (!id && onClosed) onClosed();
+  return id;
 }
 
 }  // namespace
@@ -41,9 +40,9 @@ void TipDialogWidgets::showDeletePSDialog(Action onDelete) {
   showQuestion(LangKey::tip_wx, LangKey::delete_ps, LangKey::cancel, {}, LangKey::delete_, std::move(onDelete), true);
 }
 
-void TipDialogWidgets::showCancelGenDialog(Action onConfirm, bool small) {
-  showQuestion(LangKey::tip_wx, LangKey::cancel_gen_tip, LangKey::think_more, {}, LangKey::confirm,
-               std::move(onConfirm), small);
+DialogId TipDialogWidgets::showCancelGenDialog(Action onConfirm, bool small) {
+  return showQuestion(LangKey::tip_wx, LangKey::cancel_gen_tip, LangKey::think_more, {}, LangKey::confirm,
+                      std::move(onConfirm), small);
 }
 
 void TipDialogWidgets::showDeleteHistoryItemDialog(Action onConfirm) {

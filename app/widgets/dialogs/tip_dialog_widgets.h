@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "app/widgets/ui_services/dialog_layer.h"
+
 namespace dialogs {
 
 // The questions Lumetra asks, each a confirmation dialog shown through UIX with its default options
@@ -14,7 +16,9 @@ class TipDialogWidgets {
   static void showQuitDialog(Action onQuit, Action leftClick = {}, Action onClosed = {});
   static void showDelConnDialog(Action onDelete);
   static void showDeletePSDialog(Action onDelete);
-  static void showCancelGenDialog(Action onConfirm, bool small = false);
+  // Answers the dialog's id (0 when the window has no overlay), so that the asker can take the
+  // question back once it no longer applies.
+  static DialogId showCancelGenDialog(Action onConfirm, bool small = false);
   static void showDeleteHistoryItemDialog(Action onConfirm);
   static void showDeletePicDialog(Action onDelete);
 };

@@ -15,6 +15,7 @@
 #include "app/widgets/dropdown_btn/dropdown_btn.h"
 #include "app/widgets/reorderable_grid/reorderable_builder.h"
 #include "app/widgets/reorderable_grid/reorderable_grid_view.h"
+#include "app/widgets/ui_services/uix.h"
 #include "foundation/storage_wrapper/sp.h"
 #include "tests/app/index_view/index_view_fixture.h"
 
@@ -362,6 +363,64 @@ TEST_F(IndexViewTest, TheTipBarFollowsTheRunningGenerationsEngineNotTheCurrentOn
     bloc().add(CancelAITaskEvent{});
     ASSERT_TRUE(waitIdle());
     webui_.setFault(QStringLiteral("/sdapi/v1/txt2img"), fake_sd_webui::Fault::None);
+  }
+}
+
+// The question whether to cancel speaks of one generation: once that one has ended, however it ended,
+// the question goes, and its OK can cancel neither nothing nor a later generation.
+TEST_F(IndexViewTest, TheCancelQuestionGoesWhenItsGenerationEnds) {
+  const QString taskInfo = QString::fromLatin1(ApiPath::aiTaskInfo);
+  struct Case {
+    const char* what;
+    std::function<void()> end;
+    std::size_t results;
+  };
+  const Case cases[] = {
+      {"finished",
+       [&] {
+         service_.setData(taskInfo, Json{{"total", 1}, {"progress", 100}, {"sort", 0}, {"time", 0}});
+       },
+       1},
+      {"failed",
+       [&] {
+         service_.setData(taskInfo, Json{{"total", 1}, {"progress", -1}, {"sort", 0}, {"time", 0}});
+       },
+       0},
+      {"cancelled elsewhere", [&] { bloc().add(CancelAITaskEvent{}); }, 0},
+  };
+  useServerEngine();
+  bloc().state()->connState = AIConnState::connecting;
+  bloc().add(IndexInitEvent{});
+  ASSERT_TRUE(waitUntil([&] {
+    return bloc().state()->aiEngine && bloc().state()->aiEngine->entity &&
+           bloc().state()->aiEngine->entity->engine == QLatin1String("server") &&
+           bloc().state()->connState == AIConnState::connected;
+  }));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Queued for ten minutes: the button reads 排队中 until the service says otherwise.
+    service_.setData(taskInfo, Json{{"total", 3}, {"progress", 0}, {"sort", 2}, {"time", 600}});
+    const std::size_t before = panel().imgList.size();
+    bloc().add(AICreateEvent{});
+    ASSERT_TRUE(waitForState(EnumAIState::Sorting));
+    redraw();
+    ASSERT_EQ(view().generateButtonLook().form, Form::progress);
+    tap(view().generateButton());
+    const DialogId question = view().cancelQuestion();
+    ASSERT_TRUE(UIX::of().isDialogOpen(question));
+    // The queue's polls redraw the screen; the question stays while its generation runs.
+    const int polls = requestCount(ApiPath::aiTaskInfo);
+    ASSERT_TRUE(waitUntil([&] { return requestCount(ApiPath::aiTaskInfo) >= polls + 2; }));
+    redraw();
+    EXPECT_TRUE(UIX::of().isDialogOpen(question));
+
+    c.end();
+    ASSERT_TRUE(waitIdle());
+    redraw();
+    EXPECT_FALSE(UIX::of().isDialogOpen(question));
+    EXPECT_EQ(view().cancelQuestion(), 0u);
+    EXPECT_EQ(panel().imgList.size(), before + c.results);
+    closeDialogs();
   }
 }
 

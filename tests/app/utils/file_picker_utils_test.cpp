@@ -1,7 +1,10 @@
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include "app/utils/file_picker_utils.h"
 #include "app/widgets/ui_services/uix.h"
@@ -97,4 +100,47 @@ TEST_F(FilePickerTest, PickAnswersThePathAndASecondPickAnswersNoneAtOnce) {
   ASSERT_TRUE(base::processEventsUntil([&] { return openPicker() != nullptr; }));
   openPicker()->reject();
   EXPECT_EQ(base::runToCompletion(std::move(second)), std::nullopt);
+}
+
+// The save dialog opens over the window that asks, in the folder this window last saved to while that
+// folder is there, else in the user's pictures folder, else in the home folder.
+TEST_F(FilePickerTest, TheSaveDialogOpensOverTheWindowInTheLastFolderUsedOrThePicturesFolder) {
+  root->move(300, 200);
+  const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  ASSERT_TRUE(QDir().mkpath(pictures));
+  QTemporaryDir dir;
+  const QString chosen = dir.filePath(QStringLiteral("chosen"));
+  ASSERT_TRUE(QDir().mkpath(chosen));
+  const auto sameFolder = [](const QString& a, const QString& b) {
+    return QFileInfo(a).canonicalFilePath() == QFileInfo(b).canonicalFilePath();
+  };
+  // Opens a save dialog, checks where it opened, then saves to `target` or cancels.
+  const auto saveOnce = [&](const QString& expectedFolder, const std::optional<QString>& target) {
+    auto saving = FilePickerUtils::saveAs(QStringLiteral("lumetra_1.png"));
+    QFileDialog* dialog = openPicker();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(sameFolder(dialog->directory().absolutePath(), expectedFolder))
+        << dialog->directory().absolutePath().toStdString() << " != " << expectedFolder.toStdString();
+    ASSERT_NE(dialog->windowHandle(), nullptr);
+    EXPECT_EQ(dialog->windowHandle()->transientParent(), root->windowHandle());
+    EXPECT_LE((dialog->frameGeometry().center() - root->frameGeometry().center()).manhattanLength(), 4);
+    if (target) {
+      dialog->selectFile(*target);
+      QMetaObject::invokeMethod(dialog, "accept");
+    } else {
+      dialog->reject();
+    }
+    EXPECT_EQ(base::runToCompletion(std::move(saving)), target);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  };
+
+  saveOnce(pictures, chosen + QStringLiteral("/a.png"));
+  // Remembered, also across a cancelled dialog.
+  saveOnce(chosen, std::nullopt);
+  saveOnce(chosen, std::nullopt);
+  // A remembered folder that has gone.
+  ASSERT_TRUE(QDir(chosen).removeRecursively());
+  saveOnce(pictures, std::nullopt);
+  ASSERT_TRUE(QDir(pictures).removeRecursively());
+  EXPECT_TRUE(sameFolder(FilePickerUtils::saveFolder(), QDir::homePath()));
 }

@@ -40,12 +40,28 @@ using widget_collections::CommonTap;
 using widgets::sdPx;
 using widgets::themeColor;
 
+// The half-dark veil over a hovered record.
+class RecordVeil : public QWidget {
+ public:
+  explicit RecordVeil(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("recordVeil"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), themeColor(look::hoverVeil));
+  }
+};
+
 // One fusion record: its picture, the selection frame, and while the mouse is over it a veil with
-// the delete icon.
+// the delete icon. A strip holds up to fifty of these and is built anew when the records change, so
+// the veil and its icon are made when the pointer first comes over the tile, and kept from then on.
 class RecordTile : public QWidget {
  public:
   RecordTile(const ImageListItem& item, int index, bool selected, bool hovered, MoreStyleBloc* bloc)
-      : index_(index), selected_(selected), bloc_(bloc) {
+      : item_(item), index_(index), selected_(selected), bloc_(bloc) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_Hover);
     setFixedSize(sdPx(look::tile), sdPx(look::tile));
@@ -56,31 +72,7 @@ class RecordTile : public QWidget {
     picture->setParent(this);
     picture->setGeometry(inset, inset, width() - 2 * inset, height() - 2 * inset);
     picture->setAttribute(Qt::WA_TransparentForMouseEvents);
-    // The veil is always there and only shown: a pointer crossing the strip must not rebuild it.
-    veil_ = new QWidget(this);
-    veil_->setObjectName(QStringLiteral("recordVeil"));
-    veil_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    veil_->setGeometry(rect());
-    veil_->setStyleSheet(QStringLiteral("background: rgba(0,0,0,128);"));
-    const int icon = sdPx(14);
-    auto* remove = new CommonTap(
-        [item, bloc = QPointer<MoreStyleBloc>(bloc)] {
-          dialogs::TipDialogWidgets::showDeleteHistoryItemDialog([item, bloc] {
-            base::launch(
-                [](ImageListItem record, QPointer<MoreStyleBloc> target) -> QCoro::Task<void> {
-                  co_await ArtStyleManager::instance().deleteHistoryItem(record);
-                  if (target) target->refresh();
-                }(item, bloc),
-                QStringLiteral("deleting a fusion record"));
-          });
-        },
-        new widgets::AssetImage(I18N::img(LangImgKey::ic_delete), QSizeF(icon, icon)), this);
-    remove_ = remove;
-    remove->setObjectName(QStringLiteral("recordDelete%1").arg(index));
-    remove->adjustSize();
-    remove->move(width() - remove->width() - sdPx(4), height() - remove->height() - sdPx(4));
-    veil_->setVisible(hovered);
-    remove_->setVisible(hovered);
+    if (hovered) showHover(true);
   }
 
  protected:
@@ -102,14 +94,41 @@ class RecordTile : public QWidget {
   }
 
  private:
+  void showHover(bool shown) {
+    if (shown && !veil_) makeHover();
+    if (!veil_) return;
+    veil_->setVisible(shown);
+    remove_->setVisible(shown);
+  }
+  void makeHover() {
+    veil_ = new RecordVeil(this);
+    veil_->setGeometry(rect());
+    const int icon = sdPx(14);
+    auto* remove = new CommonTap(
+        [item = item_, bloc = bloc_] {
+          dialogs::TipDialogWidgets::showDeleteHistoryItemDialog([item, bloc] {
+            base::launch(
+                [](ImageListItem record, QPointer<MoreStyleBloc> target) -> QCoro::Task<void> {
+                  co_await ArtStyleManager::instance().deleteHistoryItem(record);
+                  if (target) target->refresh();
+                }(item, bloc),
+                QStringLiteral("deleting a fusion record"));
+          });
+        },
+        new widgets::AssetImage(I18N::img(LangImgKey::ic_delete), QSizeF(icon, icon)), this);
+    remove->setObjectName(QStringLiteral("recordDelete%1").arg(index_));
+    remove->adjustSize();
+    remove->move(width() - remove->width() - sdPx(4), height() - remove->height() - sdPx(4));
+    remove_ = remove;
+  }
   void setHover(int index) {
-    veil_->setVisible(index >= 0);
-    remove_->setVisible(index >= 0);
+    showHover(index >= 0);
     if (!bloc_) return;
     // Leaving one tile for the next may come after the next was entered.
     if (index >= 0 || bloc_->state()->currentHover == index_) bloc_->state()->currentHover = index;
   }
 
+  ImageListItem item_;
   int index_;
   QWidget* veil_ = nullptr;
   QWidget* remove_ = nullptr;
@@ -343,7 +362,10 @@ QWidget* MoreStylePanel::historyList() {
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+  // The panel shows through. A style sheet would do it too, but then every tile of the strip would
+  // be styled when it is made.
+  scroll->setAttribute(Qt::WA_TranslucentBackground);
+  scroll->viewport()->setAutoFillBackground(false);
   auto* tiles = new QWidget();
   tiles->setAttribute(Qt::WA_TranslucentBackground);
   tileRow_ = new QHBoxLayout(tiles);
@@ -351,6 +373,8 @@ QWidget* MoreStylePanel::historyList() {
   tileRow_->setSpacing(0);
   tileRow_->addStretch(1);
   scroll->setWidget(tiles);
+  // After setWidget, which turns the fill on.
+  tiles->setAutoFillBackground(false);
   scroll->setWidgetResizable(true);
   recordScroll_ = scroll;
   row->addWidget(scroll, 1);

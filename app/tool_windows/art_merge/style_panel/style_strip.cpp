@@ -238,8 +238,9 @@ class RowsInView : public QScrollArea {
     setWidgetResizable(false);
     setAttribute(Qt::WA_TranslucentBackground);
     viewport()->setAutoFillBackground(false);
-    body_->setAutoFillBackground(false);
+    // After setWidget, which turns the body's fill on: the sheet's dark panel shows through the rows.
     setWidget(body_);
+    body_->setAutoFillBackground(false);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { place(); });
   }
 
@@ -528,6 +529,7 @@ void StyleGridBox::build() {
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setFixedSize(room, tabBar_->height());
     scroller->setWidget(tabBar_);
+    tabBar_->setAutoFillBackground(false);
     inside->addWidget(scroller, 0, Qt::AlignHCenter);
   } else {
     inside->addWidget(tabBar_, 0, Qt::AlignHCenter);

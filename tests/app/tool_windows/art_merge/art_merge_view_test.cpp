@@ -142,7 +142,7 @@ TEST_F(ArtMergeViewTest, AFreshWindowShowsTheSourceAnEmptyStyleAndThePlaceholder
   auto* source = find<FilePicture>("artMergeSourcePicture");
   ASSERT_TRUE(source);
   EXPECT_EQ(source->path(), exportDir_ + "ori.png");
-  EXPECT_TRUE(source->isLoaded());
+  EXPECT_TRUE(waitUntil([&] { return source->isLoaded(); }));
   EXPECT_TRUE(shown("artMergePlaceholder"));
   EXPECT_FALSE(shown("artMergeDownload"));
   EXPECT_FALSE(shown("artMergeChooseLayer"));
@@ -408,13 +408,19 @@ TEST_P(ArtMergeScaledResultTest, TheResultAndItsFrameScaleWithTheScreenAndShrink
   EXPECT_NEAR(frame.top(), drawn.top(), 1);
   EXPECT_NEAR(frame.width(), drawn.width(), 1);
   EXPECT_NEAR(frame.height(), drawn.height(), 1);
+  // Decoded off the UI thread for the place it takes, not at its own size.
+  ASSERT_TRUE(waitUntil([&] { return picture->isLoaded(); }));
+  const double ratio = picture->devicePixelRatioF();
+  EXPECT_LE(picture->decodedSize().width(), std::ceil(drawn.width() * ratio));
+  EXPECT_LE(picture->decodedSize().height(), std::ceil(drawn.height() * ratio));
   panel().setGenState(EnumAIState::Normal);
 }
 
-// At 1.5 a 512 picture is taller than the pane; the others fit.
+// At 1.5 a 512 picture is taller than the pane, and a 1024 one at 1; the others fit.
 INSTANTIATE_TEST_SUITE_P(Scales, ArtMergeScaledResultTest,
                          ::testing::Values(ScaledResult{0.8, 512, false}, ScaledResult{1.0, 64, false},
-                                           ScaledResult{1.5, 64, false}, ScaledResult{1.5, 512, true}));
+                                           ScaledResult{1.0, 1024, true}, ScaledResult{1.5, 64, false},
+                                           ScaledResult{1.5, 512, true}));
 
 }  // namespace
 }  // namespace art_merge_test

@@ -15,6 +15,7 @@
 #include "app/tool_windows/art_merge/style_panel/more_style_panel.h"
 #include "app/tool_windows/art_merge/style_panel/style_strip.h"
 #include "app/widgets/common/units.h"
+#include "app/widgets/image_loader/asset_image.h"
 #include "app/widgets/image_loader/image_box.h"
 #include "foundation/widget_collections/base_button_tap.h"
 #include "tests/app/tool_windows/art_merge/panel_fixture.h"
@@ -271,7 +272,9 @@ TEST_F(PanelViewTest, RecordPicturesAreKeptAtTheTileSizeAndHoveringDoesNotRebuil
     auto* veil = tile ? tile->findChild<QWidget*>(QStringLiteral("recordVeil")) : nullptr;
     return veil && !veil->isHidden();
   };
-  EXPECT_FALSE(veilShown());
+  // A strip holds up to fifty tiles: a tile makes its veil and delete icon when first hovered.
+  EXPECT_EQ(tile->findChild<QWidget*>(QStringLiteral("recordVeil")), nullptr);
+  EXPECT_TRUE(tile->findChildren<widgets::AssetImage*>().isEmpty());
   QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
   QApplication::sendEvent(tile, &enter);
   settle();

@@ -7,6 +7,7 @@
 
 #include "app/manager/art_style_manager.h"
 #include "app/tool_windows/art_merge/style_panel/more_style_panel.h"
+#include "app/tool_windows/art_merge/style_panel/panel_look.h"
 #include "app/tool_windows/art_merge/style_panel/style_strip.h"
 #include "app/widgets/common/units.h"
 #include "app/widgets/image_loader/image_box.h"
@@ -127,6 +128,33 @@ TEST_F(StyleSheetTest, ATapBesideTheSheetsPanelClosesItAndKeepsTheChosenStyle) {
   settle();
   EXPECT_FALSE(panel->bloc()->state()->dialogUp);
   EXPECT_EQ(panel->bloc()->state()->currentChooseImagePath, chosen);
+  delete panel;
+}
+
+// The grid's rows lie on the sheet's own dark panel: no band of another colour behind or between
+// the tiles.
+TEST_F(StyleSheetTest, TheGridRowsShowTheSheetsPanelBehindThem) {
+  setCategories({{"ink", 11}});
+  setStyles(3);
+  MoreStylePanel* panel = showPanel();
+  StyleGridBox* sheet = openSheet();
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(base::processEventsUntil([&] { return sheet->grid()->tilesInView() == 3; }, kWaitMs));
+  settle();
+  auto* rows = sheet->grid()->findChild<QScrollArea*>(QStringLiteral("styleGridRows"));
+  ASSERT_NE(rows, nullptr);
+  const QImage shot = sheet->panel()->grab().toImage();
+  const double ratio = shot.devicePixelRatio();
+  const QColor dark = QColor::fromRgba(art_merge::look::sheetFill);
+  // Beside the three tiles of the first row, and the empty row under it.
+  const int row = widgets::sdPx(art_merge::look::gridTileHeight);
+  for (const QPoint at :
+       {QPoint(rows->viewport()->width() - 20, row / 2), QPoint(rows->viewport()->width() / 2, row + row / 2)}) {
+    const QPoint inPanel = rows->viewport()->mapTo(sheet->panel(), at);
+    ASSERT_TRUE(sheet->panel()->rect().contains(inPanel));
+    EXPECT_EQ(shot.pixelColor(inPanel * ratio).name().toStdString(), dark.name().toStdString())
+        << inPanel.x() << "," << inPanel.y();
+  }
   delete panel;
 }
 
