@@ -188,8 +188,16 @@ function lumetraExportCut(target, originPath, maskPath) {
   }
 }
 
-function lumetraIsNumber(value) {
-  return typeof value === "number" && isFinite(value);
+// The selection script may write numbers as texts; anything else that is not a finite number is null.
+function lumetraNumber(value) {
+  if (typeof value === "number") {
+    return isFinite(value) ? value : null;
+  }
+  if (typeof value !== "string" || !/^\s*-?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?\s*$/.test(value)) {
+    return null;
+  }
+  var number = Number(value);
+  return isFinite(number) ? number : null;
 }
 
 // Two finite numbers under `key`, as {x, y}; anything else is null.
@@ -198,7 +206,9 @@ function lumetraPoint(config, key) {
   if (Object.prototype.toString.call(value) !== "[object Array]" || value.length !== 2) {
     return null;
   }
-  return lumetraIsNumber(value[0]) && lumetraIsNumber(value[1]) ? { x: value[0], y: value[1] } : null;
+  var x = lumetraNumber(value[0]);
+  var y = lumetraNumber(value[1]);
+  return x === null || y === null ? null : { x: x, y: y };
 }
 
 // Where a result goes, in document pixels: over the cut ("pos_lt_final" to "pos_rb_final"). After a
@@ -214,7 +224,10 @@ function lumetraPlacement(config) {
     return null;
   }
   var rect = lumetraRect(lt.x, lt.y, rb.x, rb.y);
-  if (config.size_expend !== undefined) {
+  // Records written by the window itself hold an empty list where nothing was extended.
+  var noExtension =
+    Object.prototype.toString.call(config.size_expend) === "[object Array]" && config.size_expend.length === 0;
+  if (config.size_expend !== undefined && !noExtension) {
     var expend = lumetraPoint(config, "size_expend");
     if (expend === null) {
       return null;

@@ -42,7 +42,11 @@ TEST_F(IndexStateTest, ThePageRunsOnTheProductWaits) {
   EXPECT_GE(firstPoll, 1000);
   ASSERT_TRUE(waitUntil([&] { return !files_.requestedPaths().isEmpty(); }));
   EXPECT_GE(clock.elapsed() - firstPoll, 1000);
-  ASSERT_TRUE(waitUntil([&] { return !screen.lastGeneration()->isActive(); }));
+  // The result is placed into the document after the generation ends; a generation asked for while
+  // that runs is refused, so the next one waits for the panel to be idle.
+  ASSERT_TRUE(waitUntil([&] {
+    return !screen.lastGeneration()->isActive() && panel().genState == EnumAIState::Normal;
+  }));
   EXPECT_EQ(panel().imgList.size(), 1u);
 
   useWebUiEngine();

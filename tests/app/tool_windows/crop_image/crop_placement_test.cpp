@@ -155,6 +155,15 @@ TEST(CropPlacementTest, WithoutAnExtensionTheResultCoversTheCut) {
   Json noKey = config;
   noKey.erase("size_expend");
   EXPECT_EQ(scriptPlacement(noKey), kCut.toRect());
+  // The window's own records write every list, an empty one where nothing was extended.
+  Json emptyList = config;
+  emptyList["size_expend"] = Json::array();
+  EXPECT_EQ(scriptPlacement(emptyList), kCut.toRect());
+  // The selection script may write its numbers as texts.
+  Json texts = config;
+  texts["pos_lt_final"] = Json::array({"80", "30"});
+  texts["pos_rb_final"] = Json::array({"632", " 582.0"});
+  EXPECT_EQ(scriptPlacement(texts), kCut.toRect());
 }
 
 // A record that does not say where gets no placement, never a guess over the cut.
@@ -169,7 +178,7 @@ TEST(CropPlacementTest, ARecordThatDoesNotSayWhereGivesNone) {
       {"no cut corner", [](Json& c) { c.erase("pos_lt_final"); }},
       {"cut corner of texts",
        [](Json& c) {
-         c["pos_rb_final"] = Json::array({"632", "582"});
+         c["pos_rb_final"] = Json::array({"632px", ""});
        }},
       {"cut corner of one number", [](Json& c) { c["pos_rb_final"] = Json::array({632}); }},
       {"empty cut", [](Json& c) { c["pos_rb_final"] = c["pos_lt_final"]; }},
@@ -191,7 +200,7 @@ TEST(CropPlacementTest, ARecordThatDoesNotSayWhereGivesNone) {
       {"no offset", [](Json& c) { c["extra_data"].erase("offset"); }},
       {"offset of texts",
        [](Json& c) {
-         c["extra_data"]["offset"] = Json::array({"1", "2"});
+         c["extra_data"]["offset"] = Json::array({"1,5", "two"});
        }},
       {"offset of three numbers",
        [](Json& c) {
