@@ -56,10 +56,16 @@ function(lumetra_library name)
   target_precompile_headers(${name} REUSE_FROM ${pch})
 endfunction()
 
-# lumetra_test(name SOURCES ... DEPS ... [LOCK resource]): one GoogleTest program run by CTest
-# on the offscreen platform in a temporary home.
+# lumetra_test(name [E2E] SOURCES ... DEPS ... [LOCK resource]): one GoogleTest program run by CTest
+# on the offscreen platform in a temporary home. E2E marks a program that drives the real executable: it
+# carries the label the optimised tree of scripts/test.sh runs, whatever its name.
 function(lumetra_test name)
-  cmake_parse_arguments(ARG "" "LOCK;TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "E2E" "LOCK;TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  # A program under tests/e2e or named as one without the flag would drop out of the optimised run.
+  if(NOT ARG_E2E AND (name MATCHES "^test_e2e_" OR CMAKE_CURRENT_SOURCE_DIR MATCHES "^${PROJECT_SOURCE_DIR}/tests/e2e(/|$)"))
+    message(FATAL_ERROR "${name} (${CMAKE_CURRENT_SOURCE_DIR}) is an end-to-end program: declare it with "
+                        "lumetra_test(${name} E2E ...) so the optimised tree runs it")
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   lumetra_moc_only_where_needed(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} lumetra_test_main GTest::gtest GTest::gmock)
@@ -69,7 +75,7 @@ function(lumetra_test name)
   if(ARG_LOCK)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK ${ARG_LOCK})
   endif()
-  if(name MATCHES "^test_e2e_" AND TARGET lumetra_e2e_programs)
+  if(ARG_E2E)
     set_tests_properties(${name} PROPERTIES LABELS e2e)
     add_dependencies(lumetra_e2e_programs ${name})
   endif()
