@@ -56,6 +56,18 @@ function(lumetra_library name)
   target_precompile_headers(${name} REUSE_FROM ${pch})
 endfunction()
 
+# LeakSanitizer in the sanitised test programs (testing/test_main runs its check before the program's
+# quick exit), with the leaks of system libraries in cmake/lsan.supp left out. Off by default: tests
+# that end while a request or a launched task still waits leave its coroutine frame behind, which it
+# reports as a leak of ours.
+option(LUMETRA_LEAK_CHECK "Run LeakSanitizer in the sanitised test programs" OFF)
+if(LUMETRA_SANITIZE AND LUMETRA_LEAK_CHECK)
+  set(LUMETRA_TEST_LEAK_OPTIONS
+      "ASAN_OPTIONS=detect_leaks=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0")
+else()
+  set(LUMETRA_TEST_LEAK_OPTIONS "ASAN_OPTIONS=detect_leaks=0")
+endif()
+
 # lumetra_test(name [E2E] SOURCES ... DEPS ... [LOCK resource]): one GoogleTest program run by CTest
 # on the offscreen platform in a temporary home. E2E marks a program that drives the real executable: it
 # carries the label the optimised tree of scripts/test.sh runs, whatever its name.
@@ -71,7 +83,7 @@ function(lumetra_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} lumetra_test_main GTest::gtest GTest::gmock)
   target_precompile_headers(${name} REUSE_FROM lumetra_pch)
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0")
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${LUMETRA_TEST_LEAK_OPTIONS}")
   if(ARG_LOCK)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK ${ARG_LOCK})
   endif()
