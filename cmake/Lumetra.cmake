@@ -1,12 +1,29 @@
 # One shared precompiled header for Qt and the standard library; each library reuses it
 # so a 2-core machine compiles those headers once.
-add_library(lumetra_pch STATIC "${PROJECT_SOURCE_DIR}/cmake/pch_anchor.cpp")
-target_link_libraries(lumetra_pch PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network QCoro6::Core nlohmann_json::nlohmann_json)
-target_precompile_headers(lumetra_pch PUBLIC
+set(LUMETRA_PCH_HEADERS
   <algorithm> <functional> <map> <memory> <optional> <string> <vector> <unordered_map>
   <QtCore/QObject> <QtCore/QString> <QtCore/QByteArray> <QtCore/QVariant> <QtCore/QPointer>
-  <QtCore/QTimer> <QtWidgets/QWidget>
-  <nlohmann/json.hpp>)
+  <QtCore/QTimer> <QtWidgets/QWidget>)
+set(LUMETRA_PCH_LINKS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network QCoro6::Core nlohmann_json::nlohmann_json)
+# The test programs, stand-ins and benchmarks parse their own trusted texts with the library.
+add_library(lumetra_pch STATIC "${PROJECT_SOURCE_DIR}/cmake/pch_anchor.cpp")
+target_link_libraries(lumetra_pch PUBLIC ${LUMETRA_PCH_LINKS})
+target_precompile_headers(lumetra_pch PUBLIC ${LUMETRA_PCH_HEADERS} <nlohmann/json.hpp>)
+# The product's units (app/ and foundation/) get a second one that ends with the header taking the
+# library's unbounded JSON readers away, so no spelling of them compiles there.
+add_library(lumetra_product_pch STATIC "${PROJECT_SOURCE_DIR}/cmake/pch_anchor.cpp")
+target_link_libraries(lumetra_product_pch PUBLIC ${LUMETRA_PCH_LINKS})
+target_precompile_headers(lumetra_product_pch PUBLIC ${LUMETRA_PCH_HEADERS}
+                          "${PROJECT_SOURCE_DIR}/cmake/bounded_json_only.h")
+
+# The precompiled header for a target defined in `dir`: the product's below app/ and foundation/.
+function(lumetra_pch_for dir out)
+  if(dir MATCHES "^${PROJECT_SOURCE_DIR}/(app|foundation)(/|$)")
+    set(${out} lumetra_product_pch PARENT_SCOPE)
+  else()
+    set(${out} lumetra_pch PARENT_SCOPE)
+  endif()
+endfunction()
 
 # AUTOMOC looks at a target's sources and the headers beside them. A target with no Qt meta-object
 # there still got a moc step and an empty compile unit that loads the whole precompiled header (about
@@ -35,23 +52,42 @@ function(lumetra_library name)
   lumetra_moc_only_where_needed(${name} ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-  target_precompile_headers(${name} REUSE_FROM lumetra_pch)
+  lumetra_pch_for("${CMAKE_CURRENT_SOURCE_DIR}" pch)
+  target_precompile_headers(${name} REUSE_FROM ${pch})
 endfunction()
 
-# lumetra_test(name SOURCES ... DEPS ... [LOCK resource]): one GoogleTest program run by CTest
-# on the offscreen platform in a temporary home.
+# LeakSanitizer in the sanitised test programs (testing/test_main runs its check before the program's
+# quick exit), with the leaks of system libraries in cmake/lsan.supp left out. Off by default: tests
+# that end while a request or a launched task still waits leave its coroutine frame behind, which it
+# reports as a leak of ours.
+option(LUMETRA_LEAK_CHECK "Run LeakSanitizer in the sanitised test programs" OFF)
+if(LUMETRA_SANITIZE AND LUMETRA_LEAK_CHECK)
+  set(LUMETRA_TEST_LEAK_OPTIONS
+      "ASAN_OPTIONS=detect_leaks=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0")
+else()
+  set(LUMETRA_TEST_LEAK_OPTIONS "ASAN_OPTIONS=detect_leaks=0")
+endif()
+
+# lumetra_test(name [E2E] SOURCES ... DEPS ... [LOCK resource]): one GoogleTest program run by CTest
+# on the offscreen platform in a temporary home. E2E marks a program that drives the real executable: it
+# carries the label the optimised tree of scripts/test.sh runs, whatever its name.
 function(lumetra_test name)
-  cmake_parse_arguments(ARG "" "LOCK;TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "E2E" "LOCK;TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  # A program under tests/e2e or named as one without the flag would drop out of the optimised run.
+  if(NOT ARG_E2E AND (name MATCHES "^test_e2e_" OR CMAKE_CURRENT_SOURCE_DIR MATCHES "^${PROJECT_SOURCE_DIR}/tests/e2e(/|$)"))
+    message(FATAL_ERROR "${name} (${CMAKE_CURRENT_SOURCE_DIR}) is an end-to-end program: declare it with "
+                        "lumetra_test(${name} E2E ...) so the optimised tree runs it")
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   lumetra_moc_only_where_needed(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} lumetra_test_main GTest::gtest GTest::gmock)
   target_precompile_headers(${name} REUSE_FROM lumetra_pch)
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0")
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${LUMETRA_TEST_LEAK_OPTIONS}")
   if(ARG_LOCK)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK ${ARG_LOCK})
   endif()
-  if(name MATCHES "^test_e2e_" AND TARGET lumetra_e2e_programs)
+  if(ARG_E2E)
     set_tests_properties(${name} PROPERTIES LABELS e2e)
     add_dependencies(lumetra_e2e_programs ${name})
   endif()
@@ -157,5 +193,54 @@ function(lumetra_relocatable_unity_below dir)
   get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
   foreach(subdir ${subdirs})
     lumetra_relocatable_unity_below("${subdir}")
+  endforeach()
+endfunction()
+
+# Every target below app/ and foundation/ that compiles a source of ours builds with the product's
+# precompiled header, so a target or a source that left it would quietly get the library's unbounded
+# JSON readers back. Only the bounded parser's own file and the listed targets (a build-time packer of
+# the scripts, the libcrypto loader) are built without it; a new exception is written here.
+set(LUMETRA_WITHOUT_PRODUCT_PCH lumetra_product_pch jsx_release_pack lumetra_libcrypto_on_demand)
+set(LUMETRA_BOUNDED_JSON_READER "${PROJECT_SOURCE_DIR}/foundation/base/json_limits.cpp")
+function(lumetra_require_product_pch_below dir)
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$"
+       OR target IN_LIST LUMETRA_WITHOUT_PRODUCT_PCH)
+      continue()
+    endif()
+    # Our own sources; generated code (protocol messages, resources) is left as it is.
+    get_target_property(sources ${target} SOURCES)
+    set(own)
+    foreach(src ${sources})
+      if(src MATCHES "\\$<" OR NOT src MATCHES "\\.(cpp|cc|cxx)$")
+        continue()
+      endif()
+      get_filename_component(abs "${src}" ABSOLUTE BASE_DIR "${dir}")
+      get_source_file_property(generated "${abs}" DIRECTORY "${dir}" GENERATED)
+      if(NOT generated AND abs MATCHES "^${PROJECT_SOURCE_DIR}/(app|foundation)/")
+        list(APPEND own "${abs}")
+      endif()
+    endforeach()
+    if(NOT own)
+      continue()
+    endif()
+    get_target_property(reuse ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+    if(NOT reuse STREQUAL "lumetra_product_pch")
+      message(FATAL_ERROR "${target} (${dir}) must reuse lumetra_product_pch, not '${reuse}': the product "
+                          "parses JSON text only through base::parseJsonWithLimits (cmake/bounded_json_only.h)")
+    endif()
+    foreach(abs ${own})
+      get_source_file_property(skip "${abs}" DIRECTORY "${dir}" SKIP_PRECOMPILE_HEADERS)
+      if(skip AND NOT abs STREQUAL LUMETRA_BOUNDED_JSON_READER)
+        message(FATAL_ERROR "${abs} is built without the product's precompiled header; only "
+                            "${LUMETRA_BOUNDED_JSON_READER} may be (cmake/bounded_json_only.h)")
+      endif()
+    endforeach()
+  endforeach()
+  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(subdir ${subdirs})
+    lumetra_require_product_pch_below("${subdir}")
   endforeach()
 endfunction()

@@ -3,6 +3,9 @@
 # Those have no bounds, and the ordered objects they build look every key up among those before it,
 # so one hostile message of many keys holds the UI thread for seconds. Every text goes through
 # base::parseJsonWithLimits (foundation/base/json_limits.*), the one place allowed to call them.
+# The product's units cannot compile a call to them in any spelling (cmake/bounded_json_only.h); this
+# reads the tree without building it, and also refuses the "..."_json literal that the compiler has to
+# leave to the unordered flavour.
 # Usage: check_bounded_json.sh [checkout folder]   (default: the checkout holding this script)
 set -euo pipefail
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Fails when a file under app/ or foundation/ includes a file of a higher floor. Every include is written
-# from the source root and every library sees the whole tree, so an include that points up can compile
-# (the header alone, or through a library that happens to be linked) and would slowly tie the floors
-# together again.
+# Fails when a file under app/ or foundation/ includes a file of a higher floor, whether the include is
+# written from the source root or relative to the including file. Every library sees the whole tree, so
+# an include that points up can compile (the header alone, or through a library that happens to be
+# linked) and would slowly tie the floors together again.
 # Floors, lowest first: foundation; the GUI-free core; the window runtime (app/multi_window); the theme;
 # the shared widgets; the main window's screens (app/ui) and, beside them, the tool windows (app/tool_windows);
 # start-up (app/main.cpp, app/entry_page, app/routes) on top.
@@ -31,6 +31,21 @@ hits="$(find app foundation -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.
       return "app" if $p =~ m{^app/};
       return "";
     }
+    # The file an include names, from the source root. A quoted include is looked for beside the including
+    # file first, as the compiler does, so "../../ui/index/index_bloc.h" is judged by the file it reaches.
+    sub resolve {
+      my ($file, $quote, $path) = @_;
+      return $path if $quote eq "<";
+      (my $dir = $file) =~ s{[^/]*$}{};
+      return $path if !-e "$dir$path" && $path =~ m{^(?:app|foundation)/};
+      my @parts;
+      for my $part (split m{/+}, "$dir$path") {
+        next if $part eq "." || $part eq "";
+        if ($part eq "..") { return "" unless @parts; pop @parts; next; }
+        push @parts, $part;
+      }
+      return join "/", @parts;
+    }
     # What each floor may include besides itself, and why the rest is refused.
     my %may = (
       "foundation"     => [[], "foundation knows nothing of the app"],
@@ -53,8 +68,8 @@ hits="$(find app foundation -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.
         if ($in_comment) { $in_comment = 0 if $line =~ s{^.*?\*/}{}; next if $in_comment; }
         $line =~ s{/\*.*?\*/}{}g;
         $in_comment = 1 if $line =~ s{/\*.*}{};
-        next unless $line =~ m{^\s*#\s*include\s*[<"]((?:app|foundation)/[^">]+)[">]};
-        my $to = floor($1);
+        next unless $line =~ m{^\s*#\s*include\s*([<"])([^">]+)[">]};
+        my $to = floor(resolve($f, $1, $2));
         next if !$to || $to eq $from;
         my ($allowed, $rule) = @{$may{$from}};
         next if grep { $_ eq $to } @$allowed;

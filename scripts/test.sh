@@ -16,8 +16,9 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMETRA_SANITIZE=
   -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=0 "-DCMAKE_CXX_FLAGS_DEBUG=-g1"
 cmake --build "$BUILD_DIR" -j "$JOBS"
 # Most tests spend their time waiting on real peers, timers and child processes (a two-core run kept the
-# cores under a third busy), so twice as many run at once as there are cores.
-(cd "$BUILD_DIR" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$((JOBS * 2))" "$@")
+# cores under a third busy), so twice as many run at once as there are cores. A run that finds no test
+# (a label or filter that matches nothing) fails rather than passing empty.
+(cd "$BUILD_DIR" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error -j "$((JOBS * 2))" "$@")
 
 # The end-to-end programs again, against the optimised program a designer runs: NDEBUG drops the debug log
 # and the sanitisers' slack, so waits and races that pass above can fail here. Only the program, the
@@ -27,4 +28,4 @@ E2E_DIR="${LUMETRA_E2E_BUILD_DIR:-build/e2e-release}"
 cmake -S . -B "$E2E_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMETRA_RELEASE_MODE=OFF -DLUMETRA_BUILD_TESTS=ON \
   -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=0
 cmake --build "$E2E_DIR" -j "$JOBS" --target lumetra_e2e_programs
-(cd "$E2E_DIR" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$((JOBS * 2))" -L e2e "$@")
+(cd "$E2E_DIR" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error -j "$((JOBS * 2))" -L e2e "$@")

@@ -8,6 +8,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 int main(int argc, char** argv) {
   // Keep every file a test writes inside one throw-away home.
   QTemporaryDir home;
@@ -28,8 +32,13 @@ int main(int argc, char** argv) {
   QCoreApplication::setOrganizationName(QStringLiteral("Lumetra"));
   QCoreApplication::setApplicationName(QStringLiteral("lumetra"));
   ::testing::InitGoogleTest(&argc, argv);
-  const int result = RUN_ALL_TESTS();
+  int result = RUN_ALL_TESTS();
   home.remove();
+#if defined(__SANITIZE_ADDRESS__)
+  // The exit below skips the leak check the sanitizer would run at exit, so it runs here when the
+  // environment asks for it (LUMETRA_LEAK_CHECK); what this frame still holds then is no leak.
+  if (__lsan_do_recoverable_leak_check() != 0 && result == 0) result = 1;
+#endif
   // gRPC's own threads can still be winding down when the library's global teardown runs at exit,
   // which then frees a completion queue twice; every test has ended and nothing is left to write.
   std::fflush(nullptr);

@@ -190,12 +190,16 @@ TEST_F(ChannelTest, TheRegistrarOwnsItsPluginsUntilTheEngineEnds) {
   const std::size_t before = manager.registrarCount();
   int alive = 0;
   LumetraPluginRegistrarRef handle = LumetraPluginEngineGetRegistrar(engine, "Owner");
-  // The same handle gives the same registrar object.
-  ASSERT_EQ(manager.getRegistrar(handle), manager.getRegistrar(handle));
-  manager.getRegistrar(handle)->addPlugin(std::make_unique<CountedPlugin>(alive));
+  native_plugin::PluginRegistrar* registrar = manager.getRegistrar(handle);
+  ASSERT_NE(registrar, nullptr);
+  // The plug-in's name asked for again is the same handle, which keeps its one registrar object.
+  ASSERT_EQ(LumetraPluginEngineGetRegistrar(engine, "Owner"), handle);
+  ASSERT_EQ(manager.getRegistrar(handle), registrar);
+  EXPECT_NE(manager.getRegistrar(LumetraPluginEngineGetRegistrar(engine, "Other")), registrar);
+  registrar->addPlugin(std::make_unique<CountedPlugin>(alive));
   manager.getRegistrar(handle)->addPlugin(std::make_unique<CountedPlugin>(alive));
   EXPECT_EQ(alive, 2);
-  EXPECT_EQ(manager.registrarCount(), before + 1);
+  EXPECT_EQ(manager.registrarCount(), before + 2);
 
   destroyEngine();
   EXPECT_EQ(alive, 0);

@@ -22,6 +22,13 @@ class F5Test : public IndexViewFixture {
   // Whether the prompt-word editor was asked for since the flag was cleared.
   bool editorAsked() { return bloc().state()->isClickPromptEdit; }
   void clearAsked() { bloc().state()->isClickPromptEdit = false; }
+  // Whether the prompt-word editor was asked for by the keys sent so far. A key acts on the bloc at
+  // once, through an event whose handler runs on a later turn; an emission asked for after the keys
+  // comes through the same queue behind it, so by then any request they made has been handled.
+  bool editorAskedByNow() {
+    redraw();
+    return editorAsked();
+  }
 };
 
 TEST_F(F5Test, ReleasingF5InTheWindowOpensThePromptEditorOncePressingDoesNot) {
@@ -31,8 +38,7 @@ TEST_F(F5Test, ReleasingF5InTheWindowOpensThePromptEditorOncePressingDoesNot) {
   sendKey(typing, QEvent::KeyPress, Qt::Key_F5);
   sendKey(typing, QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier, true);
   sendKey(typing, QEvent::KeyRelease, Qt::Key_F5, Qt::NoModifier, true);
-  QTest::qWait(150);
-  EXPECT_FALSE(editorAsked());
+  EXPECT_FALSE(editorAskedByNow());
 
   sendKey(typing, QEvent::KeyRelease, Qt::Key_F5);
   ASSERT_TRUE(waitUntil([&] { return editorAsked(); }));
@@ -51,8 +57,7 @@ TEST_F(F5Test, F5DoesNothingWhileAnotherWindowHasTheFocus) {
   sendKey(view().promptField(), QEvent::KeyPress, Qt::Key_F5);
   sendKey(view().promptField(), QEvent::KeyRelease, Qt::Key_F5);
   sendKey(&other, QEvent::KeyRelease, Qt::Key_F5);
-  QTest::qWait(150);
-  EXPECT_FALSE(editorAsked());
+  EXPECT_FALSE(editorAskedByNow());
 }
 
 TEST_F(F5Test, ADisposedViewLeavesNoRegistrationBehind) {
@@ -62,8 +67,7 @@ TEST_F(F5Test, ADisposedViewLeavesNoRegistrationBehind) {
   EXPECT_FALSE(HotkeyService::current().isRegistered(id));
   clearAsked();
   sendKey(root_.get(), QEvent::KeyRelease, Qt::Key_F5);
-  QTest::qWait(150);
-  EXPECT_FALSE(editorAsked());
+  EXPECT_FALSE(editorAskedByNow());
 }
 
 TEST(HotkeyServiceTest, AKeyActsOnlyWithItsOwnModifiersUntilItsRegistrationEnds) {

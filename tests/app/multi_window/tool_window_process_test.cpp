@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
 
@@ -121,9 +122,49 @@ class HungSpareToolWindowTest : public SpareToolWindowTest {
   }
 };
 
-// Starts `sleep` as process `pid` where this test may choose the next process id (writing ns_last_pid
-// takes the right to); false otherwise. Other processes starting meanwhile may take the id first, so it
-// tries a few times.
+// Whether this process may choose the next process id: writing ns_last_pid takes the right to
+// administer its process-id namespace, which root has, and so has anyone in a namespace of their own.
+bool canChooseProcessIds() {
+  // Anyone may open the file; only the write is refused. Writing back what it holds changes nothing.
+  QFile last(QStringLiteral("/proc/sys/kernel/ns_last_pid"));
+  if (!last.open(QIODevice::ReadOnly)) return false;
+  const QByteArray value = last.readAll().trimmed();
+  last.close();
+  const int fd = ::open("/proc/sys/kernel/ns_last_pid", O_WRONLY);
+  if (fd < 0) return false;
+  const bool written = ::write(fd, value.constData(), static_cast<size_t>(value.size())) == value.size();
+  ::close(fd);
+  return written;
+}
+
+// Set in the copy of this program that runs one test in a process-id namespace of its own.
+constexpr char kInOwnPidNamespace[] = "LUMETRA_TEST_IN_OWN_PID_NAMESPACE";
+
+// Runs the current test again in a copy of this program inside new user and process-id namespaces
+// (unprivileged where the system allows user namespaces), where it may choose process ids; answers
+// that copy's output, or an error the test fails with.
+QString runCurrentTestInOwnPidNamespace(bool* passed) {
+  const ::testing::TestInfo& test = *::testing::UnitTest::GetInstance()->current_test_info();
+  QProcess copy;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QString::fromLatin1(kInOwnPidNamespace), QStringLiteral("1"));
+  copy.setProcessEnvironment(environment);
+  copy.setProcessChannelMode(QProcess::MergedChannels);
+  copy.start(
+      QStringLiteral("unshare"),
+      {QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("--pid"), QStringLiteral("--fork"),
+       QStringLiteral("--mount-proc"), QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(),
+       QStringLiteral("--gtest_filter=%1.%2")
+           .arg(QString::fromLatin1(test.test_suite_name()), QString::fromLatin1(test.name()))});
+  const bool finished = copy.waitForFinished(120'000);
+  const QString output = QString::fromLocal8Bit(copy.readAll());
+  *passed = finished && copy.exitStatus() == QProcess::NormalExit && copy.exitCode() == 0 &&
+            output.contains(QStringLiteral("[  PASSED  ] 1 test"));
+  return output;
+}
+
+// Starts `sleep` as process `pid` where this test may choose the next process id; false otherwise.
+// Other processes starting meanwhile may take the id first, so it tries a few times.
 bool startSleepAs(QProcess& process, qint64 pid) {
   for (int attempt = 0; attempt < 50; ++attempt) {
     const int fd = ::open("/proc/sys/kernel/ns_last_pid", O_WRONLY);
@@ -353,13 +394,24 @@ TEST_F(SpareToolWindowTest, ADeadSpareIsPassedOverForANewProcess) {
 }
 
 // Once the dead spare has been reaped its id may be another process's, which the hub must leave alone.
+// Where this process may not choose process ids, the case runs in a namespace where it may; where
+// neither is possible it fails, rather than passing without having run.
 TEST_F(SpareToolWindowTest, WhateverTakesTheIdOfADeadSpareIsLeftAlone) {
+  if (!canChooseProcessIds()) {
+    ASSERT_TRUE(qEnvironmentVariableIsEmpty(kInOwnPidNamespace)) << "no right to choose process ids in the namespace";
+    bool passed = false;
+    const QString output = runCurrentTestInOwnPidNamespace(&passed);
+    EXPECT_TRUE(passed) << "process ids cannot be chosen here, and the case did not pass in a namespace of its own "
+                           "(run as root, or allow unprivileged user namespaces):\n"
+                        << output.toStdString();
+    return;
+  }
   ASSERT_TRUE(base::processEventsUntil([&] { return hub_->spareWaiting(); }, kWaitMs));
   const qint64 spare = hub_->spareProcessId();
   ::kill(static_cast<pid_t>(spare), SIGKILL);
   ASSERT_TRUE(base::processEventsUntil([&] { return !running(spare); }, kWaitMs));
   QProcess other;
-  if (!startSleepAs(other, spare)) GTEST_SKIP() << "the next process id cannot be chosen here";
+  ASSERT_TRUE(startSleepAs(other, spare)) << "no process could be started as " << spare;
   base::runToCompletion(multi_window::launchMultiWindow(EnumWindow::PS_SETTING));
   ASSERT_TRUE(waitRegistered(30));
   EXPECT_EQ(other.state(), QProcess::Running);

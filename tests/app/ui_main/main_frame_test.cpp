@@ -41,7 +41,21 @@ void removeCurrentEngine() {
   ASSERT_TRUE(base::runToCompletion(manager.del(*current, false), index_test::kWaitMs));
 }
 
-class MainFrameTest : public MainFrameFixture {};
+class MainFrameTest : public MainFrameFixture {
+ protected:
+  // A round trip through the window's bus and the main bloc's queue, behind whatever was sent or tapped
+  // before: bus events are delivered in send order, and this one asks the bloc for an emission queued
+  // after any the earlier ones asked for. Once it is drawn, what they were going to change has changed.
+  void settle() {
+    int emissions = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(&mainBloc(), &bramble::BlocBase::stateChanged, [&emissions] { ++emissions; });
+    event_wrapper::sendEvent(WindowOrFloatingExchangeEvent());
+    EXPECT_TRUE(waitUntil([&] { return emissions > 0; }));
+    QObject::disconnect(counting);
+    QCoreApplication::processEvents();
+  }
+};
 
 TEST_F(MainFrameTest, TheEngineListDecidesBetweenTheMainPageAndTheNoEnginePage) {
   struct Case {
@@ -129,18 +143,18 @@ TEST_F(MainFrameTest, TheMaskGoesAtTheFirstFocusWithNoToolWindowOpen) {
   ASSERT_TRUE(waitUntil([this] { return isMaskShown(); }));
 
   event_wrapper::sendEvent(OnFocusEvent(true));
-  QTest::qWait(50);
+  settle();
   EXPECT_TRUE(isMaskShown()) << "a tool window is still open";
 
   closeToolWindows();
   clearRecorded();
   tap(frame().mask());
-  QTest::qWait(50);
+  settle();
   EXPECT_TRUE(isMaskShown());
   EXPECT_TRUE(toastText().isEmpty()) << toastText().toStdString();
 
   event_wrapper::sendEvent(OnFocusEvent(false));
-  QTest::qWait(50);
+  settle();
   EXPECT_TRUE(isMaskShown()) << "losing the focus changes nothing";
   event_wrapper::sendEvent(OnFocusEvent(true));
   ASSERT_TRUE(waitUntil([this] { return !isMaskShown(); }));

@@ -1,8 +1,10 @@
+#include <QApplication>
 #include <QPushButton>
 #include <QTest>
 
 #include "app/l10n/i18n.h"
 #include "app/plateform_adapter/screen_adapter2.h"
+#include "app/widgets/ui_services/toast_view.h"
 #include "app/widgets/ui_services/uix.h"
 #include "foundation/base/async.h"
 #include "tests/app/utils/overlay_fixture.h"
@@ -167,8 +169,11 @@ TEST(UixWithoutOverlay, DialogIsDiscardedAndToastsAreIgnored) {
   QPointer<QWidget> view = new QWidget;
   EXPECT_EQ(UIX::of().showDialog(view), 0u);
   UIX::of().showToast(QStringLiteral("nowhere"));
+  UIX::of().showCenterToast(QStringLiteral("nowhere either"));
   EXPECT_TRUE(base::processEventsUntil([&] { return view.isNull(); }));
-  EXPECT_EQ(&UIX::of(), &UIX::of());
+  for (QWidget* widget : QApplication::allWidgets()) {
+    EXPECT_EQ(qobject_cast<ToastView*>(widget), nullptr) << "a toast was made with no window to show it in";
+  }
 }
 
 TEST_F(UixTest, LanguageToastsShowTheKeysTextInTheCurrentLanguage) {

@@ -16,6 +16,7 @@
 #include "app/widgets/image_loader/network_image_cache.h"
 #include "app/widgets/image_loader/scaled_picture_loader.h"
 #include "foundation/base/async.h"
+#include "foundation/base/type_name.h"
 #include "foundation/services_wrapper/services_factory.h"
 #include "testing/fake_http/fake_http_server.h"
 #include "tests/app/widgets_support/widget_test_support.h"
@@ -84,8 +85,13 @@ TEST_F(ImageLoaderTest, ReferencesAreTakenByTheirForm) {
 }
 
 TEST_F(ImageLoaderTest, TheServiceIsBuiltAtItsFirstLookup) {
-  EXPECT_TRUE(services_factory::isRegistered<ImageLoaderX>());
-  EXPECT_EQ(&ImageLoaderX::of(), &ImageLoaderX::of());
+  auto& factories = services_factory::registry().serviceBuilderFactories;
+  const auto registered = factories.find(std::string(base::TypeName<ImageLoaderX>::value));
+  ASSERT_NE(registered, factories.end());
+  EXPECT_FALSE(registered->second->isBuilt()) << "registering builds nothing yet";
+  ImageLoaderX& first = ImageLoaderX::of();
+  EXPECT_TRUE(registered->second->isBuilt());
+  EXPECT_EQ(services_factory::ofShared<ImageLoaderX>().get(), &first) << "later lookups answer the one built";
 }
 
 TEST_F(ImageLoaderTest, AnEmptyReferenceShowsThePlaceholder) {

@@ -110,12 +110,18 @@ TEST_F(MarlinxTest, AnAnswerThatComesLaterCompletesTheCall) {
 
 TEST_F(MarlinxTest, AnAnswerAfterTheCallerDroppedItsTaskIsSafe) {
   native.answerAtOnce = false;
+  native.answer = StandardMethodCodec::encodeSuccessEnvelope("for the dropped call");
   {
     auto task = platform.launchApplication("Photoshop");
     ASSERT_TRUE(native.pending);
   }  // the waiting task is destroyed here
+  // The answer finds no task to resume (a resumed dead frame stops the sanitised test right here) ...
   native.answerNow();
-  SUCCEED();
+  // ... and no later call takes it for its own: the channel answers the next one with the next answer.
+  native.answerAtOnce = true;
+  native.answer = StandardMethodCodec::encodeSuccessEnvelope("for the next call");
+  EXPECT_EQ(base::runToCompletion(platform.launchApplication("Photoshop"), 1000), QStringLiteral("for the next call"));
+  EXPECT_EQ(native.calls.size(), 2u);
 }
 
 TEST_F(MarlinxTest, TheFacadeForwardsToTheInstalledPlatform) {

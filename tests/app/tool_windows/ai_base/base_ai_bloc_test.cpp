@@ -13,11 +13,13 @@
 #include "app/event/global_events.h"
 #include "app/global/constants.h"
 #include "app/l10n/i18n.h"
+#include "app/net/ai_apis.h"
 #include "app/ps/ps_client.h"
 #include "app/tool_windows/ai_base/base_ai_bloc.h"
 #include "app/widgets/dialogs/help_dialogs.h"
 #include "app/widgets/ui_services/overlay_host.h"
 #include "app/widgets/ui_services/uix.h"
+#include "foundation/base/async.h"
 #include "foundation/event_wrapper/event_wrapper.h"
 #include "foundation/services_wrapper/services_factory.h"
 #include "testing/fake_file_host/fake_file_host.h"
@@ -295,9 +297,12 @@ TEST_F(BaseAIBlocTest, ACancelWhileTheResultDownloadsKeepsTheFinishedTask) {
   ASSERT_TRUE(panel().isStateGenerating());
   bloc->onCancelTask();
   ASSERT_TRUE(waitFor([&] { return panel().genState == EnumAIState::Normal; }));
-  settle();
+  // A deletion would have been asked for by the cancel itself, which has run; one asked for the same way
+  // after it comes back only once the service has heard the requests sent before it.
+  const BaseResponse<Json> later = base::runToCompletion(AIApis::delAITask(QStringLiteral("sent-after-the-cancel")));
+  ASSERT_EQ(later.code, 1) << later.msg.toStdString();
   // The task has ended on the service: a deletion would only throw away its finished picture.
-  EXPECT_EQ(deletedTasks(), QStringList());
+  EXPECT_EQ(deletedTasks(), QStringList{"sent-after-the-cancel"});
   EXPECT_EQ(bloc->successes, 0);
   EXPECT_EQ(bloc->failDialogs, 0);
   EXPECT_EQ(panel().genState, EnumAIState::Normal);

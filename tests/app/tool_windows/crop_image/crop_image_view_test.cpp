@@ -179,7 +179,17 @@ TEST_F(CropImageViewTest, WithoutAUsableSelectionThereIsNoEditor) {
   args["psConfig"].erase("size_ai");
   showWindow(args);
   ASSERT_TRUE(waitUntil([&] { return find("generateAIButton") != nullptr; }));
-  QTest::qWait(100);
+  // The editor is made by the first drawing of the started window once its area is on screen; one more
+  // drawing asked for after that is the moment it would have come.
+  ASSERT_TRUE(waitUntil([&] {
+    QWidget* area = find("cropEditorArea");
+    return area && !area->size().isEmpty() && state().viewStat == bramble::ViewStat::INITED;
+  }));
+  int drawings = 0;
+  QObject counting;
+  QObject::connect(cropBloc_.get(), &bramble::BlocBase::stateChanged, &counting, [&drawings] { ++drawings; });
+  cropBloc_->refresh();
+  ASSERT_TRUE(waitUntil([&] { return drawings > 0; }));
   EXPECT_EQ(find("cropFrameEditor"), nullptr);
   EXPECT_EQ(find("cropGuide"), nullptr);
 }

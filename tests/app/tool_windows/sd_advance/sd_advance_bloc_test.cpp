@@ -276,7 +276,8 @@ TEST_F(SdAdvanceBlocTest, SavingWritesThisWindowsEditsOverWhatAnotherWindowSaved
 TEST_F(SdAdvanceBlocTest, SaveOfAClosedBlocStillCompletes) {
   auto bloc = openWindow(QStringLiteral("repaint"));
   bloc->close();
-  base::runToCompletion(bloc->saveAndWait(), kWaitMs);
+  // The closed bloc drops the save; whoever waits on it (the window's close) is let go all the same.
+  EXPECT_NO_THROW(base::runToCompletion(bloc->saveAndWait(), kWaitMs)) << "the save of a closed bloc never ended";
 }
 
 TEST_F(SdAdvanceBlocTest, ReloadingOnAdvancedChangedKeepsTheEditsNotYetSaved) {
