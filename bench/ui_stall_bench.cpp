@@ -28,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -192,10 +193,16 @@ Row rowOf(const ScriptedAction& scripted, std::vector<Run> runs) {
                            std::none_of(runs.begin(), runs.end(), [](const Run& run) { return run.isComplete; });
   row.goal = hasNoFigure ? QStringLiteral("-") : median > kGoalMs ? QStringLiteral("over") : QStringLiteral("under");
   if (hasNoFigure) row.stall = QStringLiteral("-");
-  // Each distinct note once, with how many runs said it when they differ.
+  // Notes that differ only in their figures (how long a list took to show) say the same: the median
+  // run's stands for them. Others are listed once each, with how many runs said them.
+  const auto kind = [](const QString& note) {
+    static const QRegularExpression figures(QStringLiteral("[0-9]+(\\.[0-9]+)?"));
+    return QString(note).replace(figures, QStringLiteral("#"));
+  };
   std::vector<std::pair<QString, int>> notes;
   for (const Run& run : runs) {
-    auto found = std::find_if(notes.begin(), notes.end(), [&](const auto& note) { return note.first == run.note; });
+    auto found =
+        std::find_if(notes.begin(), notes.end(), [&](const auto& note) { return kind(note.first) == kind(run.note); });
     if (found == notes.end()) {
       notes.emplace_back(run.note, 1);
     } else {
@@ -203,12 +210,11 @@ Row rowOf(const ScriptedAction& scripted, std::vector<Run> runs) {
     }
   }
   QStringList parts;
-  for (const auto& [note, count] : notes) {
-    if (notes.size() == 1) {
-      parts << note;
-    } else {
+  if (notes.size() == 1) {
+    parts << middle.note;
+  } else {
+    for (const auto& [note, count] : notes)
       parts << QStringLiteral("%1 of %2 runs: %3").arg(count).arg(n).arg(note.isEmpty() ? QStringLiteral("-") : note);
-    }
   }
   row.note = parts.join(QStringLiteral("; "));
   return row;

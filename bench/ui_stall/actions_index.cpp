@@ -225,30 +225,32 @@ Outcome webUiAnswerArriving(Context& context) {
 
 // The prompt editor's "refresh_prompt" as it sends it: {"openFrom": 1, "promptArr": [...],
 // "negativePromptArr": [...]}, `words` words in each list. With `bytes`, each word's name is
-// lengthened (words joined as designers paste them) until the text is about that long.
+// lengthened (words joined as designers paste them, then a tail of letters) until the text is just
+// under that long.
 QByteArray promptMessage(int words, qsizetype bytes = 0) {
-  const auto list = [&](int offset, int repeat) {
-    Json items = Json::array();
-    for (int i = 0; i < words; ++i) {
-      QStringList parts;
-      for (int r = 0; r < repeat; ++r) parts << realisticWord(offset + i + r * 7);
-      const QString name = parts.join(QStringLiteral(", "));
-      items.push_back(Json{{"id", 10000 + offset + i},
-                           {"level", 2},
-                           {"name", name.toStdString()},
-                           {"key", name.toLower().toStdString()}});
-    }
-    return items;
+  const auto message = [&](int repeat, int tail) {
+    const auto list = [&](int offset) {
+      Json items = Json::array();
+      for (int i = 0; i < words; ++i) {
+        QStringList parts;
+        for (int r = 0; r < repeat; ++r) parts << realisticWord(offset + i + r * 7);
+        const QString name = parts.join(QStringLiteral(", ")) + QString(tail, QLatin1Char('e'));
+        items.push_back(Json{{"id", 10000 + offset + i},
+                             {"level", 2},
+                             {"name", name.toStdString()},
+                             {"key", name.toLower().toStdString()}});
+      }
+      return items;
+    };
+    const Json json{{"openFrom", 1}, {"promptArr", list(0)}, {"negativePromptArr", list(5000)}};
+    return QByteArray::fromStdString(json.dump());
   };
-  QByteArray text;
-  for (int repeat = 1; repeat < 64; ++repeat) {
-    const Json message{{"openFrom", 1}, {"promptArr", list(0, repeat)}, {"negativePromptArr", list(5000, repeat)}};
-    const QByteArray next = QByteArray::fromStdString(message.dump());
-    if (bytes > 0 && next.size() > bytes) break;
-    text = next;
-    if (bytes <= 0) break;
-  }
-  return text;
+  if (bytes <= 0) return message(1, 0);
+  int repeat = 1;
+  while (message(repeat + 1, 0).size() <= bytes) ++repeat;
+  const qsizetype room = bytes - message(repeat, 0).size();
+  // Each letter of the tail is in a name and its key, in both lists.
+  return message(repeat, int(room / (4 * words)));
 }
 
 // The editor's "refresh_prompt" reaching the index screen as the hub posts it, until the screen shows it.

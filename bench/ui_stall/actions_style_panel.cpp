@@ -73,17 +73,18 @@ class StylePanelRig : public Rig<art_merge_test::PanelFixture> {
   ~StylePanelRig() override {
     if (files_) peer_.run([this] { files_.reset(); });
   }
-  // `count` styles in one category, their pictures `side` px photo-like PNGs on the file host.
-  void serveStyles(DataMaker& data, int count, int side) {
+  // `count` styles in one category, their pictures `side` px photo-like pictures on the file host.
+  void serveStyles(DataMaker& data, int count, int side, DataMaker::Format format) {
     setCategories({{"ink", 11}});
     setStyles(count);
-    const QByteArray bytes = side > 0 ? data.photoBytes(QSize(side, side)) : QByteArray();
-    peer_.run([&] {
+    const QByteArray bytes = side > 0 ? data.photoBytes(QSize(side, side), 0, format) : QByteArray();
+    const auto serve = [&] {
       files_ = std::make_unique<fake_file_host::FakeFileHost>();
       files_->start();
       for (int i = 0; i < count && side > 0; ++i)
         files_->addFile(QStringLiteral("/styles/lumetra/mix_style/s%1.png").arg(i), bytes);
-    });
+    };
+    peer_.run(serve);
     BuildConfig::mutableForTests().styleImageBase = files_->url(QStringLiteral("/styles"));
   }
 
@@ -235,10 +236,10 @@ Pictures picturesIn(QWidget* view) {
 
 // The panel opened on its style strip, then the "more styles" sheet opened on the same category,
 // until every picture of the strip and of the sheet is drawn in full or failed to load.
-Outcome stripAndSheet(Context& context, int count, int side) {
+Outcome stripAndSheet(Context& context, int count, int side, DataMaker::Format format = DataMaker::Format::png) {
   StylePanelRig rig;
   if (!rig.open()) return rig.failed();
-  rig.serveStyles(context.data, count, side);
+  rig.serveStyles(context.data, count, side, format);
   MoreStylePanel* panel = nullptr;
   const int stripPictures = std::min(count, art_merge::PanelListview::kMaxStyles);
   Pictures strip;
@@ -297,13 +298,20 @@ void addStylePanelActions(std::vector<ScriptedAction>& actions) {
                      QStringLiteral("50 records of 1024 px photos"), 60, recordTabDrawn});
   actions.push_back({QStringLiteral("record_hover"), QStringLiteral("pointer entering a record tile (whole window)"),
                      QStringLiteral("50 records of 1024 px photos"), 60, recordHover});
-  // The largest style pictures the window decodes (4096 x 4096 px), and larger ones, refused by their
-  // header once downloaded.
-  for (const auto& [count, side] : std::vector<std::pair<int, int>>{{30, 4096}, {5, 4096}, {30, 5600}, {5, 5600}}) {
-    actions.push_back({QStringLiteral("styles_%1_%2").arg(side).arg(count),
-                       QStringLiteral("style strip + \"more styles\" sheet filled"),
-                       QStringLiteral("%1 pictures of %2 px photos").arg(count).arg(side), 150,
-                       [count, side](Context& c) { return stripAndSheet(c, count, side); }});
+  // The largest style pictures the window takes: 4096 x 4096 px, as JPEG (a photo-like PNG of that size
+  // is over the 32 MiB a downloaded picture may have); and larger ones, which it refuses.
+  using Format = DataMaker::Format;
+  for (const auto& [count, side, format] : std::vector<std::tuple<int, int, Format>>{{30, 4096, Format::jpeg},
+                                                                                     {5, 4096, Format::jpeg},
+                                                                                     {5, 4096, Format::png},
+                                                                                     {30, 5600, Format::png},
+                                                                                     {5, 5600, Format::png}}) {
+    const bool isPng = format == Format::png;
+    actions.push_back(
+        {QStringLiteral("styles_%1_%2%3").arg(side).arg(count).arg(isPng ? "" : "_jpeg"),
+         QStringLiteral("style strip + \"more styles\" sheet filled"),
+         QStringLiteral("%1 pictures of %2 px photos (%3)").arg(count).arg(side).arg(isPng ? "PNG" : "JPEG"), 150,
+         [count, side, format](Context& c) { return stripAndSheet(c, count, side, format); }});
   }
   actions.push_back({QStringLiteral("style_list_20000"), QStringLiteral("style list served and shown"),
                      QStringLiteral("20,000 styles (64 px photos)"), 20,

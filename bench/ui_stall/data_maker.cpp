@@ -22,6 +22,7 @@ constexpr int kPhotoVersion = 1;
 // zlib level 1 for the cache's sake (an 8192 px picture encodes in seconds); on noise the file is as
 // large as at the default level and inflates as slowly.
 constexpr int kPngWriteQuality = 80;
+constexpr int kJpegQuality = 90;
 
 // Per-pixel noise of an SD result or a photograph: 7 bits per channel.
 struct Noise {
@@ -55,7 +56,7 @@ QImage photoImage(QSize size, int variant) {
     rows[std::size_t(y)] = {int(20 * std::cos(4.0 * v + phase)), int(30 + 60 * v),
                             int(40 * std::sin(5.0 * v + 2.0 + phase))};
   }
-  Noise noise{0x9E3779B9u ^ quint32(w * 73856093) ^ quint32(h * 19349663) ^ quint32(variant * 83492791)};
+  Noise noise{0x9E3779B9u ^ (quint32(w) * 73856093u) ^ (quint32(h) * 19349663u) ^ (quint32(variant) * 83492791u)};
   if (noise.state == 0) noise.state = 1;
   for (int y = 0; y < h; ++y) {
     auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
@@ -85,25 +86,30 @@ DataMaker::DataMaker(const QString& folder, const QString& cacheFolder)
   cache_.mkpath(QStringLiteral("."));
 }
 
-QString DataMaker::photo(QSize size, int variant) {
-  const QString name =
-      QStringLiteral("photo_v%1_%2x%3_%4.png").arg(kPhotoVersion).arg(size.width()).arg(size.height()).arg(variant);
+QString DataMaker::photo(QSize size, int variant, Format format) {
+  const bool isPng = format == Format::png;
+  const QString name = QStringLiteral("photo_v%1_%2x%3_%4.%5")
+                           .arg(kPhotoVersion)
+                           .arg(size.width())
+                           .arg(size.height())
+                           .arg(variant)
+                           .arg(isPng ? QStringLiteral("png") : QStringLiteral("jpg"));
   const QString cached = cache_.filePath(name);
   if (!QFileInfo::exists(cached)) {
     const QImage image = photoImage(size, variant);
     // Atomic: a child stopped at its time-out while writing leaves no half picture for the next run.
     QSaveFile file(cached);
     if (image.isNull() || !file.open(QIODevice::WriteOnly)) return {};
-    QImageWriter writer(&file, "png");
-    writer.setQuality(kPngWriteQuality);
+    QImageWriter writer(&file, isPng ? "png" : "jpeg");
+    writer.setQuality(isPng ? kPngWriteQuality : kJpegQuality);
     if (!writer.write(image) || !file.commit()) return {};
   }
   const QString local = path(name);
   return linkOrCopy(cached, local) ? local : cached;
 }
 
-QByteArray DataMaker::photoBytes(QSize size, int variant) {
-  QFile file(photo(size, variant));
+QByteArray DataMaker::photoBytes(QSize size, int variant, Format format) {
+  QFile file(photo(size, variant, format));
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 

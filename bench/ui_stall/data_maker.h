@@ -14,6 +14,9 @@ namespace ui_stall {
 // machine in a cache folder (they take seconds to encode at 8192 px) and copied or linked from there.
 class DataMaker {
  public:
+  // PNG, as results are written; JPEG at quality 90, as photographs often come.
+  enum class Format { png, jpeg };
+
   DataMaker(const QString& folder, const QString& cacheFolder);
 
   QString folder() const { return dir_.absolutePath(); }
@@ -22,9 +25,9 @@ class DataMaker {
   // A photo-like PNG of `size` (smooth colour fields under per-pixel noise, RGB, deterministic per
   // size and variant): it costs what a generated picture costs to inflate and decode, and its file is
   // about as large (3.1 MB at 1024 px, the most an RGB PNG of that size holds).
-  QString photo(QSize size, int variant = 0);
+  QString photo(QSize size, int variant = 0, Format format = Format::png);
   QString photo(int side, int variant = 0) { return photo(QSize(side, side), variant); }
-  QByteArray photoBytes(QSize size, int variant = 0);
+  QByteArray photoBytes(QSize size, int variant = 0, Format format = Format::png);
   // `count` generation records of `side` px photo-like pictures (result and source) under
   // records/<store>/<pid>/, newest first, in the history file's format; answers the store's text.
   QByteArray historyStore(const QString& store, AIOperateKey type, int count, int side);
