@@ -16,11 +16,45 @@
 #include "app/tool_windows/crop_image/editor/edit_data.h"
 #include "bench/ui_stall/action.h"
 #include "bench/ui_stall/fixture_rig.h"
+#include "bench/ui_stall/peer_thread.h"
 #include "foundation/services_wrapper/services_factory.h"
+#include "testing/fake_sd_webui/fake_sd_webui.h"
 #include "tests/app/tool_windows/crop_image/crop_image_fixture.h"
+#include "tests/support/stand_ins.h"
 
 namespace ui_stall {
 namespace {
+
+// The stand-in WebUI on a thread of its own, as a real one runs in its own process: its answers (a
+// result picture in base64) are then made and sent outside the window's UI thread.
+class ThreadedWebUi {
+ public:
+  ThreadedWebUi() {
+    peer_.run([this] {
+      webui_ = std::make_unique<fake_sd_webui::FakeSdWebUi>();
+      isStarted_ = webui_->start();
+    });
+  }
+  ~ThreadedWebUi() {
+    peer_.run([this] { webui_.reset(); });
+  }
+  bool isStarted() const { return isStarted_; }
+  QString baseUrl() const { return webui_->baseUrl(); }
+  // The generation requests it received.
+  int generations() {
+    int count = 0;
+    peer_.run([&] {
+      for (const fake_sd_webui::Recorded& request : webui_->requests())
+        if (request.method == QLatin1String("POST") && request.path.contains(QLatin1String("2img"))) ++count;
+    });
+    return count;
+  }
+
+ private:
+  PeerThread peer_;
+  std::unique_ptr<fake_sd_webui::FakeSdWebUi> webui_;
+  bool isStarted_ = false;
+};
 
 class CanvasExtensionRig : public Rig<crop_image_test::CropImageFixture> {
  public:
@@ -32,6 +66,11 @@ class CanvasExtensionRig : public Rig<crop_image_test::CropImageFixture> {
     if (!history.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     history.write(data.historyStore(QStringLiteral("extend"), AIOperateKey::expand_pic, records, side));
     history.close();
+    // The engine reads its settings at each generation: from now on it talks to the threaded WebUI.
+    if (!threadedWebUi_.isStarted() ||
+        !window_test::writeWebUiSettings(usrPath() + QStringLiteral("/stable_diffusion_7.json"),
+                                         threadedWebUi_.baseUrl()))
+      return false;
     services_factory::registerInstance<multi_window::MultiWindowService>(
         std::make_shared<multi_window::ToolWindowClient>(60, dir_.filePath("no-hub"), QString()));
     makeSource(QSize(side, side));
@@ -74,6 +113,7 @@ class CanvasExtensionRig : public Rig<crop_image_test::CropImageFixture> {
 
   using CropImageFixture::bloc;
   using CropImageFixture::state;
+  ThreadedWebUi threadedWebUi_;
   std::unique_ptr<crop_image::CropImageView> window_;
 };
 
@@ -106,6 +146,7 @@ Outcome captureGeneration(Context& context, QSize frame) {
   const std::optional<QSize> canvas = rig.written(rig.state().params.extend_file_name);
   QString note = mask && canvas ? QStringLiteral("captures %1x%2 px").arg(canvas->width()).arg(canvas->height())
                                 : QStringLiteral("capture refused (no %1)").arg(mask ? "canvas" : "mask");
+  if (mask && canvas && rig.threadedWebUi_.generations() == 0) note += QStringLiteral(", the WebUI got no request");
   if (!generated) note = unfinishedNote() + QStringLiteral(": ") + note;
   return {stall, note};
 }
