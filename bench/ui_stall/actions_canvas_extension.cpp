@@ -1,10 +1,11 @@
-// The canvas-extension window's page as its tests build it (the index screen's stand-ins: the plug-in
-// over gRPC, the WebUI; the main window's event server over gRPC): a generation with the history strip
-// full; and the window's two captures on their own, for frames from the narrowest up.
+// The canvas-extension window as its process shows it (the index screen's stand-ins: the plug-in over
+// gRPC, the WebUI; the main window's event server over gRPC), with the product's own timings: a
+// generation with the history strip full, and generations over frames from the narrowest up, square,
+// narrow and tall, narrow and wide, whose two captures (mask and canvas) the window makes on the way.
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 
-#include "app/entity/ps/ps_config.h"
 #include "app/manager/usr_path.h"
 #include "app/multi_window/multi_window_service.h"
 #include "app/multi_window/tool_window_client.h"
@@ -13,53 +14,108 @@
 #include "app/tool_windows/crop_image/edit_data_access.h"
 #include "app/tool_windows/crop_image/editor/crop_capture.h"
 #include "app/tool_windows/crop_image/editor/edit_data.h"
-#include "app/widgets/ui_services/uix.h"
 #include "bench/ui_stall/action.h"
 #include "bench/ui_stall/fixture_rig.h"
-#include "foundation/base/async.h"
-#include "foundation/base/window_scope.h"
+#include "bench/ui_stall/peer_thread.h"
 #include "foundation/services_wrapper/services_factory.h"
+#include "testing/fake_sd_webui/fake_sd_webui.h"
 #include "tests/app/tool_windows/crop_image/crop_image_fixture.h"
+#include "tests/support/stand_ins.h"
 
 namespace ui_stall {
 namespace {
 
+// The stand-in WebUI on a thread of its own, as a real one runs in its own process: its answers (a
+// result picture in base64) are then made and sent outside the window's UI thread.
+class ThreadedWebUi {
+ public:
+  ThreadedWebUi() {
+    peer_.run([this] {
+      webui_ = std::make_unique<fake_sd_webui::FakeSdWebUi>();
+      isStarted_ = webui_->start();
+    });
+  }
+  ~ThreadedWebUi() {
+    peer_.run([this] { webui_.reset(); });
+  }
+  bool isStarted() const { return isStarted_; }
+  QString baseUrl() const { return webui_->baseUrl(); }
+  // The generation requests it received.
+  int generations() {
+    int count = 0;
+    peer_.run([&] {
+      for (const fake_sd_webui::Recorded& request : webui_->requests())
+        if (request.method == QLatin1String("POST") && request.path.contains(QLatin1String("2img"))) ++count;
+    });
+    return count;
+  }
+
+ private:
+  PeerThread peer_;
+  std::unique_ptr<fake_sd_webui::FakeSdWebUi> webui_;
+  bool isStarted_ = false;
+};
+
 class CanvasExtensionRig : public Rig<crop_image_test::CropImageFixture> {
  public:
-  // The window shown at a tool window's size over a selection of `side` px, `records` results of that
-  // size in its history.
+  // The window shown at a tool window's size over a photo-like selection of `side` px, `records`
+  // photo-like results of that size in its history.
   bool show(DataMaker& data, int side, int records) {
     QDir().mkpath(usrPath());
     QFile history(usrPath() + QStringLiteral("/extends_history.json"));
     if (!history.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     history.write(data.historyStore(QStringLiteral("extend"), AIOperateKey::expand_pic, records, side));
     history.close();
+    // The engine reads its settings at each generation: from now on it talks to the threaded WebUI.
+    if (!threadedWebUi_.isStarted() ||
+        !window_test::writeWebUiSettings(usrPath() + QStringLiteral("/stable_diffusion_7.json"),
+                                         threadedWebUi_.baseUrl()))
+      return false;
     services_factory::registerInstance<multi_window::MultiWindowService>(
         std::make_shared<multi_window::ToolWindowClient>(60, dir_.filePath("no-hub"), QString()));
     makeSource(QSize(side, side));
-    startBloc(launchArgs(QSize(side, side)), fastOptions(), QSizeF());
+    QFile::remove(folder_ + QStringLiteral("ori.png"));
+    if (!QFile::copy(data.photo(side), folder_ + QStringLiteral("ori.png"))) return false;
+    // The product's timings: the loading card's wait before the capture, the progress and the download.
+    startBloc(launchArgs(QSize(side, side)), crop_image::CropImageOptions{}, QSizeF());
     auto controller = std::make_shared<multi_window::WindowController>(60, [](const multi_window::WindowOperation&) {});
     window_ = std::make_unique<crop_image::CropImageView>(controller, cropBloc_.get());
     window_->resize(1000, 700);
     window_->show();
     return waitFor([&] { return crop_image::hasFrame(*state().editData); });
   }
-  bool generate() { return generateAndWait(); }
+  // The frame set to `frame` output pixels, as a drag of its handles ends.
+  bool setFrame(QSize frame) {
+    state().editData->setTargetSize(frame.width(), frame.height());
+    bloc().refresh();
+    runFor(kAfterWorkMs);
+    const QSizeF out = state().editData->getOutImgSize();
+    return qRound(out.width()) == frame.width() && qRound(out.height()) == frame.height();
+  }
+  // A generation from the panel's button, until the panel is idle again: started (the panel went to
+  // Uploading) and over, with or without a result.
+  bool generate() {
+    clearLog();
+    bloc().onDoTaskAgain(false);
+    return waitFor([&] {
+      const EnumAIState now = panel().genState;
+      return statesSeen().contains(QStringLiteral("Uploading")) &&
+             (now == EnumAIState::Normal || now == EnumAIState::PushImage);
+    });
+  }
+  // The size of a capture the generation wrote, or none.
+  std::optional<QSize> written(const QString& name) const {
+    const QString path = state().params.output_folder + name;
+    if (!QFile::exists(path)) return std::nullopt;
+    return QImageReader(path).size();
+  }
+  const crop_image::CropImageState& state() const { return cropBloc_->cropState(); }
 
+  using CropImageFixture::bloc;
+  using CropImageFixture::state;
+  ThreadedWebUi threadedWebUi_;
   std::unique_ptr<crop_image::CropImageView> window_;
 };
-
-QCoro::Task<void> captureBoth(crop_image::CaptureJob job, QString folder, int* written, bool* over) {
-  for (bool isMask : {true, false}) {
-    job.isMask = isMask;
-    auto capturing = crop_image::captureFrame(job);
-    const std::optional<QImage> frame = co_await std::move(capturing);
-    if (!frame) break;
-    auto writing = crop_image::writeCaptureJpegInBackground(*frame, folder + (isMask ? "/mask.jpg" : "/extend.jpg"));
-    if (co_await std::move(writing)) ++*written;
-  }
-  *over = true;
-}
 
 Outcome extensionGeneration(Context& context) {
   CanvasExtensionRig rig;
@@ -74,47 +130,45 @@ Outcome extensionGeneration(Context& context) {
   return {stall, generated ? QString() : unfinishedNote()};
 }
 
-// The window's two captures (mask and canvas) for a frame of `framePx` output pixels at the engine's
-// `target` width, made and written as its bloc makes them, over a 1024 px selection in an 800 x 500
-// editor area.
-Outcome canvasCapture(Context& context, int framePx, int target) {
-  base::WindowScope scope(60);
-  registerUIX();
-  PSConfig config;
-  config.size = {1024, 1024};
-  config.size_ai = {1024, 1024};
-  auto data = crop_image::makeEditData();
-  crop_image::setEditConfig(*data, config);
-  crop_image::layoutEditor(*data, QSizeF(800, 500));
-  data->setTargetSize(framePx, framePx);
-  const std::optional<crop_image::CropGeometry> geometry = crop_image::geometryOf(*data);
-  if (!geometry) return {0, QStringLiteral("no frame")};
-  const double ratio = target / geometry->cropRect.width();
-  const crop_image::CaptureJob job{*geometry, true, context.data.png(1024), ratio};
-  int written = 0;
-  bool over = false;
-  Outcome outcome = measureUntil(
-      context,
-      [&] { base::launch(captureBoth(job, context.data.folder(), &written, &over), QStringLiteral("capture")); },
-      [&] { return over; });
-  const QRect cut = crop_image::captureCutRect(*geometry, ratio);
-  outcome.note = QStringLiteral("%1x%2 px").arg(cut.width()).arg(cut.height()) +
-                 (written == 2 ? QString() : QStringLiteral(", capture failed"));
-  return outcome;
+// A generation over a frame of `frame` output pixels around a 1024 px photo-like selection, the window
+// making its two captures (at the engine's width for the frame: 512, 768 or 1024) on the way.
+Outcome captureGeneration(Context& context, QSize frame) {
+  CanvasExtensionRig rig;
+  if (!rig.open()) return rig.failed();
+  if (!rig.show(context.data, 1024, 0)) return {0, QStringLiteral("the window did not show its editor")};
+  if (!rig.setFrame(frame)) return {0, QStringLiteral("the frame did not take the size")};
+  bool generated = false;
+  const double stall = context.meter.measure([&] {
+    generated = rig.generate();
+    runFor(kAfterWorkMs);
+  });
+  const std::optional<QSize> mask = rig.written(rig.state().params.mask_file_name);
+  const std::optional<QSize> canvas = rig.written(rig.state().params.extend_file_name);
+  QString note = mask && canvas ? QStringLiteral("captures %1x%2 px").arg(canvas->width()).arg(canvas->height())
+                                : QStringLiteral("capture refused (no %1)").arg(mask ? "canvas" : "mask");
+  if (mask && canvas && rig.threadedWebUi_.generations() == 0) note += QStringLiteral(", the WebUI got no request");
+  if (!generated) note = unfinishedNote() + QStringLiteral(": ") + note;
+  return {stall, note};
 }
 
 }  // namespace
 
 void addCanvasExtensionActions(std::vector<ScriptedAction>& actions) {
   actions.push_back({QStringLiteral("extension_generation"), QStringLiteral("canvas-extension generation start to end"),
-                     QStringLiteral("50 records of 1024 px in the strip"), 60, extensionGeneration});
-  for (int target : {512, 1024}) {
-    for (int frame : {10, 160, 400}) {
-      actions.push_back({QStringLiteral("capture_%1_%2").arg(frame).arg(target),
-                         QStringLiteral("canvas-extension capture"),
-                         QStringLiteral("frame %1 px, target %2").arg(frame).arg(target), 20,
-                         [frame, target](Context& c) { return canvasCapture(c, frame, target); }});
-    }
+                     QStringLiteral("50 records of 1024 px photos in the strip"), 60, extensionGeneration});
+  struct Frame {
+    QSize size;
+    const char* shape;
+  };
+  for (const Frame& frame : {Frame{{10, 10}, ""}, Frame{{160, 160}, ""}, Frame{{400, 400}, ""}, Frame{{2048, 2048}, ""},
+                             Frame{{10, 2048}, ", narrow and tall"}, Frame{{2048, 10}, ", narrow and wide"}}) {
+    actions.push_back({QStringLiteral("capture_%1x%2").arg(frame.size.width()).arg(frame.size.height()),
+                       QStringLiteral("canvas-extension generation with its captures"),
+                       QStringLiteral("frame %1 x %2 px%3, 1024 px photo")
+                           .arg(frame.size.width())
+                           .arg(frame.size.height())
+                           .arg(QLatin1String(frame.shape)),
+                       60, [size = frame.size](Context& c) { return captureGeneration(c, size); }});
   }
 }
 

@@ -1,5 +1,5 @@
-// Actions that need only their own piece of the product: the installer check and a hostile hub frame on
-// a real local socket.
+// Actions that need only their own piece of the product: the installer check, and hub frames on a real
+// local socket: the largest the caps accept and hostile ones they refuse.
 #include <QCryptographicHash>
 #include <QFile>
 #include <QImage>
@@ -54,17 +54,42 @@ Outcome installerChecks(Context& context, int megabytes) {
   return outcome;
 }
 
-// A registered window's frame of one object with as many keys as fit in `bytes`, arriving on a real
-// local socket at the receiving end's frame connection.
-Outcome hubFrameOfKeys(Context& context, qsizetype bytes) {
-  base::WindowScope scope(0);
-  const QByteArray arguments = context.data.objectOfKeys(bytes);
-  QByteArray body = R"({"type":"call","to":0,"method":"bench","arguments":)" + arguments + "}";
+// A call frame around `arguments`, as the hub's peers write it: a 4-byte big-endian length, then the body.
+QByteArray callFrame(const QByteArray& arguments) {
+  const QByteArray body = R"({"type":"call","to":0,"method":"bench","arguments":)" + arguments + "}";
   QByteArray frame(4, '\0');
   const quint32 size = quint32(body.size());
   for (int i = 0; i < 4; ++i) frame[i] = char((size >> (24 - 8 * i)) & 0xFF);
-  frame += body;
+  return frame + body;
+}
 
+// The largest call the frame caps accept: 4 MiB in all, objects of at most 256 members, at most 50,000
+// values. Arguments of 200 lists of 240 texts each (48,201 values), the texts as long as the size allows.
+QByteArray largestAcceptedArguments() {
+  constexpr int kLists = 200;
+  constexpr int kTexts = 240;
+  const QByteArray filler = "soft cinematic lighting, a quiet harbour town at dusk, lanterns reflected in the water, ";
+  for (qsizetype length = multi_window::kMaxFrameBytes / (kLists * kTexts); length > 0; --length) {
+    QByteArray text;
+    while (text.size() < length) text += filler;
+    text.truncate(length);
+    QByteArray arguments = "{";
+    for (int list = 0; list < kLists; ++list) {
+      if (list > 0) arguments += ',';
+      arguments += "\"list" + QByteArray::number(list) + "\":[";
+      for (int i = 0; i < kTexts; ++i) arguments += (i > 0 ? ",\"" : "\"") + text + '"';
+      arguments += ']';
+    }
+    arguments += '}';
+    if (callFrame(arguments).size() - 4 <= multi_window::kMaxFrameBytes) return arguments;
+  }
+  return "{}";
+}
+
+// A registered window's frame arriving on a real local socket at the receiving end's frame connection,
+// until the connection delivered it or dropped the peer.
+Outcome frameArriving(Context& context, const QByteArray& frame) {
+  base::WindowScope scope(0);
   QLocalServer server;
   QLocalServer::removeServer(QStringLiteral("ui-stall-bench-hub"));
   if (!server.listen(QStringLiteral("ui-stall-bench-hub"))) return {0, QStringLiteral("no local server")};
@@ -90,11 +115,25 @@ Outcome hubFrameOfKeys(Context& context, qsizetype bytes) {
   return outcome;
 }
 
+// A frame of one object with as many keys as fit in `bytes`.
+Outcome hubFrameOfKeys(Context& context, qsizetype bytes) {
+  return frameArriving(context, callFrame(context.data.objectOfKeys(bytes)));
+}
+
+Outcome hubFrameAccepted(Context& context) {
+  const QByteArray frame = callFrame(largestAcceptedArguments());
+  Outcome outcome = frameArriving(context, frame);
+  outcome.note = QStringLiteral("%1 bytes, ").arg(frame.size() - 4) + outcome.note;
+  return outcome;
+}
+
 }  // namespace
 
 void addCoreActions(std::vector<ScriptedAction>& actions) {
   actions.push_back({QStringLiteral("installer_md5"), QStringLiteral("installer's MD5 checks (confirm + install)"),
                      QStringLiteral("150 MiB installer"), 60, [](Context& c) { return installerChecks(c, 150); }});
+  actions.push_back({QStringLiteral("hub_frame_accepted"), QStringLiteral("hub frame at the caps arriving"),
+                     QStringLiteral("4 MiB, 200 x 240 texts (48,201 values)"), 60, hubFrameAccepted});
   for (const auto& [bytes, size, timeout] : std::vector<std::tuple<qsizetype, QString, int>>{
            {4 << 20, QStringLiteral("4 MiB"), 20}, {256 << 10, QStringLiteral("256 KiB"), 60}}) {
     actions.push_back({QStringLiteral("hub_frame_") + QString(size).remove(' '),

@@ -1,5 +1,6 @@
 // The main window's index screen over its stand-ins (the index fixture of tests/app/index): result tiles,
-// the page rebuilt with a full result list, and hostile local messages (a Photoshop event and a tool
+// the page rebuilt with a full result list, a generation whose WebUI answer is as large as the window
+// takes, and local messages at the largest each cap accepts and beyond (a Photoshop event and a tool
 // window's request through the real event server, a window message posted by the hub).
 #include <QVBoxLayout>
 
@@ -8,6 +9,7 @@
 #include "app/grpc/ps_event_client.h"
 #include "app/grpc/ps_event_service.h"
 #include "app/grpc/window_secret.h"
+#include "app/manager/usr_path.h"
 #include "app/multi_window/enum_window.h"
 #include "app/multi_window/on_multi_window_event.h"
 #include "app/ui/index/custom_image_view.h"
@@ -16,11 +18,14 @@
 #include "app/ui/index/index_view.h"
 #include "bench/ui_stall/action.h"
 #include "bench/ui_stall/fixture_rig.h"
+#include "bench/ui_stall/peer_thread.h"
 #include "foundation/base/async.h"
 #include "foundation/event_wrapper/event_wrapper.h"
+#include "testing/fake_http/fake_http_server.h"
 #include "testing/fake_ps_plugin/fake_ps_plugin_events.h"
 #include "tests/app/grpc/grpc_test_support.h"
 #include "tests/app/index_view/index_view_fixture.h"
+#include "tests/support/stand_ins.h"
 
 namespace ui_stall {
 namespace {
@@ -50,7 +55,15 @@ class IndexViewRig : public Rig<index_view_test::IndexViewFixture> {
   using IndexViewFixture::view;
   QWidget* root() { return root_.get(); }
   IndexBloc& indexBloc() { return bloc(); }
+  fake_ps_plugin::FakeJsxPlugin& plugin() { return plugin_; }
 };
+
+// The WebUI answer the generation row receives: as many photo-like results as fit under the window's cap
+// on a WebUI answer (change it here when the product's cap changes).
+constexpr qint64 kWebUiAnswerCapBytes = qint64(160) << 20;
+constexpr int kWebUiResultSide = 2048;
+// The answer is built to this share of the cap, so that the JSON around the pictures keeps it under.
+constexpr double kWebUiAnswerFill = 0.97;
 
 // One result of `side` px arriving in the list and its tile drawn.
 Outcome resultTile(Context& context, int side) {
@@ -140,27 +153,162 @@ Outcome refreshPromptText(Context& context, qsizetype bytes) {
       [] { return true; });
 }
 
+// A WebUI on a thread of its own (a real one runs in its own process) that answers every generation
+// with `answer`, written out before the action, and an empty model list.
+class WebUiPeer {
+ public:
+  explicit WebUiPeer(QByteArray answer) {
+    peer_.run([&] {
+      server_ = std::make_unique<fake_http::FakeHttpServer>();
+      server_->start();
+      server_->route("GET", QStringLiteral("/sdapi/v1/sd-models"), fake_http::FakeReply::json(Json::array()));
+      for (const char* path : {"/sdapi/v1/txt2img", "/sdapi/v1/img2img"})
+        server_->route("POST", QString::fromLatin1(path), fake_http::FakeReply::bytes(answer, "application/json"));
+    });
+  }
+  ~WebUiPeer() {
+    peer_.run([this] { server_.reset(); });
+  }
+  QString url() const { return server_->url(); }
+
+ private:
+  PeerThread peer_;
+  std::unique_ptr<fake_http::FakeHttpServer> server_;
+};
+
+// The generation answer: {"images": [...], "parameters": {}, "info": "{}"} with as many base64 results of
+// kWebUiResultSide px as fit under the cap.
+QByteArray webUiAnswer(DataMaker& data, int* pictures) {
+  QByteArray answer = R"({"images":[)";
+  *pictures = 0;
+  for (int variant = 0;; ++variant) {
+    const QByteArray picture = data.photoBytes(QSize(kWebUiResultSide, kWebUiResultSide), variant % 4).toBase64();
+    if (picture.isEmpty() || answer.size() + picture.size() + 64 > qint64(kWebUiAnswerCapBytes * kWebUiAnswerFill))
+      break;
+    if (*pictures > 0) answer += ',';
+    answer += '"' + picture + '"';
+    ++*pictures;
+  }
+  answer += R"(],"parameters":{},"info":"{}"})";
+  return answer;
+}
+
+// A generation on the index screen whose WebUI answer is near the window's cap, from the generate tap
+// until the result is placed and the panel is idle.
+Outcome webUiAnswerArriving(Context& context) {
+  IndexViewRig rig;
+  if (!rig.open()) return rig.failed();
+  int pictures = 0;
+  const QByteArray answer = webUiAnswer(context.data, &pictures);
+  WebUiPeer webui(answer);
+  // The engine reads its settings file at each generation: from now on it talks to this WebUI.
+  if (!window_test::writeWebUiSettings(usrPath() + QStringLiteral("/stable_diffusion_7.json"), webui.url()))
+    return {0, QStringLiteral("the engine's settings were not written")};
+  fake_ps_plugin::FakeDocument document;
+  document.size = {1024, 1024};
+  document.selection = QRect(0, 0, 1024, 1024);
+  rig.plugin().setDocument(document);
+  auto& panel = rig.panel();
+  panel.imgList.clear();
+  const auto before = rig.indexBloc().lastGeneration();
+  Outcome outcome = measureUntil(
+      context, [&] { rig.indexBloc().add(AICreateEvent{}); },
+      [&] {
+        const auto generation = rig.indexBloc().lastGeneration();
+        return generation != before && !generation->isActive() && panel.genState == EnumAIState::Normal;
+      });
+  const QString what = QStringLiteral("%1 MiB answer").arg(double(answer.size()) / (1 << 20), 0, 'f', 1);
+  if (outcome.note.isEmpty())
+    outcome.note = what + (panel.imgList.empty() ? QStringLiteral(", no result kept") : QStringLiteral(", placed"));
+  return outcome;
+}
+
+// The prompt editor's "refresh_prompt" as it sends it: {"openFrom": 1, "promptArr": [...],
+// "negativePromptArr": [...]}, `words` words in each list. With `bytes`, each word's name is
+// lengthened (words joined as designers paste them, then a tail of letters) until the text is just
+// under that long.
+QByteArray promptMessage(int words, qsizetype bytes = 0) {
+  const auto message = [&](int repeat, int tail) {
+    const auto list = [&](int offset) {
+      Json items = Json::array();
+      for (int i = 0; i < words; ++i) {
+        QStringList parts;
+        for (int r = 0; r < repeat; ++r) parts << realisticWord(offset + i + r * 7);
+        const QString name = parts.join(QStringLiteral(", ")) + QString(tail, QLatin1Char('e'));
+        items.push_back(Json{{"id", 10000 + offset + i},
+                             {"level", 2},
+                             {"name", name.toStdString()},
+                             {"key", name.toLower().toStdString()}});
+      }
+      return items;
+    };
+    const Json json{{"openFrom", 1}, {"promptArr", list(0)}, {"negativePromptArr", list(5000)}};
+    return QByteArray::fromStdString(json.dump());
+  };
+  if (bytes <= 0) return message(1, 0);
+  int repeat = 1;
+  while (message(repeat + 1, 0).size() <= bytes) ++repeat;
+  const qsizetype room = bytes - message(repeat, 0).size();
+  // Each letter of the tail is in a name and its key, in both lists.
+  return message(repeat, int(room / (4 * words)));
+}
+
+// The editor's "refresh_prompt" reaching the index screen as the hub posts it, until the screen shows it.
+Outcome refreshPromptWords(Context& context, QByteArray text) {
+  IndexViewRig rig;
+  if (!rig.open()) return rig.failed();
+  const std::string message = text.toStdString();
+  const QString before = rig.panel().aiParams.prompt;
+  Outcome outcome = measureUntil(
+      context,
+      [&] {
+        event_wrapper::sendEvent(multi_window::OnMultiWindowEvent(multi_window::EnumWindow::PROMPT_WORD.id(),
+                                                                  QStringLiteral("refresh_prompt"), Json(message)));
+      },
+      [] { return true; });
+  outcome.note = rig.panel().aiParams.prompt != before ? QStringLiteral("%1 KiB, shown").arg(text.size() / 1024)
+                                                       : QStringLiteral("%1 KiB, not taken").arg(text.size() / 1024);
+  return outcome;
+}
+
 }  // namespace
 
 void addIndexActions(std::vector<ScriptedAction>& actions) {
   for (int side : {2048, 4096, 8192}) {
     actions.push_back(
         {QStringLiteral("result_tile_%1").arg(side), QStringLiteral("result tile shown on the index screen"),
-         QStringLiteral("1 result of %1 px").arg(side), 60, [side](Context& c) { return resultTile(c, side); }});
+         QStringLiteral("1 result, %1 px photo").arg(side), 60, [side](Context& c) { return resultTile(c, side); }});
   }
   actions.push_back({QStringLiteral("index_rebuilt"), QStringLiteral("index page rebuilt after a login"),
-                     QStringLiteral("20 results of 2048 px"), 60, [](Context& c) { return pageRebuilt(c, 20); }});
-  // Just under gRPC's default cap of 4 MiB, which the event server no longer takes.
-  for (const auto& [bytes, size, timeout] : std::vector<std::tuple<qsizetype, QString, int>>{
-           {(4 << 20) - 1024, QStringLiteral("4 MiB"), 20}, {256 << 10, QStringLiteral("256 KiB"), 60}}) {
+                     QStringLiteral("20 results of 2048 px photos"), 60,
+                     [](Context& c) { return pageRebuilt(c, 20); }});
+  actions.push_back(
+      {QStringLiteral("webui_answer"), QStringLiteral("index generation, WebUI answer arriving"),
+       QStringLiteral("%1 px photos in base64, up to %2 MiB").arg(kWebUiResultSide).arg(kWebUiAnswerCapBytes >> 20),
+       120, webUiAnswerArriving});
+  // The largest data the event server takes, and just under gRPC's default cap of 4 MiB, which it no
+  // longer takes.
+  for (const auto& [bytes, size, timeout] :
+       std::vector<std::tuple<qsizetype, QString, int>>{{16 * 1024 - 16, QStringLiteral("16 KiB"), 60},
+                                                        {(4 << 20) - 1024, QStringLiteral("4 MiB"), 20},
+                                                        {256 << 10, QStringLiteral("256 KiB"), 60}}) {
     actions.push_back({QStringLiteral("macos_focus_") + QString(size).remove(' '),
                        QStringLiteral("\"macos_focus\" event arriving"), size + QStringLiteral(" data, one object"),
                        timeout,
                        [bytes](Context& c) { return eventArriving(c, QStringLiteral("macos_focus"), bytes); }});
   }
+  actions.push_back({QStringLiteral("send_ali_log_16KiB"), QStringLiteral("\"sendAliLog\" request arriving"),
+                     QStringLiteral("16 KiB data, one object"), 60,
+                     [](Context& c) { return eventArriving(c, QStringLiteral("sendAliLog"), 16 * 1024 - 16); }});
   actions.push_back({QStringLiteral("send_ali_log_1MiB"), QStringLiteral("\"sendAliLog\" request arriving"),
                      QStringLiteral("1 MiB data, one object"), 20,
                      [](Context& c) { return eventArriving(c, QStringLiteral("sendAliLog"), 1 << 20); }});
+  actions.push_back({QStringLiteral("refresh_prompt_words"), QStringLiteral("\"refresh_prompt\" message arriving"),
+                     QStringLiteral("700 + 700 prompt words"), 60,
+                     [](Context& c) { return refreshPromptWords(c, promptMessage(700)); }});
+  actions.push_back({QStringLiteral("refresh_prompt_256KiB"), QStringLiteral("\"refresh_prompt\" message arriving"),
+                     QStringLiteral("256 KiB text, 700 + 700 long words"), 60,
+                     [](Context& c) { return refreshPromptWords(c, promptMessage(700, 256 << 10)); }});
   actions.push_back({QStringLiteral("refresh_prompt_4MiB"), QStringLiteral("\"refresh_prompt\" message arriving"),
                      QStringLiteral("4 MiB JSON text, one object"), 20,
                      [](Context& c) { return refreshPromptText(c, 4 << 20); }});

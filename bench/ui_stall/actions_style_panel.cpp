@@ -1,6 +1,6 @@
-// The style-fusion window's style panel in its process's scope over the stand-ins (the main window's
-// event server over gRPC, the account service, a file host serving the style pictures): the record
-// tab, a pointer over a record, the style strip and the "more styles" sheet.
+// The style-fusion window (id 40) as its process has it, over its stand-ins: the whole window with its
+// bloc for the record tab and a pointer over a record; its style panel over the account service and a
+// file host serving the style pictures for the style strip and the "more styles" sheet.
 #include <algorithm>
 
 #include <QCursor>
@@ -9,18 +9,22 @@
 #include <QFile>
 #include <QScrollArea>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include "app/event/global_events.h"
 #include "app/manager/art_style_manager.h"
 #include "app/manager/usr_path.h"
+#include "app/tool_windows/art_merge/art_merge_view.h"
 #include "app/tool_windows/art_merge/style_panel/more_style_panel.h"
 #include "app/tool_windows/art_merge/style_panel/style_strip.h"
 #include "app/widgets/image_loader/image_box.h"
 #include "app/widgets/state_views/state_views.h"
 #include "bench/ui_stall/action.h"
 #include "bench/ui_stall/fixture_rig.h"
+#include "bench/ui_stall/peer_thread.h"
 #include "testing/fake_file_host/fake_file_host.h"
+#include "tests/app/tool_windows/art_merge/art_merge_fixture.h"
 #include "tests/app/tool_windows/art_merge/panel_fixture.h"
 
 namespace ui_stall {
@@ -32,28 +36,56 @@ using widget_collections::SuperListState;
 
 // How long the pointer stays still over a record after its hover was drawn.
 constexpr int kStillPointerMs = 5000;
+constexpr int kRecords = 50;
 
+// The fusion records in the window's history file, made before the window reads it.
+void writeMixHistory(DataMaker& data, int count, int side) {
+  QDir().mkpath(usrPath());
+  QFile file(usrPath() + QStringLiteral("/mix_history.json"));
+  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    file.write(data.historyStore(QStringLiteral("mix"), AIOperateKey::art_fusion, count, side));
+}
+
+// The whole window as its process shows it: the page (bloc and view) on the window's root, with the
+// product's own timings.
+class ArtMergeWindowRig : public Rig<art_merge_test::ArtMergeFixture> {
+ public:
+  bool openPage() {
+    page_ =
+        new art_merge::ArtMergePage(client_->windowController(40), {QStringLiteral("ART_MERGE"), launchArguments()});
+    auto* layout = new QVBoxLayout(root_.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page_);
+    return waitFor([&] { return page_->bloc()->state()->viewStat == bramble::ViewStat::INITED && panel(); }) &&
+           waitFor([&] { return panel()->bloc()->state()->viewStat == bramble::ViewStat::INITED; });
+  }
+  MoreStylePanel* panel() const { return page_->findChild<MoreStylePanel*>(); }
+  QWindow* window() const { return root_->windowHandle(); }
+  QWidget* root() const { return root_.get(); }
+
+  art_merge::ArtMergePage* page_ = nullptr;
+};
+
+// The style panel as the window's view makes it, over the account service serving the style list and
+// a file host serving its pictures from a thread of its own.
 class StylePanelRig : public Rig<art_merge_test::PanelFixture> {
  public:
-  using PanelFixture::setCategories;
-  // The fusion records in the window's history file.
-  void writeHistory(DataMaker& data, int count, int side) {
-    QDir().mkpath(usrPath());
-    QFile file(usrPath() + QStringLiteral("/mix_history.json"));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-      file.write(data.historyStore(QStringLiteral("mix"), AIOperateKey::art_fusion, count, side));
+  ~StylePanelRig() override {
+    if (files_) peer_.run([this] { files_.reset(); });
   }
-
-  // `count` styles in one category, their pictures `side` px flat-colour PNGs on the file host.
-  void serveStyles(DataMaker& data, int count, int side) {
+  // `count` styles in one category, their pictures `side` px photo-like pictures on the file host.
+  void serveStyles(DataMaker& data, int count, int side, DataMaker::Format format) {
     setCategories({{"ink", 11}});
     setStyles(count);
-    files_.start();
-    QFile picture(data.png(side, QColor(120, 60, 30)));
-    const QByteArray bytes = picture.open(QIODevice::ReadOnly) ? picture.readAll() : QByteArray();
-    for (int i = 0; i < count && side > 0; ++i)
-      files_.addFile(QStringLiteral("/styles/lumetra/mix_style/s%1.png").arg(i), bytes);
-    BuildConfig::mutableForTests().styleImageBase = files_.url(QStringLiteral("/styles"));
+    const QByteArray bytes = side > 0 ? data.photoBytes(QSize(side, side), 0, format) : QByteArray();
+    const auto serve = [&] {
+      files_ = std::make_unique<fake_file_host::FakeFileHost>();
+      files_->start();
+      for (int i = 0; i < count && side > 0; ++i)
+        files_->addFile(QStringLiteral("/styles/lumetra/mix_style/s%1.png").arg(i), bytes);
+    };
+    peer_.run(serve);
+    BuildConfig::mutableForTests().styleImageBase = files_->url(QStringLiteral("/styles"));
   }
 
   // The panel as the window's view makes it, at the bottom of the window.
@@ -64,37 +96,11 @@ class StylePanelRig : public Rig<art_merge_test::PanelFixture> {
     return panel;
   }
   static bool inited(MoreStylePanel* panel) { return panel->bloc()->state()->viewStat == bramble::ViewStat::INITED; }
-  bool openPanel(MoreStylePanel*& panel) {
-    panel = makePanel();
-    return base::processEventsUntil([&] { return inited(panel); }, kActionWaitMs);
-  }
   StyleGridBox* sheet() const { return root_->findChild<StyleGridBox*>(); }
 
-  fake_file_host::FakeFileHost files_;
+  PeerThread peer_;
+  std::unique_ptr<fake_file_host::FakeFileHost> files_;
 };
-
-// The record tab chosen with 50 records in the history.
-Outcome recordTabDrawn(Context& context) {
-  StylePanelRig rig;
-  if (!rig.open()) return rig.failed();
-  rig.setCategories({{"ink", 11}});
-  constexpr int kRecords = 50;
-  rig.writeHistory(context.data, kRecords, 1024);
-  MoreStylePanel* panel = nullptr;
-  if (!rig.openPanel(panel)) return {0, QStringLiteral("panel did not open")};
-  // Until every record has its tile and every record's picture is drawn (or failed), not only the
-  // strip around them.
-  return measureUntil(
-      context, [&] { panel->bloc()->add(art_merge::ChangePanelEvent(1)); },
-      [&] {
-        QScrollArea* scroll = panel->recordScroll();
-        if (!scroll || !scroll->widget()) return false;
-        const auto boxes = scroll->widget()->findChildren<widgets::ImageBox*>();
-        return boxes.size() >= kRecords && std::all_of(boxes.begin(), boxes.end(), [](widgets::ImageBox* box) {
-                 return box->phase() != widgets::ImageBox::Phase::loading;
-               });
-      });
-}
 
 // The pointer moved to `at` in the window. The offscreen platform's cursor stays where it was put
 // last, and Qt asks the cursor for the widget under it when widgets under it are shown, hidden or
@@ -104,29 +110,68 @@ void pointTo(QWindow* window, QPoint at) {
   QTest::mouseMove(window, at);
 }
 
-// The tile `name` of the strip on show (each redraw leaves the old strip hidden until its deletion).
-QWidget* shownTile(MoreStylePanel* panel, const QString& name) {
+// The widget `name` on show inside `panel` (each redraw leaves the old one hidden until its deletion).
+QWidget* shownChild(QWidget* panel, const QString& name) {
   for (QWidget* found : panel->findChildren<QWidget*>(name))
     if (found->isVisible()) return found;
   return nullptr;
 }
 
-// The pointer entering the fourth record tile of the record tab, until a redraw drew the tile with
-// its veil. The pointer moves through the window, so hit-testing picks the tile. Afterwards the pointer
-// stays still for a while: any redraw then is the hover redrawing on its own, and the note counts them.
+// A click at the centre of `target`, through the window, so that hit-testing picks who gets it.
+bool clickThroughWindow(QWindow* window, QWidget* target) {
+  if (!target || !window) return false;
+  QWidget* top = target->window();
+  const QPoint centre = target->mapTo(top, target->rect().center());
+  QWidget* hit = top->childAt(centre);
+  if (!hit || (hit != target && !target->isAncestorOf(hit))) return false;
+  pointTo(window, centre);
+  QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+  return true;
+}
+
+// Every record of the record tab has its tile and its picture drawn (or failed), not only the strip
+// around them.
+bool recordsDrawn(MoreStylePanel* panel, int records) {
+  QScrollArea* scroll = panel->recordScroll();
+  if (!scroll || !scroll->widget() || !scroll->isVisible()) return false;
+  const auto boxes = scroll->widget()->findChildren<widgets::ImageBox*>();
+  return boxes.size() >= records && std::all_of(boxes.begin(), boxes.end(), [](widgets::ImageBox* box) {
+           return box->phase() != widgets::ImageBox::Phase::loading;
+         });
+}
+
+// The record tab of the window's style panel clicked with 50 records in the history.
+Outcome recordTabDrawn(Context& context) {
+  ArtMergeWindowRig rig;
+  if (!rig.open()) return rig.failed();
+  writeMixHistory(context.data, kRecords, 1024);
+  if (!rig.openPage()) return {0, QStringLiteral("the window did not open")};
+  runFor(kAfterWorkMs);
+  QWidget* tab = shownChild(rig.panel(), QStringLiteral("aiWinTab1"));
+  if (!tab) return {0, QStringLiteral("the window shows no record tab")};
+  bool clicked = false;
+  Outcome outcome = measureUntil(
+      context, [&] { clicked = clickThroughWindow(rig.window(), tab); },
+      [&] { return !clicked || recordsDrawn(rig.panel(), kRecords); });
+  if (!clicked) return {0, QStringLiteral("the record tab is not under its centre")};
+  return outcome;
+}
+
+// The pointer entering the fourth record tile of the window's record tab, until a redraw drew the tile
+// with its veil. The pointer moves through the window, so hit-testing picks the tile. Afterwards the
+// pointer stays still for a while: any redraw then is the hover redrawing on its own, and the note
+// counts them.
 Outcome recordHover(Context& context) {
   // Before the rig, so they outlive the panel whose redraws they count.
   int redraws = 0;
   bool veilDrawn = false;
   QElapsedTimer sinceRedraw;
-  StylePanelRig rig;
+  ArtMergeWindowRig rig;
   if (!rig.open()) return rig.failed();
-  rig.setCategories({{"ink", 11}});
-  rig.writeHistory(context.data, 50, 1024);
-  MoreStylePanel* panel = nullptr;
-  if (!rig.openPanel(panel)) return {0, QStringLiteral("panel did not open")};
-  QWindow* window = panel->window()->windowHandle();
-  if (!window) return {0, QStringLiteral("the panel's window has no handle")};
+  writeMixHistory(context.data, kRecords, 1024);
+  if (!rig.openPage()) return {0, QStringLiteral("the window did not open")};
+  MoreStylePanel* panel = rig.panel();
+  QWindow* window = rig.window();
   const QString target = QStringLiteral("recordTile3");
   sinceRedraw.start();
   // Connected after the panel's own redraw, so the newest strip is there; the panel adds it after the
@@ -137,19 +182,19 @@ Outcome recordHover(Context& context) {
   });
   // The veil shows on the tile under the pointer, whether by a redraw or on its own.
   const auto veilShown = [&] {
-    QWidget* tile = shownTile(panel, target);
+    QWidget* tile = shownChild(panel, target);
     QWidget* veil = tile ? tile->findChild<QWidget*>(QStringLiteral("recordVeil")) : nullptr;
     return veil && veil->isVisible();
   };
-  // The pointer rests over the tab bar, outside every tile, while the record tab is drawn; a redraw
-  // takes about a second here, so the strip has settled once none came for a few of those.
-  pointTo(window, panel->mapTo(panel->window(), QPoint(1, 1)));
-  panel->bloc()->add(art_merge::ChangePanelEvent(1));
-  if (!waitFor([&] { return shownTile(panel, target) && sinceRedraw.elapsed() > 3000; }))
+  // The record tab is clicked and drawn, the pointer then resting on the tab bar, outside every tile.
+  // A redraw takes about a second here, so the strip has settled once none came for a few of those.
+  if (!clickThroughWindow(window, shownChild(panel, QStringLiteral("aiWinTab1"))))
+    return {0, QStringLiteral("the record tab is not under its centre")};
+  if (!waitFor([&] { return shownChild(panel, target) && sinceRedraw.elapsed() > 3000; }))
     return {0, QStringLiteral("the record strip did not settle")};
-  QWidget* tile = shownTile(panel, target);
-  const QPoint centre = tile->mapTo(panel->window(), tile->rect().center());
-  QWidget* hit = panel->window()->childAt(centre);
+  QWidget* tile = shownChild(panel, target);
+  const QPoint centre = tile->mapTo(rig.root(), tile->rect().center());
+  QWidget* hit = rig.root()->childAt(centre);
   if (!hit || (hit != tile && !tile->isAncestorOf(hit)))
     return {0, QStringLiteral("the fourth record tile is not under its centre")};
   veilDrawn = false;
@@ -191,10 +236,10 @@ Pictures picturesIn(QWidget* view) {
 
 // The panel opened on its style strip, then the "more styles" sheet opened on the same category,
 // until every picture of the strip and of the sheet is drawn in full or failed to load.
-Outcome stripAndSheet(Context& context, int count, int side) {
+Outcome stripAndSheet(Context& context, int count, int side, DataMaker::Format format = DataMaker::Format::png) {
   StylePanelRig rig;
   if (!rig.open()) return rig.failed();
-  rig.serveStyles(context.data, count, side);
+  rig.serveStyles(context.data, count, side, format);
   MoreStylePanel* panel = nullptr;
   const int stripPictures = std::min(count, art_merge::PanelListview::kMaxStyles);
   Pictures strip;
@@ -249,21 +294,30 @@ Outcome stripAndSheet(Context& context, int count, int side) {
 }  // namespace
 
 void addStylePanelActions(std::vector<ScriptedAction>& actions) {
-  actions.push_back({QStringLiteral("record_tab"), QStringLiteral("style-fusion record tab drawn"),
-                     QStringLiteral("50 records of 1024 px"), 60, recordTabDrawn});
-  actions.push_back({QStringLiteral("record_hover"), QStringLiteral("pointer entering a record tile"),
-                     QStringLiteral("50 records of 1024 px"), 60, recordHover});
-  actions.push_back({QStringLiteral("styles_large_30"), QStringLiteral("style strip + \"more styles\" sheet filled"),
-                     QStringLiteral("30 pictures of 5600 px"), 150,
-                     [](Context& c) { return stripAndSheet(c, 30, 5600); }});
-  actions.push_back({QStringLiteral("styles_large_5"), QStringLiteral("style strip + \"more styles\" sheet filled"),
-                     QStringLiteral("5 pictures of 5600 px"), 150,
-                     [](Context& c) { return stripAndSheet(c, 5, 5600); }});
+  actions.push_back({QStringLiteral("record_tab"), QStringLiteral("style-fusion record tab drawn (whole window)"),
+                     QStringLiteral("50 records of 1024 px photos"), 60, recordTabDrawn});
+  actions.push_back({QStringLiteral("record_hover"), QStringLiteral("pointer entering a record tile (whole window)"),
+                     QStringLiteral("50 records of 1024 px photos"), 60, recordHover});
+  // The largest style pictures the window takes: 4096 x 4096 px, as JPEG (a photo-like PNG of that size
+  // is over the 32 MiB a downloaded picture may have); and larger ones, which it refuses.
+  using Format = DataMaker::Format;
+  for (const auto& [count, side, format] : std::vector<std::tuple<int, int, Format>>{{30, 4096, Format::jpeg},
+                                                                                     {5, 4096, Format::jpeg},
+                                                                                     {5, 4096, Format::png},
+                                                                                     {30, 5600, Format::png},
+                                                                                     {5, 5600, Format::png}}) {
+    const bool isPng = format == Format::png;
+    actions.push_back(
+        {QStringLiteral("styles_%1_%2%3").arg(side).arg(count).arg(isPng ? "" : "_jpeg"),
+         QStringLiteral("style strip + \"more styles\" sheet filled"),
+         QStringLiteral("%1 pictures of %2 px photos (%3)").arg(count).arg(side).arg(isPng ? "PNG" : "JPEG"), 150,
+         [count, side, format](Context& c) { return stripAndSheet(c, count, side, format); }});
+  }
   actions.push_back({QStringLiteral("style_list_20000"), QStringLiteral("style list served and shown"),
-                     QStringLiteral("20,000 styles (64 px pictures)"), 20,
+                     QStringLiteral("20,000 styles (64 px photos)"), 20,
                      [](Context& c) { return stripAndSheet(c, 20000, 64); }});
   actions.push_back({QStringLiteral("style_list_2000"), QStringLiteral("style list served and shown"),
-                     QStringLiteral("2,000 styles (64 px pictures)"), 60,
+                     QStringLiteral("2,000 styles (64 px photos)"), 60,
                      [](Context& c) { return stripAndSheet(c, 2000, 64); }});
 }
 

@@ -1,10 +1,15 @@
 #include "bench/ui_stall/data_maker.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <random>
 
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageWriter>
+#include <QSaveFile>
 
 #include "app/manager/image_history.h"
 
@@ -12,34 +17,112 @@ namespace ui_stall {
 
 namespace {
 
-bool writeFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-  return file.write(bytes) == bytes.size();
+// Bumped whenever the pictures change, so that an old cache is not taken for the new data.
+constexpr int kPhotoVersion = 1;
+// zlib level 1 for the cache's sake (an 8192 px picture encodes in seconds); on noise the file is as
+// large as at the default level and inflates as slowly.
+constexpr int kPngWriteQuality = 80;
+constexpr int kJpegQuality = 90;
+
+// Per-pixel noise of an SD result or a photograph: 7 bits per channel.
+struct Noise {
+  quint32 state;
+  quint32 next() {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+  }
+};
+
+// Colour fields that vary slowly across the picture (a gradient and two soft bands per channel), plus
+// noise; made row by row from per-column and per-row tables, so 8192 px take well under a second.
+QImage photoImage(QSize size, int variant) {
+  QImage image(size, QImage::Format_RGB32);
+  if (image.isNull()) return image;
+  const int w = size.width();
+  const int h = size.height();
+  const double phase = 0.7 * variant;
+  std::vector<std::array<int, 3>> columns(static_cast<std::size_t>(w));
+  std::vector<std::array<int, 3>> rows(static_cast<std::size_t>(h));
+  for (int x = 0; x < w; ++x) {
+    const double u = double(x) / std::max(1, w - 1);
+    columns[std::size_t(x)] = {int(30 + 90 * u + 25 * std::sin(6.0 * u + phase)),
+                               int(60 + 40 * std::sin(3.5 * u + 1.0 + phase)),
+                               int(110 - 70 * u + 20 * std::cos(9.0 * u + phase))};
+  }
+  for (int y = 0; y < h; ++y) {
+    const double v = double(y) / std::max(1, h - 1);
+    rows[std::size_t(y)] = {int(20 * std::cos(4.0 * v + phase)), int(30 + 60 * v),
+                            int(40 * std::sin(5.0 * v + 2.0 + phase))};
+  }
+  Noise noise{0x9E3779B9u ^ (quint32(w) * 73856093u) ^ (quint32(h) * 19349663u) ^ (quint32(variant) * 83492791u)};
+  if (noise.state == 0) noise.state = 1;
+  for (int y = 0; y < h; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    const std::array<int, 3>& row = rows[std::size_t(y)];
+    for (int x = 0; x < w; ++x) {
+      const std::array<int, 3>& column = columns[std::size_t(x)];
+      const quint32 bits = noise.next();
+      const int r = std::clamp(column[0] + row[0] + int(bits & 127), 0, 255);
+      const int g = std::clamp(column[1] + row[1] + int((bits >> 8) & 127) - 32, 0, 255);
+      const int b = std::clamp(column[2] + row[2] + int((bits >> 16) & 127) - 16, 0, 255);
+      line[x] = qRgb(r, g, b);
+    }
+  }
+  return image;
+}
+
+bool linkOrCopy(const QString& from, const QString& to) {
+  if (QFileInfo::exists(to)) return true;
+  // A hard link costs nothing and reads as a file of its own; across file systems it is a copy.
+  return QFile::link(from, to) || QFile::copy(from, to);
 }
 
 }  // namespace
 
-QString DataMaker::png(int side, QColor colour) {
-  const QString file = path(QStringLiteral("png_%1_%2.png").arg(side).arg(colour.rgb(), 8, 16, QLatin1Char('0')));
-  if (QFileInfo::exists(file)) return file;
-  QImage image(side, side, QImage::Format_RGB32);
-  image.fill(colour);
-  image.save(file, "PNG");
-  return file;
+DataMaker::DataMaker(const QString& folder, const QString& cacheFolder)
+    : dir_(folder), cache_(cacheFolder.isEmpty() ? folder + QStringLiteral("/cache") : cacheFolder) {
+  cache_.mkpath(QStringLiteral("."));
+}
+
+QString DataMaker::photo(QSize size, int variant, Format format) {
+  const bool isPng = format == Format::png;
+  const QString name = QStringLiteral("photo_v%1_%2x%3_%4.%5")
+                           .arg(kPhotoVersion)
+                           .arg(size.width())
+                           .arg(size.height())
+                           .arg(variant)
+                           .arg(isPng ? QStringLiteral("png") : QStringLiteral("jpg"));
+  const QString cached = cache_.filePath(name);
+  if (!QFileInfo::exists(cached)) {
+    const QImage image = photoImage(size, variant);
+    // Atomic: a child stopped at its time-out while writing leaves no half picture for the next run.
+    QSaveFile file(cached);
+    if (image.isNull() || !file.open(QIODevice::WriteOnly)) return {};
+    QImageWriter writer(&file, isPng ? "png" : "jpeg");
+    writer.setQuality(isPng ? kPngWriteQuality : kJpegQuality);
+    if (!writer.write(image) || !file.commit()) return {};
+  }
+  const QString local = path(name);
+  return linkOrCopy(cached, local) ? local : cached;
+}
+
+QByteArray DataMaker::photoBytes(QSize size, int variant, Format format) {
+  QFile file(photo(size, variant, format));
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QByteArray DataMaker::historyStore(const QString& store, AIOperateKey type, int count, int side) {
   ImageHistory history;
-  const QString picture = png(side);
+  // A few distinct pictures, so that no two neighbouring tiles share a decoded picture.
+  constexpr int kVariants = 4;
   for (int i = 0; i < count; ++i) {
     const QString pid = QString::number(1700000000000LL + i);
     const QString folder = path(QStringLiteral("records/%1/%2/").arg(store, pid));
     QDir().mkpath(folder);
-    const QString ai = folder + QStringLiteral("ai.png");
-    if (!QFileInfo::exists(ai)) QFile::copy(picture, ai);
-    if (!QFileInfo::exists(folder + QStringLiteral("ori.png")))
-      QFile::copy(picture, folder + QStringLiteral("ori.png"));
+    linkOrCopy(photo(side, i % kVariants), folder + QStringLiteral("ai.png"));
+    linkOrCopy(photo(side, (i + 1) % kVariants), folder + QStringLiteral("ori.png"));
     ImageListItem item;
     item.pid = pid;
     item.params.pid = pid;
@@ -84,6 +167,28 @@ QByteArray DataMaker::objectOfKeys(qsizetype bytes, const QByteArray& prefix) {
   }
   text += '}';
   return text;
+}
+
+QString realisticWord(int n) {
+  static const QStringList words{
+      QStringLiteral("masterpiece"),
+      QStringLiteral("best quality"),
+      QStringLiteral("ultra-detailed"),
+      QStringLiteral("soft cinematic lighting"),
+      QStringLiteral("水墨画风格"),
+      QStringLiteral("depth of field"),
+      QStringLiteral("a quiet harbour town at dusk, lanterns reflected in the water"),
+      QStringLiteral("赛博朋克城市夜景"),
+      QStringLiteral("film grain"),
+      QStringLiteral("watercolor"),
+      QStringLiteral("highly detailed skin texture, natural freckles"),
+      QStringLiteral("8k"),
+      QStringLiteral("柔和的晨光"),
+      QStringLiteral("isometric view"),
+      QStringLiteral("pastel colour palette"),
+      QStringLiteral("portrait of an elderly fisherman, weathered face, wool sweater"),
+  };
+  return words.at(n % words.size()) + (n >= words.size() ? QStringLiteral(" %1").arg(n / words.size()) : QString());
 }
 
 }  // namespace ui_stall
