@@ -123,7 +123,8 @@ QCoro::Task<std::vector<PicItem>> ArtStyleManager::initPanelList(std::vector<Mix
 
 QCoro::Task<MixStyle> ArtStyleManager::getMixStyleList(std::int64_t id) {
   const QString key = QString::number(id);
-  if (const auto cached = styleLists.find(key); cached != styleLists.end()) co_return cached->second;
+  // A copy, named as such: QCoro's co_return moves from any non-const lvalue it is handed.
+  if (const auto cached = styleLists.find(key); cached != styleLists.end()) co_return MixStyle(cached->second);
   BaseResponse<MixStyle> response = co_await IndexApis::getMixStyleList(id);
   if (!response.isDataOK()) co_return MixStyle{};
   styleLists[key] = *response.data;

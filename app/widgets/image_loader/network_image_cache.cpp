@@ -73,7 +73,9 @@ QCoro::Task<std::optional<NetworkPicture>> NetworkImageCache::load(QString url) 
   if (auto running = pending_.find(url); running != pending_.end()) {
     const std::shared_ptr<detail::PendingImageLoad> pending = running->second;
     if (!pending->isDone) co_await qCoro(pending.get(), &detail::PendingImageLoad::done);
-    co_return pending->picture;
+    // A copy, named as such: QCoro's co_return moves from any non-const lvalue it is handed, and the
+    // shared answer must stay whole for the waiters after this one.
+    co_return std::optional<NetworkPicture>(pending->picture);
   }
   auto pending = std::make_shared<detail::PendingImageLoad>();
   pending_.emplace(url, pending);

@@ -162,7 +162,9 @@ QCoro::Task<std::optional<QImage>> ScaledPictureCache::load(QString key, std::op
   if (auto running = pending_.find(key); running != pending_.end()) {
     const std::shared_ptr<detail::PendingPicture> pending = running->second;
     if (!pending->isDone) co_await qCoro(pending.get(), &detail::PendingPicture::done);
-    co_return pending->image;
+    // A copy, named as such: QCoro's co_return moves from any non-const lvalue it is handed, and the
+    // shared answer must stay whole for the waiters after this one.
+    co_return std::optional<QImage>(pending->image);
   }
   auto pending = std::make_shared<detail::PendingPicture>();
   pending_.emplace(key, pending);

@@ -47,6 +47,9 @@ TEST_F(ArtStyleListsTest, FirstCategoryIsLoadedCachedAndItsFirstStyleAnnounced) 
   // The cache answers the second ask without a request.
   const MixStyle again = run(manager.getMixStyleList(42));
   EXPECT_EQ(again.list.size(), 1u);
+  // Answering from the cache leaves the cached list in place for the asks after it.
+  EXPECT_EQ(run(manager.getMixStyleList(42)).list.size(), 1u);
+  EXPECT_EQ(manager.styleLists.at("42").list.size(), 1u);
   EXPECT_EQ(service.requestsTo(QString::fromLatin1(ApiPath::mixStyleList)).size(), 1);
 }
 

@@ -156,6 +156,25 @@ TEST_F(ImageLoaderTest, ViewsOfOneAddressShareOneDownloadAndItsPicture) {
   EXPECT_EQ(server.requestsTo("/pic.png").size(), 1);
 }
 
+// Several views waiting on one slow download (and on one decode of it) each get the picture: a waiter
+// must not take the shared answer away from the ones after it.
+TEST_F(ImageLoaderTest, EveryViewWaitingOnOneSlowDownloadGetsThePicture) {
+  server.route("GET", "/slow-shared.png", FakeReply::bytes(png(twoHalves()), "image/png").after(300));
+  const QString url = server.url("/slow-shared.png");
+  std::vector<std::unique_ptr<QWidget>> views;
+  for (int i = 0; i < 4; ++i) {
+    views.emplace_back(ImageLoaderX::of().loadImageWithoutPlaceholder(url, ImageFit::contain, 50, 50));
+  }
+  for (int i = 0; i < 3; ++i) {
+    views.emplace_back(ImageLoaderX::of().loadImageWithoutPlaceholder(url, ImageFit::cover, 40 + 10 * i, 40));
+  }
+  for (const auto& view : views) {
+    ASSERT_TRUE(settled(boxOf(view.get())));
+    EXPECT_EQ(boxOf(view.get())->phase(), ImageBox::Phase::loaded);
+  }
+  EXPECT_EQ(server.requestsTo("/slow-shared.png").size(), 1);
+}
+
 TEST_F(ImageLoaderTest, AViewGoneBeforeItsPictureCameIsNoHarm) {
   server.route("GET", "/slow.png", FakeReply::bytes(png(twoHalves()), "image/png").after(200));
   const QString url = server.url("/slow.png");
