@@ -283,6 +283,17 @@ TEST(InstallerFileTest, ProgressTextHasOneDecimalOrTheMegabytesSoFar) {
   EXPECT_EQ(dialogs::upgradeProgressText(3 * 1024 * 1024 + 300 * 1024, -1), "3.3 MB");
 }
 
+TEST_F(UpgradeDialogTest, AnInstallerLargerThanAResultPictureStillArrives) {
+  // Past the cap of downloads in general, far inside the installer's own.
+  const QByteArray large(33 * 1024 * 1024, 'L');
+  host.addFile("/pkg/setup.exe", large);
+  auto* dialog = show(version("/pkg/setup.exe", large));
+  click(dialog->confirmButton());
+  ASSERT_TRUE(base::processEventsUntil([&] { return dialog->flow()->phase() != Phase::downloading; }, 60000));
+  EXPECT_EQ(dialog->flow()->phase(), Phase::ready);
+  EXPECT_EQ(QFileInfo(inDownloads("setup.exe")).size(), large.size());
+}
+
 TEST_F(UpgradeDialogTest, AHostSendingMoreThanAnyInstallerReturnsToTheOfferLeavingNoFile) {
   const struct {
     const char* what;

@@ -20,6 +20,7 @@
 #include "testing/fake_sd_webui/picture_codec.h"
 #include "tests/app/sd_engine/sd_engine_fixture.h"
 #include "tests/app/sd_engine/sd_expected_fields.h"
+#include "tests/foundation/netx_wrapper/netx_test_support.h"
 
 namespace {
 
@@ -509,6 +510,10 @@ class ReplyMeter {
 
 enum class HostileBody { endless, lyingLength, overByOne, atCap };
 
+QCoro::Task<void> runInto(QCoro::Task<ai_engine::AIJsonResult> task, std::optional<ai_engine::AIJsonResult>* out) {
+  *out = co_await std::move(task);
+}
+
 // A generation answer of exactly `size` bytes that holds `png` and pads the rest with its info text.
 QByteArray answerOfSize(const QByteArray& png, qint64 size) {
   const QByteArray open = "{\"images\":[\"" + png.toBase64() + "\"],\"info\":\"";
@@ -617,4 +622,25 @@ TEST_F(SdEngineTest, APictureThatStartsLikeNoResultIsRefusedBeforeItIsDecodedWho
   EXPECT_EQ(result.code, AIResultCode::fail);
   EXPECT_TRUE(result.msg.contains("30000 x 30000")) << result.msg.toStdString();
   EXPECT_EQ(readText(QString::fromStdString(map["ai"].get<std::string>())), "earlier result");
+}
+
+TEST_F(SdEngineTest, TheAnswerIsDecodedAndWrittenWhileTheWindowGoesOn) {
+  const Json map = requestMap();
+  const QString resultPath = QString::fromStdString(map["ai"].get<std::string>());
+  writeText(resultPath, "earlier result");
+  std::optional<ai_engine::AIJsonResult> result;
+  netx_test::WorkerPoolGate gate;
+
+  auto task = engine_->aiFunc(AIOperateKey::text_to_pic, map, nullptr);
+  base::launch(runInto(std::move(task), &result), "generation");
+  // The answer is in and its reply let go, yet the call waits: the rest is a worker's.
+  ASSERT_TRUE(base::processEventsUntil(
+      [&] { return !received(kTxt2Img, "POST").empty() && !netx_test::hasLiveReply(); }, 20000));
+  base::processEventsUntil([] { return false; }, 100);
+  EXPECT_FALSE(result.has_value());
+  EXPECT_EQ(readText(resultPath), "earlier result");
+  gate.open();
+  ASSERT_TRUE(base::processEventsUntil([&] { return result.has_value(); }, 20000));
+  EXPECT_EQ(result->code, AIResultCode::suc) << result->msg.toStdString();
+  EXPECT_FALSE(QImage(resultPath).isNull());
 }
