@@ -37,6 +37,8 @@ struct ReplyDisposer {
   QNetworkReply* reply;
   ~ReplyDisposer() { dispose(); }
   void dispose() {
+    // Pieces still on their way must not reach readers that lived in a call that has ended.
+    if (reply) reply->disconnect();
     if (reply) reply->deleteLater();
     reply = nullptr;
   }
@@ -146,11 +148,27 @@ QString okLineOf(NetXAbsRequest& request) {
   return QStringLiteral("ok url = ") + netx_log::redactQueryText(request.url()) + QStringLiteral(" | resp = ");
 }
 
-// The body is whole here (the watch caps error pages), so its secrets are blanked before it is cut.
-void logErrorAnswer(NetXAbsRequest& request, QNetworkReply* reply) {
+// The next piece of the answer, counted against the cap its status gives; nothing once the reply is
+// being aborted, or when the piece passes the cap (the reply is then aborted as a bad answer).
+std::optional<QByteArray> takePiece(QNetworkReply* reply, ReplyWatch& watch, qint64 maxBytes, qint64& received) {
+  if (!reply->isOpen()) return std::nullopt;
+  QByteArray piece = reply->readAll();
+  // Pieces already on their way when the abort was asked for are let go at once.
+  if (watch.reason() != ReplyWatch::Reason::none) return std::nullopt;
+  received += piece.size();
+  const qint64 cap = ReplyWatch::capFor(reply, maxBytes);
+  if (cap > 0 && received > cap) {
+    watch.abortNowFor(ReplyWatch::Reason::badAnswer, ReplyWatch::tooLargeText(cap));
+    return std::nullopt;
+  }
+  return piece;
+}
+
+// The body is whole here (error pages are capped), so its secrets are blanked before it is cut.
+void logErrorAnswer(NetXAbsRequest& request, QNetworkReply* reply, const QByteArray& body) {
   const std::optional<int> status = statusOf(reply);
-  if (!status || isSuccess(status) || reply->bytesAvailable() > ReplyWatch::kMaxErrorAnswerBytes) return;
-  QString text = netx_log::answerText(reply->readAll());
+  if (!status || isSuccess(status) || body.size() > ReplyWatch::kMaxErrorAnswerBytes) return;
+  QString text = netx_log::answerText(body);
   if (text.size() > kLoggedErrorChars) text = text.left(kLoggedErrorChars) + QStringLiteral("…");
   netx_log::line(QStringLiteral("fail url = ") + netx_log::redactQueryText(request.url()) +
                  QStringLiteral(" | code = ") + QString::number(*status) + QStringLiteral(" | resp = ") + text);
@@ -183,14 +201,23 @@ QCoro::Task<NetXAnswer> runSend(std::shared_ptr<NetXAbsRequest> request, bool wa
   const qint64 maxBytes = wantsRaw ? request->maxRawAnswerBytes : request->maxJsonAnswerBytes;
   // An error status stays the failure it is; its body is never decoded, only its start logged.
   watch->capAnswerBytes(maxBytes);
+  // Taken piece by piece as it arrives: one read at the end would copy a large answer whole on the UI
+  // thread (1.5 s for 160 MiB).
+  QByteArray bytes;
+  qint64 received = 0;
+  const auto take = [reply, watch, maxBytes, &bytes, &received] {
+    if (auto piece = takePiece(reply, *watch, maxBytes, received)) bytes += *piece;
+  };
+  const auto taking = QObject::connect(reply, &QNetworkReply::readyRead, watch, take);
   co_await reply;
-  if (watch->reason() == ReplyWatch::Reason::none) logErrorAnswer(*request, reply);
+  QObject::disconnect(taking);
+  take();
+  if (watch->reason() == ReplyWatch::Reason::none) logErrorAnswer(*request, reply, bytes);
   raiseIfFailed(reply, *watch);
 
   NetXAnswer answer;
   answer.answered = true;
   answer.code = statusOf(reply);
-  const QByteArray bytes = reply->readAll();
   const QString contentType = QString::fromUtf8(reply->rawHeader("Content-Type"));
   // Nothing below reads the reply again, and a worker's wait below is a window in which the manager
   // that owns the reply may go with its window.
@@ -247,19 +274,12 @@ QCoro::Task<NetXResponse<Json>> runDownload(std::shared_ptr<NetXAbsRequest> requ
                                request->cancelToken);
   const qint64 maxBytes = request->maxDownloadBytes;
   watch->capAnswerBytes(maxBytes);
-  // Only a successful answer's body goes into the file, chunk by chunk as it arrives; an error page
+  // Only a successful answer's body goes into the file, piece by piece as it arrives; an error page
   // is read and dropped. Either way no byte past the cap is kept.
   qint64 received = 0;
   const auto drain = [reply, watch, &part, &received, maxBytes] {
-    const QByteArray chunk = reply->readAll();
-    if (watch->reason() != ReplyWatch::Reason::none) return;
-    received += chunk.size();
-    const qint64 cap = ReplyWatch::capFor(reply, maxBytes);
-    if (cap > 0 && received > cap) {
-      watch->abortFor(ReplyWatch::Reason::badAnswer, ReplyWatch::tooLargeText(cap));
-      return;
-    }
-    if (isSuccess(statusOf(reply)) && !part.write(chunk)) {
+    const std::optional<QByteArray> piece = takePiece(reply, *watch, maxBytes, received);
+    if (piece && isSuccess(statusOf(reply)) && !part.write(*piece)) {
       watch->abortFor(ReplyWatch::Reason::localFailure, part.errorText());
     }
   };

@@ -51,13 +51,13 @@ const char* nameOf(Body body) {
   return "?";
 }
 
-// Bytes a call may hold past its cap: what the HTTP stack hands over in the one step in which the cap
-// is seen, before the abort lands.
-constexpr qint64 kSlackBytes = 1024 * 1024;
+// Bytes a reply may report past its cap: the one piece in which the cap is seen, which on loopback
+// can hold what a megabyte or more of socket buffers had gathered.
+constexpr qint64 kSlackBytes = 4 * 1024 * 1024;
 
 struct Outcome {
   std::optional<NetXException> failure;
-  qint64 peakHeld = 0;  // the most the call held of the answer at any time
+  qint64 peakHeld = 0;  // the most the call took in of the answer
 };
 
 class NetXAnswerCapTest : public ::testing::Test {
@@ -99,9 +99,9 @@ class NetXAnswerCapTest : public ::testing::Test {
     return FakeReply::stall();
   }
 
-  // What the call holds of the answer: the reply's unread bytes, or what a download has written.
-  qint64 heldBy(QNetworkReply* reply) const {
-    qint64 bytes = reply->bytesAvailable();
+  // What a download has written of the answer so far.
+  qint64 partBytes() const {
+    qint64 bytes = 0;
     for (const QFileInfo& part : QDir(dir.path()).entryInfoList({"answer.bin.part*"}, QDir::Files | QDir::Hidden)) {
       bytes += part.size();
     }
@@ -110,12 +110,14 @@ class NetXAnswerCapTest : public ::testing::Test {
 
   template <class T>
   Outcome watch(QCoro::Task<T>&& task) {
-    // The call has started its reply by now (tasks run up to their first wait when made). Each piece
-    // of the answer is looked at as it arrives, after the client has taken it in.
+    // The call has started its reply by now (tasks run up to their first wait when made). The client
+    // takes each piece in as it arrives, so what it has taken is what the reply reports received, and
+    // for a download what is in its part file.
     auto peak = std::make_shared<qint64>(0);
     for (QNetworkReply* reply : NetworkAccess::current().manager().findChildren<QNetworkReply*>()) {
-      QObject::connect(reply, &QNetworkReply::readyRead, reply,
-                       [this, reply, peak] { *peak = std::max(*peak, heldBy(reply)); });
+      QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                       [peak](qint64 received, qint64) { *peak = std::max(*peak, received); });
+      QObject::connect(reply, &QNetworkReply::readyRead, reply, [this, peak] { *peak = std::max(*peak, partBytes()); });
     }
     Outcome outcome;
     outcome.failure = failureOf(std::move(task));
