@@ -37,8 +37,6 @@ struct ReplyDisposer {
   QNetworkReply* reply;
   ~ReplyDisposer() { dispose(); }
   void dispose() {
-    // Pieces still on their way must not reach readers that lived in a call that has ended.
-    if (reply) reply->disconnect();
     if (reply) reply->deleteLater();
     reply = nullptr;
   }
@@ -158,7 +156,7 @@ std::optional<QByteArray> takePiece(QNetworkReply* reply, ReplyWatch& watch, qin
   received += piece.size();
   const qint64 cap = ReplyWatch::capFor(reply, maxBytes);
   if (cap > 0 && received > cap) {
-    watch.abortNowFor(ReplyWatch::Reason::badAnswer, ReplyWatch::tooLargeText(cap));
+    watch.abortFor(ReplyWatch::Reason::badAnswer, ReplyWatch::tooLargeText(cap));
     return std::nullopt;
   }
   return piece;

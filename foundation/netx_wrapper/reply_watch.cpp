@@ -54,20 +54,12 @@ void ReplyWatch::abortFor(Reason reason, const QString& message) {
   QMetaObject::invokeMethod(reply_, &QNetworkReply::abort, Qt::QueuedConnection);
 }
 
-void ReplyWatch::abortNowFor(Reason reason, const QString& message) {
-  if (reason_ != Reason::none || !reply_ || reply_->isFinished()) return;
-  reason_ = reason;
-  message_ = message;
-  timer_.stop();
-  reply_->abort();
-}
-
 void ReplyWatch::capAnswerBytes(qint64 maxBytes) {
   if (!reply_) return;
   QNetworkReply* reply = reply_;
   const auto check = [this, reply, maxBytes](qint64 bytes) {
     const qint64 cap = capFor(reply, maxBytes);
-    if (cap > 0 && bytes > cap) abortNowFor(Reason::badAnswer, tooLargeText(cap));
+    if (cap > 0 && bytes > cap) abortFor(Reason::badAnswer, tooLargeText(cap));
   };
   // The announced length comes with the headers: a body that says it is too large is refused unread.
   connect(reply, &QNetworkReply::metaDataChanged, this, [reply, check] {

@@ -30,10 +30,6 @@ class ReplyWatch : public QObject {
   // the awaiting coroutine resumes inside abort(), and a caller of cancel() must not find its
   // request's continuation running under it. The first reason wins; a finished reply is left alone.
   void abortFor(Reason reason, const QString& message);
-  // The same at once, for a reader of the reply's own signals (a piece past the cap): the pieces
-  // already on their way are then dropped by the reply instead of read. The awaiting coroutine may
-  // have ended when this returns, so the caller touches nothing of it afterwards.
-  void abortNowFor(Reason reason, const QString& message);
 
   // An error page says what went wrong in a few KiB; a peer answering a failure status with more is
   // not worth holding, whatever the route lets a successful answer carry.

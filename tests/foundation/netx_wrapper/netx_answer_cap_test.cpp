@@ -51,9 +51,9 @@ const char* nameOf(Body body) {
   return "?";
 }
 
-// Bytes a reply may report past its cap: the one piece in which the cap is seen, which on loopback
-// can hold what a megabyte or more of socket buffers had gathered.
-constexpr qint64 kSlackBytes = 4 * 1024 * 1024;
+// Bytes a reply may report past its cap: the pieces already on their way when the cap is seen, which
+// the client lets go as they come until its abort lands; on loopback a few MB.
+constexpr qint64 kSlackBytes = 8 * 1024 * 1024;
 
 struct Outcome {
   std::optional<NetXException> failure;
