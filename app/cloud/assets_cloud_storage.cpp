@@ -8,6 +8,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include "app/cloud/picture_header.h"
 #include "foundation/extensions_wrapper/file_errors.h"
 #include "foundation/extensions_wrapper/string_extensions.h"
 #include "foundation/log_wrapper/log_x.h"
@@ -19,14 +20,21 @@ namespace {
 
 using extensions_wrapper::StringExtensions;
 
+// A generated result: a picture of at most the raw answer cap, whose header is checked before it
+// takes its place, since the plug-in places whatever lies there into the document whole.
 class FileDownloadRequest : public netx_wrapper::NetXAbsRequest {
  public:
   FileDownloadRequest(QString url, QString path) : url_(std::move(url)), path_(std::move(path)) {
     isAbsoluteUrl = true;
+    maxDownloadBytes = kMaxPictureAnswerBytes;
   }
   netx_wrapper::HttpMethod httpMethod() const override { return netx_wrapper::HttpMethod::DOWNLOAD; }
   QString path() const override { return url_; }
   QString downloadPath() const override { return path_; }
+  std::optional<QString> downloadFault(const QString& partPath) const override {
+    return picture_header::resultFault(picture_header::declaredSizeOfFile(partPath), picture_header::maxResultSide(),
+                                       QStringLiteral("the downloaded result"));
+  }
 
  private:
   QString url_;

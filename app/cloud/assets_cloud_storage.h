@@ -16,8 +16,10 @@ class AssetsCloudStorage {
 
   QString downloadPath;
 
-  // Downloads into dir/fileName through a part file of its own ("<file>.part-<process id>-<n>");
-  // false when no answer came (logged), and a failed download leaves no partial file behind.
+  // Downloads a generated picture into dir/fileName through a part file of its own
+  // ("<file>.part-<process id>-<n>"); false when no answer came, or the answer is larger than
+  // NetXAbsRequest::kMaxPictureAnswerBytes or no picture of a result's size (logged). A failed download
+  // leaves no partial file behind and the file there as it was.
   QCoro::Task<bool> downloadFile(QString url, QString dir, QString fileName) const;
   // A generated image into its generation's export folder under the name the URL gives it. The
   // answer is the file's path; nothing when the name is unsafe as a local file name or the

@@ -26,6 +26,8 @@ QString NetXAbsRequest::url() {
 
 QString NetXAbsRequest::downloadPath() const { return QString(); }
 
+std::optional<QString> NetXAbsRequest::downloadFault(const QString&) const { return std::nullopt; }
+
 NetXAbsRequest& NetXAbsRequest::addParam(const QString& key, const QString& value) {
   if (!params.is_object()) params = Json::object();
   params[key.toStdString()] = value.toStdString();

@@ -2,6 +2,7 @@
 
 #include <concepts>
 #include <memory>
+#include <optional>
 
 #include <QString>
 
@@ -21,11 +22,17 @@ class NetXAbsRequest {
   // answers beyond this size, before they are held whole or parsed on the UI thread. Real answers
   // (model lists, login and account replies, word lists, task states) stay far below it.
   static constexpr qint64 kMaxJsonAnswerBytes = qint64(8) * 1024 * 1024;
-  // For answers that carry pictures as base64 text: a 4x upscale of a 2048-pixel selection is an
-  // 8192 x 8192 PNG, up to about 270 MB (RGB) or 360 MB (RGBA) once encoded.
-  static constexpr qint64 kMaxPictureJsonAnswerBytes = qint64(512) * 1024 * 1024;
+  // For answers that carry pictures as base64 text. The largest real one is the upscale of the
+  // largest selection (2048 pixels a side) at the largest magnification (4x): an 8192 x 8192 PNG. An
+  // upscale holds no more detail than its source, so it compresses well: a 2048-pixel picture with
+  // fine noise over smooth shapes, upscaled 4x, is a 47 MiB PNG and 63 MiB of base64; only random
+  // noise at every source pixel, which no generation gives, passes the cap (175 MiB). The other
+  // routes answer one picture of at most 2048 pixels a side, a few MB. The cap also bounds what an
+  // answer costs: the text, its parse and the decoded picture take about three times it.
+  static constexpr qint64 kMaxPictureJsonAnswerBytes = qint64(160) * 1024 * 1024;
   // Answers taken as bytes are pictures (style and tile pictures: a few MB at most) unless the caller
-  // says otherwise; an endless body would otherwise be held whole in memory.
+  // says otherwise; an endless body would otherwise be held whole in memory. Downloads are held to it
+  // too (results are pictures of that size); a caller fetching something larger raises the cap.
   static constexpr qint64 kMaxPictureAnswerBytes = qint64(32) * 1024 * 1024;
   // Scripts and their signatures are read whole before the signature is checked.
   static constexpr qint64 kMaxScriptAnswerBytes = qint64(4) * 1024 * 1024;
@@ -46,6 +53,7 @@ class NetXAbsRequest {
   std::shared_ptr<NetXCancelToken> cancelToken;
   qint64 maxJsonAnswerBytes = kMaxJsonAnswerBytes;
   qint64 maxRawAnswerBytes = kMaxPictureAnswerBytes;  // for answers taken as bytes
+  qint64 maxDownloadBytes = kMaxPictureAnswerBytes;   // for a download's file
   bool isLogResponse = true;                          // large answers clear it
   bool isAbsoluteUrl = false;                         // path() already is the whole URL
   bool isCommonParams = true;                         // read by the application's requests when they build url()
@@ -64,6 +72,9 @@ class NetXAbsRequest {
   virtual QString url();
   // Where a download is written; only download requests have one.
   virtual QString downloadPath() const;
+  // Why the finished file at `partPath` must not take the download's path (it is not what the caller
+  // fetches); nothing when it may. Asked once the whole answer is in, before anything is committed.
+  virtual std::optional<QString> downloadFault(const QString& partPath) const;
 
   NetXAbsRequest& addParam(const QString& key, const QString& value);
   NetXAbsRequest& addParam(const QString& key, const char* value) { return addParam(key, QString::fromUtf8(value)); }

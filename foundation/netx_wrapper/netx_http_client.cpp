@@ -29,6 +29,9 @@ const QString kOctetStream = QStringLiteral("application/octet-stream");
 // and answering it at once keeps the many small calls free of a round trip through the pool.
 constexpr qsizetype kWorkerDecodeBytes = 64 * 1024;
 
+// An error page reaches the log as a short prefix: enough to tell what went wrong.
+constexpr qsizetype kLoggedErrorChars = 512;
+
 // Replies go through deleteLater: the coroutine runs inside the reply's own finished signal.
 struct ReplyDisposer {
   QNetworkReply* reply;
@@ -96,7 +99,8 @@ QNetworkReply* startCall(const QNetworkRequest& request, HttpMethod method, cons
     case ReplyWatch::Reason::localFailure:
       throw NetXUnknownError(status, watch.message());
     case ReplyWatch::Reason::badAnswer:
-      throw NetXServerError(std::nullopt, watch.message());
+      // A failure status stays the failure it is, however its body went wrong.
+      throw NetXServerError(status && !isSuccess(status) ? status : std::nullopt, watch.message());
     case ReplyWatch::Reason::none:
       break;
   }
@@ -142,6 +146,32 @@ QString okLineOf(NetXAbsRequest& request) {
   return QStringLiteral("ok url = ") + netx_log::redactQueryText(request.url()) + QStringLiteral(" | resp = ");
 }
 
+// The next piece of the answer, counted against the cap its status gives; nothing once the reply is
+// being aborted, or when the piece passes the cap (the reply is then aborted as a bad answer).
+std::optional<QByteArray> takePiece(QNetworkReply* reply, ReplyWatch& watch, qint64 maxBytes, qint64& received) {
+  if (!reply->isOpen()) return std::nullopt;
+  QByteArray piece = reply->readAll();
+  // Pieces already on their way when the abort was asked for are let go at once.
+  if (watch.reason() != ReplyWatch::Reason::none) return std::nullopt;
+  received += piece.size();
+  const qint64 cap = ReplyWatch::capFor(reply, maxBytes);
+  if (cap > 0 && received > cap) {
+    watch.abortFor(ReplyWatch::Reason::badAnswer, ReplyWatch::tooLargeText(cap));
+    return std::nullopt;
+  }
+  return piece;
+}
+
+// The body is whole here (error pages are capped), so its secrets are blanked before it is cut.
+void logErrorAnswer(NetXAbsRequest& request, QNetworkReply* reply, const QByteArray& body) {
+  const std::optional<int> status = statusOf(reply);
+  if (!status || isSuccess(status) || body.size() > ReplyWatch::kMaxErrorAnswerBytes) return;
+  QString text = netx_log::answerText(body);
+  if (text.size() > kLoggedErrorChars) text = text.left(kLoggedErrorChars) + QStringLiteral("…");
+  netx_log::line(QStringLiteral("fail url = ") + netx_log::redactQueryText(request.url()) +
+                 QStringLiteral(" | code = ") + QString::number(*status) + QStringLiteral(" | resp = ") + text);
+}
+
 QCoro::Task<NetXAnswer> runSend(std::shared_ptr<NetXAbsRequest> request, bool wantsRaw) {
   const HttpMethod method = request->httpMethod();
   QString url;
@@ -167,15 +197,25 @@ QCoro::Task<NetXAnswer> runSend(std::shared_ptr<NetXAbsRequest> request, bool wa
   auto* watch = new ReplyWatch(reply, {request->receiveTimeoutMs, request->sendTimeoutMs, request->receiveTimeoutMs},
                                request->cancelToken);
   const qint64 maxBytes = wantsRaw ? request->maxRawAnswerBytes : request->maxJsonAnswerBytes;
-  // An error status stays the failure it is; its body is never decoded.
-  watch->capAnswerBytes(maxBytes, [](QNetworkReply* r) { return isSuccess(statusOf(r)); });
+  // An error status stays the failure it is; its body is never decoded, only its start logged.
+  watch->capAnswerBytes(maxBytes);
+  // Taken piece by piece as it arrives: one read at the end would copy a large answer whole on the UI
+  // thread (1.5 s for 160 MiB).
+  QByteArray bytes;
+  qint64 received = 0;
+  const auto take = [reply, watch, maxBytes, &bytes, &received] {
+    if (auto piece = takePiece(reply, *watch, maxBytes, received)) bytes += *piece;
+  };
+  const auto taking = QObject::connect(reply, &QNetworkReply::readyRead, watch, take);
   co_await reply;
+  QObject::disconnect(taking);
+  take();
+  if (watch->reason() == ReplyWatch::Reason::none) logErrorAnswer(*request, reply, bytes);
   raiseIfFailed(reply, *watch);
 
   NetXAnswer answer;
   answer.answered = true;
   answer.code = statusOf(reply);
-  const QByteArray bytes = reply->readAll();
   const QString contentType = QString::fromUtf8(reply->rawHeader("Content-Type"));
   // Nothing below reads the reply again, and a worker's wait below is a window in which the manager
   // that owns the reply may go with its window.
@@ -226,12 +266,20 @@ QCoro::Task<NetXResponse<Json>> runDownload(std::shared_ptr<NetXAbsRequest> requ
 
   QNetworkReply* reply = startCall(buildRequest(address, request->headers, kOctetStream), HttpMethod::GET, {});
   ReplyDisposer disposer{reply};
-  auto* watch = new ReplyWatch(reply, {0, sendTimeoutMs, 0}, request->cancelToken);
-  // Only a successful answer's body goes into the file; an error page is read and dropped.
-  const auto drain = [reply, watch, &part] {
-    const QByteArray chunk = reply->readAll();
-    if (watch->reason() != ReplyWatch::Reason::none || !isSuccess(statusOf(reply))) return;
-    if (!part.write(chunk)) watch->abortFor(ReplyWatch::Reason::localFailure, part.errorText());
+  // Silence is bounded as for any call: a host that stops sending mid-file must not hold the
+  // download, and its part file, open for ever.
+  auto* watch = new ReplyWatch(reply, {request->receiveTimeoutMs, sendTimeoutMs, request->receiveTimeoutMs},
+                               request->cancelToken);
+  const qint64 maxBytes = request->maxDownloadBytes;
+  watch->capAnswerBytes(maxBytes);
+  // Only a successful answer's body goes into the file, piece by piece as it arrives; an error page
+  // is read and dropped. Either way no byte past the cap is kept.
+  qint64 received = 0;
+  const auto drain = [reply, watch, &part, &received, maxBytes] {
+    const std::optional<QByteArray> piece = takePiece(reply, *watch, maxBytes, received);
+    if (piece && isSuccess(statusOf(reply)) && !part.write(*piece)) {
+      watch->abortFor(ReplyWatch::Reason::localFailure, part.errorText());
+    }
   };
   const auto dataConnection = QObject::connect(reply, &QNetworkReply::readyRead, watch, drain);
   QMetaObject::Connection progressConnection;
@@ -245,6 +293,10 @@ QCoro::Task<NetXResponse<Json>> runDownload(std::shared_ptr<NetXAbsRequest> requ
   QObject::disconnect(progressConnection);
   drain();
   raiseIfFailed(reply, *watch);
+  if (!part.flush()) throw NetXUnknownError(std::nullopt, part.errorText());
+  if (const std::optional<QString> fault = request->downloadFault(part.partPath())) {
+    throw NetXServerError(std::nullopt, *fault);
+  }
   part.commit();
 
   netx_log::line(QStringLiteral("ok file url = ") + netx_log::redactQueryText(url));

@@ -28,8 +28,8 @@ class NetXRequester {
 template <class T>
 QCoro::Task<NetXResponse<T>> NetXRequester::send(std::shared_ptr<NetXAbsRequest> request) {
   // Only the call below touches the requester, so a client dropped while the call runs is harmless.
-  const NetXAnswer answer = co_await exchange(std::move(request), NetXBody<T>::kWantsRaw);
-  co_return NetXResponse<T>::fromAnswer(answer);
+  NetXAnswer answer = co_await exchange(std::move(request), NetXBody<T>::kWantsRaw);
+  co_return NetXResponse<T>::fromAnswer(std::move(answer));
 }
 
 }  // namespace netx_wrapper

@@ -2,9 +2,9 @@
 
 namespace netx_wrapper {
 
-std::optional<Json> NetXBody<Json>::from(const NetXAnswer& answer) {
+std::optional<Json> NetXBody<Json>::from(NetXAnswer&& answer) {
   if (answer.data.is_null()) return std::nullopt;
-  return answer.data;
+  return std::move(answer.data);
 }
 
 QString NetXBody<Json>::text(const Json& data) {

@@ -33,7 +33,8 @@ struct NetXBody;
 template <>
 struct NetXBody<Json> {
   static constexpr bool kWantsRaw = false;
-  static std::optional<Json> from(const NetXAnswer& answer);
+  // Takes the body over: a large answer is not copied again on its way to the caller.
+  static std::optional<Json> from(NetXAnswer&& answer);
   static QString text(const Json& data);
 };
 
@@ -59,7 +60,10 @@ struct NetXResponse {
   // The JSON text of a map body, otherwise the body's own text.
   QString toString() const { return data ? NetXBody<T>::text(*data) : QStringLiteral("null"); }
 
-  static NetXResponse fromAnswer(const NetXAnswer& answer) { return {NetXBody<T>::from(answer), answer.code}; }
+  static NetXResponse fromAnswer(NetXAnswer answer) {
+    const std::optional<int> code = answer.code;
+    return {NetXBody<T>::from(std::move(answer)), code};
+  }
 };
 
 }  // namespace netx_wrapper

@@ -83,7 +83,11 @@ void PartFile::open() {
   }
 }
 
-bool PartFile::write(const QByteArray& chunk) { return file_.write(chunk) == chunk.size(); }
+bool PartFile::write(const QByteArray& chunk) {
+  const qint64 count = file_.write(chunk);
+  if (count > 0) written_ += count;
+  return count == chunk.size();
+}
 
 QString PartFile::errorText() const {
   return QStringLiteral("cannot write ") + file_.fileName() + QStringLiteral(": ") + file_.errorString();

@@ -26,6 +26,10 @@ class PartFile {
   // Makes the folder when missing and starts an empty part file. Throws NetXUnknownError.
   void open();
   bool write(const QByteArray& chunk);
+  // Hands what is written so far to the file, so that a reader of partPath() sees all of it.
+  bool flush() { return file_.flush(); }
+  // The bytes written so far.
+  qint64 size() const { return written_; }
   QString errorText() const;
   // Throws NetXUnknownError when the file cannot be completed or moved into place.
   void commit();
@@ -35,6 +39,7 @@ class PartFile {
  private:
   QString finalPath_;
   QFile file_;
+  qint64 written_ = 0;
   bool committed_ = false;
 };
 

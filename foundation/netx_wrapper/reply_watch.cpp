@@ -1,5 +1,7 @@
 #include "foundation/netx_wrapper/reply_watch.h"
 
+#include <algorithm>
+
 namespace netx_wrapper {
 namespace {
 const QString kConnecting = QStringLiteral("connecting timed out");
@@ -52,18 +54,34 @@ void ReplyWatch::abortFor(Reason reason, const QString& message) {
   QMetaObject::invokeMethod(reply_, &QNetworkReply::abort, Qt::QueuedConnection);
 }
 
-void ReplyWatch::capAnswerBytes(qint64 maxBytes, std::function<bool(QNetworkReply*)> applies) {
-  if (!reply_ || maxBytes <= 0) return;
+void ReplyWatch::capAnswerBytes(qint64 maxBytes) {
+  if (!reply_) return;
   QNetworkReply* reply = reply_;
-  const auto held = [reply, applies] { return !applies || applies(reply); };
-  connect(reply, &QNetworkReply::downloadProgress, this, [this, maxBytes, held](qint64 received, qint64 total) {
-    if ((received > maxBytes || total > maxBytes) && held()) abortFor(Reason::badAnswer, tooLargeText(maxBytes));
-  });
-  connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply, maxBytes, held] {
+  const auto check = [this, reply, maxBytes](qint64 bytes) {
+    const qint64 cap = capFor(reply, maxBytes);
+    if (cap > 0 && bytes > cap) abortFor(Reason::badAnswer, tooLargeText(cap));
+  };
+  // The announced length comes with the headers: a body that says it is too large is refused unread.
+  connect(reply, &QNetworkReply::metaDataChanged, this, [reply, check] {
     bool known = false;
     const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-    if (known && announced > maxBytes && held()) abortFor(Reason::badAnswer, tooLargeText(maxBytes));
+    if (known) check(announced);
   });
+  // Progress reports are held back to a few a second, megabytes apart on a fast line, so what the
+  // reply holds is checked as each piece arrives; a reader that drains the reply counts for itself.
+  connect(reply, &QNetworkReply::readyRead, this, [reply, check] { check(reply->bytesAvailable()); });
+  connect(reply, &QNetworkReply::downloadProgress, this,
+          [check](qint64 received, qint64 total) { check(std::max(received, total)); });
+}
+
+bool ReplyWatch::isSuccess(const QNetworkReply* reply) {
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  return status.isValid() && status.toInt() >= 200 && status.toInt() <= 299;
+}
+
+qint64 ReplyWatch::capFor(const QNetworkReply* reply, qint64 maxBytes) {
+  if (isSuccess(reply)) return maxBytes;
+  return maxBytes > 0 ? std::min(maxBytes, kMaxErrorAnswerBytes) : kMaxErrorAnswerBytes;
 }
 
 QString ReplyWatch::tooLargeText(qint64 maxBytes) {

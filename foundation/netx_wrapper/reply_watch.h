@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 
 #include <QNetworkReply>
@@ -32,10 +31,17 @@ class ReplyWatch : public QObject {
   // request's continuation running under it. The first reason wins; a finished reply is left alone.
   void abortFor(Reason reason, const QString& message);
 
+  // An error page says what went wrong in a few KiB; a peer answering a failure status with more is
+  // not worth holding, whatever the route lets a successful answer carry.
+  static constexpr qint64 kMaxErrorAnswerBytes = 64 * 1024;
+
   // Aborts as a bad answer as soon as the announced length (known with the headers) or the bytes
-  // received pass `maxBytes`, so an endless or oversized body never fills memory. With `applies`,
-  // only answers it accepts (given the reply, e.g. by status) are held to the cap.
-  void capAnswerBytes(qint64 maxBytes, std::function<bool(QNetworkReply*)> applies = {});
+  // received pass the cap, so an endless or oversized body never fills memory whatever its status:
+  // `maxBytes` (none when 0 or less) for a 2xx answer, at most kMaxErrorAnswerBytes for any other.
+  void capAnswerBytes(qint64 maxBytes);
+  // The cap `capAnswerBytes(maxBytes)` holds `reply` to, by the status it has now.
+  static qint64 capFor(const QNetworkReply* reply, qint64 maxBytes);
+  static bool isSuccess(const QNetworkReply* reply);
   static QString tooLargeText(qint64 maxBytes);
 
   Reason reason() const { return reason_; }

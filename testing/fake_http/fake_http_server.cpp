@@ -194,6 +194,11 @@ FakeReply& FakeReply::withHeader(const QByteArray& name, const QByteArray& value
   return *this;
 }
 
+FakeReply& FakeReply::withStatus(int code) {
+  status = code;
+  return *this;
+}
+
 FakeReply& FakeReply::after(int ms) {
   delayMs = ms;
   return *this;

@@ -66,6 +66,7 @@ struct FakeReply {
                            const QByteArray& contentType = "application/octet-stream");
 
   FakeReply& withHeader(const QByteArray& name, const QByteArray& value);
+  FakeReply& withStatus(int code);
   FakeReply& after(int ms);
   // Sends the head and `bytes` of the body, then stalls or drops.
   FakeReply& cutAfter(qint64 bytes, Kind then);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,10 +12,12 @@
 
 #include "app/ai_engine/engine_cfg_file.h"
 #include "app/ai_engine/sd/sd_request_bodies.h"
+#include "app/cloud/picture_header.h"
 #include "app/global/build_config.h"
 #include "app/global/constants.h"
 #include "app/net/base_request.h"
 #include "app/net/net_x.h"
+#include "foundation/base/worker_task.h"
 #include "foundation/log_wrapper/log_x.h"
 #include "foundation/netx_wrapper/netx_body.h"
 
@@ -70,6 +71,10 @@ std::string sdFileBase64(const Json& map, const char* key) {
   return file.readAll().toBase64().toStdString();
 }
 
+void sdRequireAlive(const base::LifetimeGuard& alive) {
+  if (!alive) throw StableDiffusionEngineGone();
+}
+
 // Writes the whole picture or nothing: an earlier result survives a failed write.
 bool sdWriteResult(const QString& path, const QByteArray& bytes, QString* error) {
   QDir().mkpath(QFileInfo(path).absolutePath());
@@ -81,25 +86,10 @@ bool sdWriteResult(const QString& path, const QByteArray& bytes, QString* error)
   return true;
 }
 
-// The size a picture's header gives, when the bytes start like a picture Qt reads. Only the header
-// is read; a large upscale is more than Qt agrees to decode in one piece, and it is still a good
-// result.
-std::optional<QSize> sdPictureSize(const QByteArray& bytes) {
-  QBuffer buffer;
-  buffer.setData(bytes);
-  if (!buffer.open(QIODevice::ReadOnly)) return std::nullopt;
-  QImageReader reader(&buffer);
-  if (reader.format().isEmpty()) return std::nullopt;
-  const QSize size = reader.size();
-  if (!size.isValid() || size.isEmpty()) return std::nullopt;
-  return size;
-}
-
 // The longest side a result may have: what was asked for (the requested size, and the input
 // picture's for an upscale) at the largest magnification the screens offer. A result beyond it is no
 // answer to the request, and the plug-in would try to place it whole in the document.
 int sdMaxResultSide(const Json& map) {
-  constexpr int kLargestMagnification = 4;
   constexpr double kLargestSide = 1 << 20;
   double side = 0;
   for (const char* key : {"w", "h"}) {
@@ -112,60 +102,113 @@ int sdMaxResultSide(const Json& map) {
   }
   // Nothing to go by: the largest selection the screens send.
   if (side <= 0) side = GlobalConst::maxAreaSize.width();
-  return int(std::ceil(side)) * kLargestMagnification;
+  return int(std::ceil(side)) * picture_header::kLargestMagnification;
 }
 
-// The picture text of a generation answer, checked as strict base64 of a picture before any file
-// is touched: a WebUI error page must never land in the result file as if it were a picture.
-AIJsonResult sdStorePicture(const netx_wrapper::NetXResponse<Json>& response, const char* pictureKey,
-                            const QString& resultPath, int maxSide) {
+// Enough base64 for any picture header Qt reads (a PNG's is in its first 33 bytes; a JPEG's frame
+// header may follow tens of KB of metadata); a multiple of four, so that it decodes on its own.
+constexpr std::size_t kHeaderBase64Chars = 256 * 1024;
+
+// A generation answer on its way to the result file. Filled and read by one worker step at a time;
+// it holds only its own copies and plain values, so the engine may go while a step runs.
+struct SdPictureJob {
+  QByteArray body;  // the WebUI's answer, dropped once parsed
+  std::string pictureKey;
+  int maxSide = 0;
+  QByteArray decoded;  // the picture, checked
+  QString failReason;  // why there is no picture; empty when there is one
+
+  void decode();
+  void write(const QString& path);
+};
+
+// The picture text of a generation answer, checked as strict base64 of a picture of a result's
+// size before it is decoded whole and before any file is touched: a WebUI error page must never
+// land in the result file as if it were a picture, and a long text that starts like no picture (or
+// like one of gigapixels) is never decoded whole.
+void SdPictureJob::decode() {
+  QString error;
+  const std::optional<Json> answer = netx_wrapper::netx_body::parseJson(body, &error);
+  body = QByteArray();
+  if (!answer || !answer->is_object()) {
+    failReason = QStringLiteral("the WebUI answer is not a JSON object");
+    return;
+  }
+  const Json* picture = nullptr;
+  if (const auto it = answer->find(pictureKey); it != answer->end()) {
+    if (!it->is_array()) {
+      picture = &*it;
+    } else if (!it->empty()) {
+      picture = &it->front();
+    }
+  }
+  if (!picture || !picture->is_string()) {
+    failReason = QStringLiteral("the WebUI answer holds no picture");
+    return;
+  }
+  const std::string& text = picture->get_ref<const std::string&>();
+  const std::size_t headChars = text.size() <= kHeaderBase64Chars ? text.size() : kHeaderBase64Chars;
+  const auto head = QByteArray::fromBase64Encoding(QByteArray::fromRawData(text.data(), qsizetype(headChars)),
+                                                   QByteArray::AbortOnBase64DecodingErrors);
+  if (!head || head.decoded.isEmpty()) {
+    failReason = QStringLiteral("the WebUI picture is not valid base64");
+    return;
+  }
+  if (const auto fault = picture_header::resultFault(picture_header::declaredSize(head.decoded), maxSide,
+                                                     QStringLiteral("the WebUI picture"))) {
+    failReason = *fault;
+    return;
+  }
+  auto whole = QByteArray::fromBase64Encoding(QByteArray::fromRawData(text.data(), qsizetype(text.size())),
+                                              QByteArray::AbortOnBase64DecodingErrors);
+  if (!whole) {
+    failReason = QStringLiteral("the WebUI picture is not valid base64");
+    return;
+  }
+  decoded = std::move(whole.decoded);
+}
+
+void SdPictureJob::write(const QString& path) {
+  QString error;
+  if (!sdWriteResult(path, decoded, &error)) failReason = QStringLiteral("cannot write the result: ") + error;
+  decoded = QByteArray();
+}
+
+// Parsing, decoding and writing a result of tens of MB each take longer than the window may be
+// busy, so they run in a worker. The call touches nothing of the engine: an engine dropped while the
+// answer is out still gets its result written, as the screens expect.
+QCoro::Task<AIJsonResult> sdStorePicture(netx_wrapper::NetXResponse<QByteArray> response, const char* pictureKey,
+                                         QString resultPath, int maxSide,
+                                         std::shared_ptr<netx_wrapper::NetXCancelToken> token) {
   AIJsonResult result;
   if (!response.data) {
     result.setNoAnswer(response.code == NetX::kInterruptCode);
-    return result;
+    co_return result;
   }
-  const std::optional<Json> answer = sdDecodeAnswer(*response.data);
-  if (!answer || !answer->is_object()) {
-    result.setFailReason(QStringLiteral("the WebUI answer is not a JSON object"));
-    return result;
+  auto job = std::make_shared<SdPictureJob>();
+  job->body = std::move(*response.data);
+  response.data.reset();
+  job->pictureKey = pictureKey;
+  job->maxSide = maxSide;
+  auto decoding = base::runInWorker([job] { job->decode(); });
+  co_await std::move(decoding);
+  if (!job->failReason.isEmpty()) {
+    result.setFailReason(job->failReason);
+    co_return result;
   }
-  Json picture;
-  if (const auto it = answer->find(pictureKey); it != answer->end()) {
-    if (!it->is_array()) {
-      picture = *it;
-    } else if (!it->empty()) {
-      picture = it->front();
-    }
+  // Cancelled while the answer was decoded: the earlier result stays, as for a cancel before it came.
+  if (token && token->isCancelled()) {
+    result.setNoAnswer(true);
+    co_return result;
   }
-  if (!picture.is_string()) {
-    result.setFailReason(QStringLiteral("the WebUI answer holds no picture"));
-    return result;
-  }
-  const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(picture.get<std::string>()),
-                                                      QByteArray::AbortOnBase64DecodingErrors);
-  if (!decoded || decoded.decoded.isEmpty()) {
-    result.setFailReason(QStringLiteral("the WebUI picture is not valid base64"));
-    return result;
-  }
-  const std::optional<QSize> size = sdPictureSize(decoded.decoded);
-  if (!size) {
-    result.setFailReason(QStringLiteral("the WebUI picture is not an image"));
-    return result;
-  }
-  if (size->width() > maxSide || size->height() > maxSide) {
-    result.setFailReason(QStringLiteral("the WebUI picture is %1 x %2 pixels, larger than %3 on a side")
-                             .arg(size->width())
-                             .arg(size->height())
-                             .arg(maxSide));
-    return result;
-  }
-  QString error;
-  if (!sdWriteResult(resultPath, decoded.decoded, &error)) {
-    result.setFailReason(QStringLiteral("cannot write the result: ") + error);
-    return result;
+  auto writing = base::runInWorker([job, resultPath] { job->write(resultPath); });
+  co_await std::move(writing);
+  if (!job->failReason.isEmpty()) {
+    result.setFailReason(job->failReason);
+    co_return result;
   }
   result.setSuccess();
-  return result;
+  co_return result;
 }
 
 QString sdResultPath(const Json& map) {
@@ -190,10 +233,6 @@ std::optional<QString> sdOrigin(const QString& host) {
 
 void sdDebugInTestService(const QString& message) {
   if (BuildConfig::get().testService) LogX::d(message);
-}
-
-void sdRequireAlive(const base::LifetimeGuard& alive) {
-  if (!alive) throw StableDiffusionEngineGone();
 }
 
 QString sdJsonText(const Json& json) {
@@ -438,17 +477,17 @@ QCoro::Task<AIJsonResult> StableDiffusionEngine::aiFunc(AIOperateKey key, Json p
 
 QCoro::Task<AIJsonResult> StableDiffusionEngine::aiProgress(Json) { co_return AIJsonResult{}; }
 
-QCoro::Task<netx_wrapper::NetXResponse<Json>> StableDiffusionEngine::postGeneration(QString path, Json body) {
+QCoro::Task<netx_wrapper::NetXResponse<QByteArray>> StableDiffusionEngine::postGeneration(QString path, Json body) {
   auto request = sdPost(host() + path, std::move(body));
   request->headers = Json{{"Content-Type", "application/json; charset=utf-8"}, {"accept", "application/json"}};
   request->contentType = QStringLiteral("application/json; charset=utf-8");
   request->receiveTimeoutMs = generationTimeoutMs();
-  // The answer carries the pictures as base64 text: hundreds of megabytes for a large upscale, which
-  // the network log would copy whole.
-  request->maxJsonAnswerBytes = netx_wrapper::NetXAbsRequest::kMaxPictureJsonAnswerBytes;
+  // The answer carries the pictures as base64 text: tens of megabytes for a large upscale, which the
+  // network log would copy whole. It comes as bytes, to be parsed and decoded in a worker.
+  request->maxRawAnswerBytes = maxAnswerBytes;
   request->isLogResponse = false;
   request->cancelToken = cancelToken;
-  co_return co_await NetX::send<Json>(request, sdQuiet());
+  co_return co_await NetX::send<QByteArray>(request, sdQuiet());
 }
 
 QCoro::Task<std::optional<Json>> StableDiffusionEngine::fetchControlNetModels(AIJsonResult& failure) {
@@ -496,8 +535,10 @@ QCoro::Task<AIJsonResult> StableDiffusionEngine::txt2img(Json map, QString opera
   if (sdIsNonEmptyText(sdMapValue(map, "mask"))) body["mask"] = sdFileBase64(map, "mask");
   body["init_images"] = Json::array();
   if (sdIsNonEmptyText(sdMapValue(map, "img"))) body["init_images"].push_back(sdFileBase64(map, "img"));
-  const auto response = co_await postGeneration(QStringLiteral("/sdapi/v1/txt2img"), std::move(body));
-  co_return sdStorePicture(response, "images", resultPath, sdMaxResultSide(map));
+  const CancelToken token = cancelToken;
+  auto response = co_await postGeneration(QStringLiteral("/sdapi/v1/txt2img"), std::move(body));
+  auto storing = sdStorePicture(std::move(response), "images", resultPath, sdMaxResultSide(map), token);
+  co_return co_await std::move(storing);
 }
 
 QCoro::Task<AIJsonResult> StableDiffusionEngine::inpaint(Json map, QString operation) {
@@ -510,8 +551,10 @@ QCoro::Task<AIJsonResult> StableDiffusionEngine::inpaint(Json map, QString opera
   std::optional<std::string> mask;
   if (map.contains("mask")) mask = sdFileBase64(map, "mask");
   Json body = SdRequestBodies::img2img(map, SdSampling::from(advance), advance.pic_diff, init, mask);
-  const auto response = co_await postGeneration(QStringLiteral("/sdapi/v1/img2img"), std::move(body));
-  co_return sdStorePicture(response, "images", resultPath, sdMaxResultSide(map));
+  const CancelToken token = cancelToken;
+  auto response = co_await postGeneration(QStringLiteral("/sdapi/v1/img2img"), std::move(body));
+  auto storing = sdStorePicture(std::move(response), "images", resultPath, sdMaxResultSide(map), token);
+  co_return co_await std::move(storing);
 }
 
 QCoro::Task<AIJsonResult> StableDiffusionEngine::expand(Json map, QString operation) {
@@ -528,8 +571,10 @@ QCoro::Task<AIJsonResult> StableDiffusionEngine::expand(Json map, QString operat
                                        SdRequestBodies::controlNetScripts(std::move(units)));
   sdDebugInTestService(sdJsonText(map));
   sdDebugInTestService(sdJsonText(body));
-  const auto response = co_await postGeneration(QStringLiteral("/sdapi/v1/txt2img"), std::move(body));
-  co_return sdStorePicture(response, "images", resultPath, sdMaxResultSide(map));
+  const CancelToken token = cancelToken;
+  auto response = co_await postGeneration(QStringLiteral("/sdapi/v1/txt2img"), std::move(body));
+  auto storing = sdStorePicture(std::move(response), "images", resultPath, sdMaxResultSide(map), token);
+  co_return co_await std::move(storing);
 }
 
 QCoro::Task<AIJsonResult> StableDiffusionEngine::draftColoring(Json map, QString operation) {
@@ -552,8 +597,10 @@ QCoro::Task<AIJsonResult> StableDiffusionEngine::draftColoring(Json map, QString
   if (sdIsNonEmptyText(sdMapValue(map, "mask"))) body["mask"] = sdFileBase64(map, "mask");
   body["init_images"] = Json::array();
   if (sdIsNonEmptyText(sdMapValue(map, "img"))) body["init_images"].push_back(sdFileBase64(map, "img"));
-  const auto response = co_await postGeneration(QStringLiteral("/sdapi/v1/txt2img"), std::move(body));
-  co_return sdStorePicture(response, "images", resultPath, sdMaxResultSide(map));
+  const CancelToken token = cancelToken;
+  auto response = co_await postGeneration(QStringLiteral("/sdapi/v1/txt2img"), std::move(body));
+  auto storing = sdStorePicture(std::move(response), "images", resultPath, sdMaxResultSide(map), token);
+  co_return co_await std::move(storing);
 }
 
 QCoro::Task<AIJsonResult> StableDiffusionEngine::upscale(Json map, QString) {
@@ -562,8 +609,10 @@ QCoro::Task<AIJsonResult> StableDiffusionEngine::upscale(Json map, QString) {
   sdRequireAlive(alive);
   const QString resultPath = sdResultPath(map);
   Json body = SdRequestBodies::upscale(map, sdFileBase64(map, "img"));
-  const auto response = co_await postGeneration(QStringLiteral("/sdapi/v1/extra-single-image"), std::move(body));
-  co_return sdStorePicture(response, "image", resultPath, sdMaxResultSide(map));
+  const CancelToken token = cancelToken;
+  auto response = co_await postGeneration(QStringLiteral("/sdapi/v1/extra-single-image"), std::move(body));
+  auto storing = sdStorePicture(std::move(response), "image", resultPath, sdMaxResultSide(map), token);
+  co_return co_await std::move(storing);
 }
 
 QCoro::Task<std::optional<QByteArray>> StableDiffusionEngine::styleImage(Json source, AIJsonResult& failure) {
@@ -620,8 +669,10 @@ QCoro::Task<AIJsonResult> StableDiffusionEngine::artFusion(Json map, QString ope
   sdDebugInTestService(QStringLiteral("图片构建完成 ") + sdJsonText(body));
   LogX::d(QStringLiteral("额外配置 weight:") + base::dartNumText(sdMapValue(map, "weight")));
   LogX::d(QStringLiteral("额外配置 prompt:") + safe_convert::toString(sdMapValue(map, "prompt")));
-  const auto response = co_await postGeneration(QStringLiteral("/sdapi/v1/txt2img"), std::move(body));
-  co_return sdStorePicture(response, "images", resultPath, sdMaxResultSide(map));
+  const CancelToken token = cancelToken;
+  auto response = co_await postGeneration(QStringLiteral("/sdapi/v1/txt2img"), std::move(body));
+  auto storing = sdStorePicture(std::move(response), "images", resultPath, sdMaxResultSide(map), token);
+  co_return co_await std::move(storing);
 }
 
 }  // namespace ai_engine

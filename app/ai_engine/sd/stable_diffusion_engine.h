@@ -11,6 +11,7 @@
 #include "app/ai_engine/abs_ai_engine.h"
 #include "app/ai_engine/sd/stable_diffusion_global_cfg.h"
 #include "foundation/base/async.h"
+#include "foundation/netx_wrapper/netx_abs_request.h"
 #include "foundation/netx_wrapper/netx_response.h"
 
 namespace ai_engine {
@@ -38,6 +39,9 @@ class StableDiffusionEngine : public AbsAIEngine {
   static constexpr int kOptionsSwitchReceiveMs = 180'000;
 
   explicit StableDiffusionEngine(std::shared_ptr<AIEngineItemEntity> entity);
+
+  // The largest generation answer taken in; larger ones fail as bad answers.
+  qint64 maxAnswerBytes = netx_wrapper::NetXAbsRequest::kMaxPictureJsonAnswerBytes;
 
   QCoro::Task<AIResult<>> tryConnect(CancelToken cancelToken = nullptr) override;
   QCoro::Task<Config> loadConfig(bool force = false) override;
@@ -68,7 +72,7 @@ class StableDiffusionEngine : public AbsAIEngine {
   // The ControlNet model list's entries; nothing, with `failure` set, when the extension is missing or
   // lists no model.
   QCoro::Task<std::optional<Json>> fetchControlNetModels(AIJsonResult& failure);
-  QCoro::Task<netx_wrapper::NetXResponse<Json>> postGeneration(QString path, Json body);
+  QCoro::Task<netx_wrapper::NetXResponse<QByteArray>> postGeneration(QString path, Json body);
   // The style picture of style fusion: downloaded when it is an address, else read from its file.
   QCoro::Task<std::optional<QByteArray>> styleImage(Json source, AIJsonResult& failure);
 

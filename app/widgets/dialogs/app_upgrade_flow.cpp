@@ -116,6 +116,7 @@ QCoro::Task<void> AppUpgradeFlow::download(QString url, QString path,
                                            std::shared_ptr<netx_wrapper::NetXCancelToken> token) {
   auto request = std::make_shared<DownloadRequest>(url, path);
   request->cancelToken = token;
+  request->maxDownloadBytes = installer_file::kMaxInstallerBytes;
   QPointer<AppUpgradeFlow> self(this);
   // Named before the co_await: temporaries inside a co_await expression are not safe with this compiler.
   netx_wrapper::NetXHttpClient::ProgressCallback onProgress = [self, token](qint64 received, qint64 total) {

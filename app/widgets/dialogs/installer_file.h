@@ -10,6 +10,10 @@
 // The downloaded installer of a new version: its local name and its digest.
 namespace dialogs::installer_file {
 
+// The largest installer the upgrade downloads. The version record announces no size, so the bound is
+// fixed: installers are a few hundred MB, and a host sending an endless body must not fill the disk.
+inline constexpr qint64 kMaxInstallerBytes = qint64(2) * 1024 * 1024 * 1024;
+
 // The name used when the server's address gives no safe one.
 QString fallbackName(OsKind os);
 

@@ -1,9 +1,11 @@
 #include "app/cloud/assets_cloud_storage.h"
 
 #include <gtest/gtest.h>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -11,12 +13,24 @@
 #include "foundation/base/async.h"
 #include "foundation/extensions_wrapper/file_errors.h"
 #include "foundation/log_wrapper/console_storage.h"
+#include "foundation/netx_wrapper/netx_abs_request.h"
+#include "foundation/netx_wrapper/reply_watch.h"
 #include "testing/fake_http/fake_http_server.h"
 #include "tests/app/cloud/cloud_test_support.h"
 
 namespace {
 
 using fake_http::FakeReply;
+
+QByteArray pngOf(QSize size) {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(Qt::darkMagenta);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
 
 // The base class alone: its upload is not under test here.
 class LocalStorage : public cloud::AssetsCloudStorage {
@@ -42,7 +56,7 @@ class AssetsCloudStorageTest : public cloud_test::CloudFixture {
 };
 
 TEST_F(AssetsCloudStorageTest, GeneratedImageLandsInTheExportFolderUnderItsUrlName) {
-  const QByteArray png = QByteArray("\x89PNG fake image", 14);
+  const QByteArray png = pngOf(QSize(40, 30));
   server_.route("GET", "/out/abc_1.png", FakeReply::bytes(png, "image/png"));
   const QString exportDir = dir_.filePath("export/gen1");
 
@@ -70,6 +84,56 @@ TEST_F(AssetsCloudStorageTest, FailedDownloadLeavesNoPartialFile) {
   EXPECT_FALSE(
       base::runToCompletion(storage_.downloadFile(server_.url("/x"), dir_.filePath("d"), "x.png")));  // no route: 404
   EXPECT_FALSE(QFileInfo::exists(dir_.filePath("d/x.png")));
+}
+
+TEST_F(AssetsCloudStorageTest, AResultIsCommittedOnlyWithinItsCapAndAsAPictureOfAResultsSize) {
+  const qint64 cap = netx_wrapper::NetXAbsRequest::kMaxPictureAnswerBytes;
+  const qint64 errorCap = netx_wrapper::ReplyWatch::kMaxErrorAnswerBytes;
+  const QByteArray png = pngOf(QSize(64, 48));
+  // Readers stop at the picture's end, so padding makes a real picture of exactly the cap.
+  const auto padded = [&png](qint64 size) { return png + QByteArray(size - png.size(), '\0'); };
+  const struct {
+    const char* what;
+    FakeReply reply;
+    bool isCommitted;
+  } cases[] = {
+      {"at the cap", FakeReply::bytes(padded(cap), "image/png"), true},
+      {"over by one", FakeReply::bytes(padded(cap + 1), "image/png"), false},
+      {"endless", FakeReply::endless(padded(64 * 1024), "image/png"), false},
+      {"lying length",
+       FakeReply::bytes(png, "image/png")
+           .withHeader("Content-Length", QByteArray::number(cap + 1))
+           .cutAfter(png.size(), FakeReply::Kind::headThenStall),
+       false},
+      {"not a picture", FakeReply::bytes(QByteArray(1000, 'x'), "image/png"), false},
+      {"more pixels than any result", FakeReply::bytes(pngOf(QSize(8193, 1)), "image/png"), false},
+      {"404 endless", FakeReply::endless().withStatus(404), false},
+      {"500 endless", FakeReply::endless().withStatus(500), false},
+      {"500 lying length",
+       FakeReply::text("oops", 500)
+           .withHeader("Content-Length", QByteArray::number(errorCap + 1))
+           .cutAfter(4, FakeReply::Kind::headThenStall),
+       false},
+      {"500 over by one", FakeReply::text(QByteArray(errorCap + 1, 'e'), 500), false},
+      {"500 at the cap", FakeReply::text(QByteArray(errorCap, 'e'), 500), false},
+  };
+  const QString folder = dir_.filePath("export/capped");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake_http::FakeHttpServer host;  // of its own: an aborted answer holds its connection a while
+    host.start();
+    host.route("GET", "/out-1.png", c.reply);
+    QFile::remove(folder + "/ai.png");
+
+    const bool downloaded =
+        base::runToCompletion(storage_.downloadFile(host.url("/out-1.png"), folder, "ai.png"), 30000);
+
+    EXPECT_EQ(downloaded, c.isCommitted);
+    EXPECT_EQ(QFileInfo(folder + "/ai.png").size(), c.isCommitted ? cap : 0);
+    // Nothing else is left in the folder: no part file, whatever the answer.
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+              c.isCommitted ? QStringList{"ai.png"} : QStringList{});
+  }
 }
 
 TEST_F(AssetsCloudStorageTest, UnsafeServerNameIsRefusedBeforeDownloading) {

@@ -282,3 +282,41 @@ TEST(InstallerFileTest, ProgressTextHasOneDecimalOrTheMegabytesSoFar) {
   EXPECT_EQ(dialogs::upgradeProgressText(1000, 1000), "100.0%");
   EXPECT_EQ(dialogs::upgradeProgressText(3 * 1024 * 1024 + 300 * 1024, -1), "3.3 MB");
 }
+
+TEST_F(UpgradeDialogTest, AnInstallerLargerThanAResultPictureStillArrives) {
+  // Past the cap of downloads in general, far inside the installer's own.
+  const QByteArray large(33 * 1024 * 1024, 'L');
+  host.addFile("/pkg/setup.exe", large);
+  auto* dialog = show(version("/pkg/setup.exe", large));
+  click(dialog->confirmButton());
+  ASSERT_TRUE(base::processEventsUntil([&] { return dialog->flow()->phase() != Phase::downloading; }, 60000));
+  EXPECT_EQ(dialog->flow()->phase(), Phase::ready);
+  EXPECT_EQ(QFileInfo(inDownloads("setup.exe")).size(), large.size());
+}
+
+TEST_F(UpgradeDialogTest, AHostSendingMoreThanAnyInstallerReturnsToTheOfferLeavingNoFile) {
+  const struct {
+    const char* what;
+    FakeReply reply;
+  } cases[] = {
+      // Announces more than the installer bound, sends a little and goes quiet.
+      {"lying length",
+       FakeReply::bytes(installer)
+           .withHeader("Content-Length", QByteArray::number(dialogs::installer_file::kMaxInstallerBytes + 1))
+           .cutAfter(installer.size(), FakeReply::Kind::headThenStall)},
+      {"endless error page", FakeReply::endless().withStatus(500)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.http().route("GET", "/pkg/setup.exe", c.reply);
+    const qsizetype asked = host.requests().size();
+    auto* dialog = show(version("/pkg/setup.exe", installer));
+    click(dialog->confirmButton());
+    ASSERT_TRUE(base::processEventsUntil([&] { return host.requests().size() == asked + 1; }));
+    ASSERT_TRUE(waitFor(dialog, Phase::offer));
+    EXPECT_EQ(visibleToast(), I18N::text(l10n::LangKey::net_error_try3));
+    EXPECT_FALSE(QFile::exists(inDownloads("setup.exe")));
+    EXPECT_EQ(partFilesOf("setup.exe"), QStringList());
+    dialog->close();
+  }
+}

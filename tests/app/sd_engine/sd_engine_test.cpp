@@ -2,17 +2,25 @@
 
 #include <gtest/gtest.h>
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QNetworkReply>
 #include <QRandomGenerator>
+#include <QSet>
+#include <QTimer>
 
 #include "foundation/base/async.h"
+#include "foundation/netx_wrapper/network_access.h"
 #include "foundation/netx_wrapper/netx_abs_request.h"
 #include "foundation/netx_wrapper/netx_cancel_token.h"
+#include "foundation/netx_wrapper/reply_watch.h"
 #include "testing/fake_http/fake_http_server.h"
+#include "testing/fake_sd_webui/picture_codec.h"
 #include "tests/app/sd_engine/sd_engine_fixture.h"
 #include "tests/app/sd_engine/sd_expected_fields.h"
+#include "tests/foundation/netx_wrapper/netx_test_support.h"
 
 namespace {
 
@@ -475,3 +483,164 @@ TEST_F(SdEngineTest, EngineDroppedWhileARequestRunsEndsTheCallSafely) {
 }
 
 }  // namespace
+
+namespace {
+// The most bytes any of the window's replies has taken in, for as long as it lives: replies made
+// while it runs are found on the next turn of the event loop, long before their bodies arrive.
+class ReplyMeter {
+ public:
+  ReplyMeter() {
+    QObject::connect(&scan_, &QTimer::timeout, [this] {
+      for (QNetworkReply* reply : netx_wrapper::NetworkAccess::current().manager().findChildren<QNetworkReply*>()) {
+        if (seen_.contains(reply)) continue;
+        seen_.insert(reply);
+        QObject::connect(reply, &QNetworkReply::downloadProgress, &scan_,
+                         [this](qint64 received, qint64) { peak_ = std::max(peak_, received); });
+      }
+    });
+    scan_.start(0);
+  }
+  qint64 peak() const { return peak_; }
+
+ private:
+  QTimer scan_;
+  QSet<QNetworkReply*> seen_;
+  qint64 peak_ = 0;
+};
+
+enum class HostileBody { endless, lyingLength, overByOne, atCap };
+
+QCoro::Task<void> runInto(QCoro::Task<ai_engine::AIJsonResult> task, std::optional<ai_engine::AIJsonResult>* out) {
+  *out = co_await std::move(task);
+}
+
+// A generation answer of exactly `size` bytes that holds `png` and pads the rest with its info text.
+QByteArray answerOfSize(const QByteArray& png, qint64 size) {
+  const QByteArray open = "{\"images\":[\"" + png.toBase64() + "\"],\"info\":\"";
+  const QByteArray close = "\"}";
+  return open + QByteArray(size - open.size() - close.size(), 'i') + close;
+}
+}  // namespace
+
+TEST_F(SdEngineTest, EveryGenerationAnswerIsHeldToItsCapWhateverItsStatus) {
+  const Json map = requestMap();
+  const QString resultPath = QString::fromStdString(map["ai"].get<std::string>());
+  QByteArray png;
+  QBuffer buffer(&png);
+  QImage small(32, 32, QImage::Format_RGB32);
+  small.fill(Qt::darkYellow);
+  ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && small.save(&buffer, "PNG"));
+  // What the HTTP stack hands over in the step in which the cap is seen, before the abort lands.
+  constexpr qint64 kSlackBytes = 1024 * 1024;
+
+  // The real cap is pinned below; a smaller one keeps the rows quick under the sanitizers.
+  engine_->maxAnswerBytes = 4 * 1024 * 1024;
+  for (const int status : {200, 404, 500}) {
+    const qint64 cap = status == 200 ? engine_->maxAnswerBytes : netx_wrapper::ReplyWatch::kMaxErrorAnswerBytes;
+    for (const HostileBody body :
+         {HostileBody::endless, HostileBody::lyingLength, HostileBody::overByOne, HostileBody::atCap}) {
+      SCOPED_TRACE(std::to_string(status) + " body " + std::to_string(int(body)));
+      fake_http::FakeReply reply;
+      switch (body) {
+        case HostileBody::endless:
+          reply = fake_http::FakeReply::endless(QByteArray(64 * 1024, 'x'), "application/json").withStatus(status);
+          break;
+        case HostileBody::lyingLength:
+          reply = fake_http::FakeReply::text("{\"images\":[\"", status, "application/json")
+                      .withHeader("Content-Length", QByteArray::number(cap + 1))
+                      .cutAfter(8, fake_http::FakeReply::Kind::headThenStall);
+          break;
+        case HostileBody::overByOne:
+          reply = fake_http::FakeReply::text(answerOfSize(png, cap + 1), status, "application/json");
+          break;
+        case HostileBody::atCap:
+          reply = fake_http::FakeReply::text(answerOfSize(png, cap), status, "application/json");
+          break;
+      }
+      // A WebUI of its own per row: an aborted answer holds the client's connection a while.
+      fake_http::FakeHttpServer peer;
+      peer.start();
+      peer.route("POST", kTxt2Img, reply);
+      ai_engine::StableDiffusionGlobalCfg cfg = settingsForWebUi();
+      cfg.stable_diffusion.host = peer.url();
+      writeSettings(cfg);
+      writeText(resultPath, "earlier result");
+      ai_engine::AIJsonResult result;
+      qint64 peak = 0;
+      {
+        ReplyMeter meter;
+        result = run(AIOperateKey::text_to_pic, map);
+        peak = meter.peak();
+      }
+
+      EXPECT_LE(peak, cap + kSlackBytes);
+      EXPECT_TRUE(QDir(exportDir_).entryList({"*.part*", "*.tmp", "ai.png.*"}, QDir::Files | QDir::Hidden).isEmpty());
+      if (status == 200 && body == HostileBody::atCap) {
+        ASSERT_EQ(result.code, AIResultCode::suc) << result.msg.toStdString();
+        QFile written(resultPath);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(written.readAll() == png);
+        continue;
+      }
+      EXPECT_EQ(result.code, AIResultCode::fail) << result.msg.toStdString();
+      EXPECT_EQ(readText(resultPath), "earlier result");
+    }
+  }
+}
+
+TEST_F(SdEngineTest, TheGenerationAnswerCapIsTheRealOneAndAnAnswerAnnouncingMoreIsRefusedUnread) {
+  const qint64 cap = qint64(160) * 1024 * 1024;
+  EXPECT_EQ(engine_->maxAnswerBytes, cap);
+  fake_http::FakeHttpServer peer;
+  peer.start();
+  peer.route("POST", kTxt2Img,
+             fake_http::FakeReply::text("{\"images\":[\"", 200, "application/json")
+                 .withHeader("Content-Length", QByteArray::number(cap + 1))
+                 .cutAfter(8, fake_http::FakeReply::Kind::headThenStall));
+  ai_engine::StableDiffusionGlobalCfg cfg = settingsForWebUi();
+  cfg.stable_diffusion.host = peer.url();
+  writeSettings(cfg);
+  EXPECT_EQ(run(AIOperateKey::text_to_pic, requestMap()).code, AIResultCode::fail);
+}
+
+TEST_F(SdEngineTest, APictureThatStartsLikeNoResultIsRefusedBeforeItIsDecodedWhole) {
+  // The first megabyte of a PNG of 30000 pixels a side, and then text that is not base64 at all: the
+  // header decides before the rest is decoded, so the failure names the size.
+  const QByteArray text = fake_sd_webui::PictureCodec::onePng(30000, 30000, Qt::gray).toBase64().left(1024 * 1024) +
+                          QByteArray(1024 * 1024, '!');
+  fake_http::FakeHttpServer peer;
+  peer.start();
+  peer.route("POST", kTxt2Img, fake_http::FakeReply::text("{\"images\":[\"" + text + "\"]}", 200, "application/json"));
+  ai_engine::StableDiffusionGlobalCfg cfg = settingsForWebUi();
+  cfg.stable_diffusion.host = peer.url();
+  writeSettings(cfg);
+  const Json map = requestMap();
+  writeText(QString::fromStdString(map["ai"].get<std::string>()), "earlier result");
+
+  const ai_engine::AIJsonResult result = run(AIOperateKey::text_to_pic, map);
+
+  EXPECT_EQ(result.code, AIResultCode::fail);
+  EXPECT_TRUE(result.msg.contains("30000 x 30000")) << result.msg.toStdString();
+  EXPECT_EQ(readText(QString::fromStdString(map["ai"].get<std::string>())), "earlier result");
+}
+
+TEST_F(SdEngineTest, TheAnswerIsDecodedAndWrittenWhileTheWindowGoesOn) {
+  const Json map = requestMap();
+  const QString resultPath = QString::fromStdString(map["ai"].get<std::string>());
+  writeText(resultPath, "earlier result");
+  std::optional<ai_engine::AIJsonResult> result;
+  netx_test::WorkerPoolGate gate;
+
+  auto task = engine_->aiFunc(AIOperateKey::text_to_pic, map, nullptr);
+  base::launch(runInto(std::move(task), &result), "generation");
+  // The answer is in and its reply let go, yet the call waits: the rest is a worker's.
+  ASSERT_TRUE(base::processEventsUntil(
+      [&] { return !received(kTxt2Img, "POST").empty() && !netx_test::hasLiveReply(); }, 20000));
+  base::processEventsUntil([] { return false; }, 100);
+  EXPECT_FALSE(result.has_value());
+  EXPECT_EQ(readText(resultPath), "earlier result");
+  gate.open();
+  ASSERT_TRUE(base::processEventsUntil([&] { return result.has_value(); }, 20000));
+  EXPECT_EQ(result->code, AIResultCode::suc) << result->msg.toStdString();
+  EXPECT_FALSE(QImage(resultPath).isNull());
+}

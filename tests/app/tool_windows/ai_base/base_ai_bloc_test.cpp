@@ -5,8 +5,10 @@
 #include <deque>
 #include <functional>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTest>
 
 #include "app/ai_engine/server/ai_task_detail.h"
@@ -36,6 +38,17 @@ using ai_base::BaseAIState;
 using l10n::I18N;
 
 const QStringList kServiceFolders = {QStringLiteral("lumetra"), QStringLiteral("lumetra_test")};
+
+// A result is checked as a picture before it is kept, so the file host serves real ones.
+QByteArray resultPicture(QColor colour) {
+  QImage image(24, 24, QImage::Format_RGB32);
+  image.fill(colour);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
 
 class WindowState : public bramble::CloneableState<WindowState, BaseAIState> {};
 
@@ -115,7 +128,7 @@ class BaseAIBlocTest : public server_engine_test::ServerEngineFixture {
   void SetUp() override {
     ServerEngineFixture::SetUp();
     files_.start();
-    files_.addFile("/out-9.png", "finished picture");
+    files_.addFile("/out-9.png", resultPicture(Qt::darkGreen));
     account_->token["domain_base"] = (files_.baseUrl() + "/").toStdString();
     service_.setData(QString::fromLatin1(ApiPath::aiTaskSubmit), Json{{"task_id", "t-9"}, {"output_name", "out-9"}});
     RegisterPSClient(PsLoginSource{[] { return BaseInfo{}; }, [] { return QString(); }});
@@ -232,7 +245,7 @@ TEST_F(BaseAIBlocTest, AFinishedTaskDownloadsIntoTheFolderAndShowsTheResult) {
   generateToResult(*bloc);
   QFile picture(bloc->state()->params.output_folder + "ai.png");
   ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
-  EXPECT_EQ(picture.readAll(), "finished picture");
+  EXPECT_EQ(picture.readAll(), resultPicture(Qt::darkGreen));
   EXPECT_EQ(bloc->successes, 1);
   EXPECT_EQ(bloc->centerToasts, QStringList{I18N::text(l10n::LangKey::tip_ai_complete)});
   ASSERT_TRUE(bloc->state()->result.has_value());
@@ -408,13 +421,13 @@ TEST_F(BaseAIBlocTest, AFolderWithAResultIsNeverOverwritten) {
   ASSERT_TRUE(waitFor([&] { return panel().genState == EnumAIState::Normal; }));
   const QString secondPid = moved.pid;
   answers_ = {Answer{Json{{"progress", 100}}}};
-  files_.addFile("/out-9.png", "second picture");
+  files_.addFile("/out-9.png", resultPicture(Qt::darkRed));
   bloc->onDoTaskAgain(false);
   ASSERT_TRUE(waitFor([&] { return panel().genState == EnumAIState::PushImage; }));
   EXPECT_EQ(bloc->state()->params.pid, secondPid);
   QFile old(oldFolder + "ai.png");
   ASSERT_TRUE(old.open(QIODevice::ReadOnly));
-  EXPECT_EQ(old.readAll(), "finished picture");
+  EXPECT_EQ(old.readAll(), resultPicture(Qt::darkGreen));
 
   // Once this pid holds a result, even a start from Normal (after a failed generation) moves on.
   bloc->state()->aiEngine.reset();

@@ -1,0 +1,210 @@
+#include <algorithm>
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "foundation/base/window_scope.h"
+#include "foundation/netx_wrapper/netx_http_client.h"
+#include "foundation/netx_wrapper/reply_watch.h"
+#include "netx_test_support.h"
+#include "testing/fake_http/fake_http_server.h"
+
+using namespace netx_wrapper;
+using namespace netx_test;
+using fake_http::FakeHttpServer;
+using fake_http::FakeReply;
+
+namespace {
+
+// How the client takes the answer: decoded, as bytes, or into a file.
+enum class Route { json, bytes, download };
+// How the hostile peer sends the body.
+enum class Body { endless, lyingLength, overByOne, atCap };
+
+const char* nameOf(Route route) {
+  switch (route) {
+    case Route::json:
+      return "json";
+    case Route::bytes:
+      return "bytes";
+    case Route::download:
+      return "download";
+  }
+  return "?";
+}
+
+const char* nameOf(Body body) {
+  switch (body) {
+    case Body::endless:
+      return "endless";
+    case Body::lyingLength:
+      return "lying length";
+    case Body::overByOne:
+      return "over by one";
+    case Body::atCap:
+      return "at the cap";
+  }
+  return "?";
+}
+
+// Bytes a reply may report past its cap: the pieces already on their way when the cap is seen, which
+// the client lets go as they come until its abort lands; on loopback a few MB.
+constexpr qint64 kSlackBytes = 8 * 1024 * 1024;
+
+struct Outcome {
+  std::optional<NetXException> failure;
+  qint64 peakHeld = 0;  // the most the call took in of the answer
+};
+
+class NetXAnswerCapTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LogX::setPlatformOutput(false);
+    log_wrapper::ConsoleStorage::shared().enabled = true;
+  }
+
+  static qint64 capOf(Route route, int status) {
+    if (status < 200 || status > 299) return ReplyWatch::kMaxErrorAnswerBytes;
+    return route == Route::json ? NetXAbsRequest::kMaxJsonAnswerBytes : NetXAbsRequest::kMaxPictureAnswerBytes;
+  }
+
+  // A body of exactly `size` bytes; for the JSON route a JSON text, so that at the cap it decodes.
+  static QByteArray bodyOf(Route route, qint64 size) {
+    if (route != Route::json) return QByteArray(size, 'x');
+    const QByteArray open = "{\"pad\":\"";
+    const QByteArray close = "\"}";
+    return open + QByteArray(size - open.size() - close.size(), 'p') + close;
+  }
+
+  static FakeReply replyOf(Route route, int status, Body body, qint64 cap) {
+    const QByteArray type = route == Route::json ? "application/json" : "application/octet-stream";
+    switch (body) {
+      case Body::endless:
+        return FakeReply::endless(QByteArray(64 * 1024, 'x'), type).withStatus(status);
+      case Body::lyingLength:
+        // Announces one byte more than the cap, sends a little and goes quiet: only the announced
+        // length can end it before the receive limit does.
+        return FakeReply::text(QByteArray(1024, 'x'), status, type)
+            .withHeader("Content-Length", QByteArray::number(cap + 1))
+            .cutAfter(1024, FakeReply::Kind::headThenStall);
+      case Body::overByOne:
+        return FakeReply::text(bodyOf(route, cap + 1), status, type);
+      case Body::atCap:
+        return FakeReply::text(bodyOf(route, cap), status, type);
+    }
+    return FakeReply::stall();
+  }
+
+  // What a download has written of the answer so far.
+  qint64 partBytes() const {
+    qint64 bytes = 0;
+    for (const QFileInfo& part : QDir(dir.path()).entryInfoList({"answer.bin.part*"}, QDir::Files | QDir::Hidden)) {
+      bytes += part.size();
+    }
+    return bytes;
+  }
+
+  template <class T>
+  Outcome watch(QCoro::Task<T>&& task) {
+    // The call has started its reply by now (tasks run up to their first wait when made). The client
+    // takes each piece in as it arrives, so what it has taken is what the reply reports received, and
+    // for a download what is in its part file.
+    auto peak = std::make_shared<qint64>(0);
+    for (QNetworkReply* reply : NetworkAccess::current().manager().findChildren<QNetworkReply*>()) {
+      QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                       [peak](qint64 received, qint64) { *peak = std::max(*peak, received); });
+      QObject::connect(reply, &QNetworkReply::readyRead, reply, [this, peak] { *peak = std::max(*peak, partBytes()); });
+    }
+    Outcome outcome;
+    outcome.failure = failureOf(std::move(task));
+    outcome.peakHeld = *peak;
+    return outcome;
+  }
+
+  Outcome call(Route route, std::shared_ptr<UrlRequest> request) {
+    // A stalled answer must end as the bad answer it is, not as a time-out.
+    request->receiveTimeoutMs = 15000;
+    request->isLogResponse = false;
+    switch (route) {
+      case Route::json:
+        return watch(client.send<Json>(request));
+      case Route::bytes:
+        return watch(client.send<QByteArray>(request));
+      case Route::download:
+        return watch(client.download(request));
+    }
+    return {};
+  }
+
+  static bool eventLoopAnswers() {
+    bool fired = false;
+    QTimer::singleShot(0, [&fired] { fired = true; });
+    return base::processEventsUntil([&] { return fired; }, 1000);
+  }
+
+  base::WindowScope scope;
+  QTemporaryDir dir;
+  NetXHttpClient client;
+};
+
+TEST_F(NetXAnswerCapTest, EveryAnswerIsHeldToItsCapWhateverItsStatus) {
+  for (const Route route : {Route::json, Route::bytes, Route::download}) {
+    for (const int status : {200, 404, 500}) {
+      for (const Body body : {Body::endless, Body::lyingLength, Body::overByOne, Body::atCap}) {
+        SCOPED_TRACE(std::string(nameOf(route)) + " " + std::to_string(status) + " " + nameOf(body));
+        const qint64 cap = capOf(route, status);
+        // A peer of its own: an aborted answer holds the client's connection to its host a while.
+        FakeHttpServer peer;
+        peer.start();
+        peer.route("GET", "/answer", replyOf(route, status, body, cap));
+        const HttpMethod method = route == Route::download ? HttpMethod::DOWNLOAD : HttpMethod::GET;
+        auto request = std::make_shared<UrlRequest>(method, peer.url("/answer"));
+        request->savePath = dir.filePath("answer.bin");
+        QFile::remove(request->savePath);
+
+        const Outcome outcome = call(route, request);
+
+        EXPECT_LE(outcome.peakHeld, cap + kSlackBytes);
+        EXPECT_TRUE(eventLoopAnswers());
+        EXPECT_TRUE(QDir(dir.path()).entryList({"answer.bin.part*"}, QDir::Files | QDir::Hidden).isEmpty());
+        const bool isSuccess = status == 200;
+        if (isSuccess && body == Body::atCap) {
+          EXPECT_FALSE(outcome.failure.has_value()) << outcome.failure->message().toStdString();
+          if (route == Route::download) EXPECT_EQ(QFileInfo(request->savePath).size(), cap);
+          continue;
+        }
+        ASSERT_TRUE(outcome.failure.has_value());
+        EXPECT_EQ(outcome.failure->type(), NetXErrorType::incorrect) << outcome.failure->message().toStdString();
+        // A failure status stays that status; a success too large is a bad answer without one.
+        EXPECT_EQ(outcome.failure->code(), isSuccess ? NetXServerError::kNoAnswerCode : status);
+        EXPECT_EQ(outcome.failure->message().contains(ReplyWatch::tooLargeText(cap)), body != Body::atCap)
+            << outcome.failure->message().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(request->savePath));
+      }
+    }
+  }
+}
+
+TEST_F(NetXAnswerCapTest, AnErrorPageReachesTheLogAsAShortPrefixWithItsSecretsBlanked) {
+  FakeHttpServer peer;
+  peer.start();
+  const Json page{{"token", "secret-token"}, {"detail", std::string(20000, 'd')}};
+  peer.route("GET", "/fail", FakeReply::json(page, 500));
+
+  const auto failure = failureOf(client.send<Json>(get(peer.url("/fail"))));
+
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->code(), 500);
+  const QStringList lines = netLines().filter("fail url = ");
+  ASSERT_EQ(lines.size(), 1);
+  const QString prefix = "fail url = " + peer.url("/fail") + " | code = 500 | resp = ";
+  EXPECT_TRUE(lines[0].startsWith(prefix + "{\"token\":\"\",\"detail\":\"ddd")) << lines[0].left(200).toStdString();
+  EXPECT_FALSE(lines[0].contains("secret-token"));
+  EXPECT_LT(lines[0].size(), prefix.size() + 1024);
+}
+
+}  // namespace
