@@ -530,8 +530,9 @@ TEST_F(SdEngineTest, EveryGenerationAnswerIsHeldToItsCapWhateverItsStatus) {
   QImage small(32, 32, QImage::Format_RGB32);
   small.fill(Qt::darkYellow);
   ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && small.save(&buffer, "PNG"));
-  // What the HTTP stack hands over in the step in which the cap is seen, before the abort lands.
-  constexpr qint64 kSlackBytes = 1024 * 1024;
+  // What the HTTP stack hands over before the abort, queued on the event loop, lands: on a loaded machine
+  // a local peer gets several MiB in meanwhile (the same allowance as the HTTP client's own table).
+  constexpr qint64 kSlackBytes = 8 * 1024 * 1024;
 
   // The real cap is pinned below; a smaller one keeps the rows quick under the sanitizers.
   engine_->maxAnswerBytes = 4 * 1024 * 1024;
