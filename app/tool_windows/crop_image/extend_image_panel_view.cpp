@@ -161,7 +161,7 @@ class HistoryTile : public QWidget {
   std::function<bool()> isHovered_;
   std::function<void(bool)> onHover_;
   std::function<void()> onTap_;
-  // The strip is built again whenever a generation starts or ends; the window's picture cache keeps the
+  // The strip is built again whenever its records change; the window's picture cache keeps the
   // thumbnails, so only a record never shown before is decoded, and that off the UI thread.
   void loadThumbnail() {
     const int side = int(std::lround(width() * devicePixelRatioF()));
@@ -422,26 +422,19 @@ void ExtendImagePanelView::arrowFunc(bool left) {
 void ExtendImagePanelView::syncTiles() {
   const ExtendImageManager& manager = ExtendImageManager::instance();
   const bool generating = AIPanelManager::instance().isStateGenerating();
-  QString signature = generating ? QStringLiteral("g") : QString();
+  QString signature;
   for (const ImageListItem& item : manager.data.list) signature += QLatin1Char('|') + item.pid;
+  const int scroll = strip_->horizontalScrollBar()->value();
+  bool resized = false;
+  // Only a change of the records builds the strip again: a generation starting or ending just adds or
+  // takes away its placeholder, which keeps a long strip's tiles (and their pictures) where they are.
   if (signature != tilesSignature_ || !tiles_) {
     tilesSignature_ = signature;
-    const int scroll = strip_->horizontalScrollBar()->value();
+    generatingTile_ = nullptr;
     tiles_ = new QWidget();
     auto* row = new QHBoxLayout(tiles_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(sdPx(look::tileGap));
-    if (generating) {
-      row->addWidget(new HistoryTile(
-          -1, std::nullopt, [this] { return !parentBloc_->cropState().currentChooseItem.has_value(); },
-          [] { return false; }, [](bool) {},
-          [this] {
-            parentBloc_->cropState().currentChooseItem.reset();
-            parentBloc_->refresh();
-            refresh();
-          },
-          {}));
-    }
     const QList<ImageListItem> records = manager.data.list;
     for (int i = 0; i < records.size(); ++i) {
       const ImageListItem record = records[i];
@@ -471,8 +464,30 @@ void ExtendImagePanelView::syncTiles() {
             });
           }));
     }
-    tiles_->adjustSize();
     strip_->setWidget(tiles_);
+    resized = true;
+  }
+  if (generating != bool(generatingTile_)) {
+    if (generating) {
+      generatingTile_ = new HistoryTile(
+          -1, std::nullopt, [this] { return !parentBloc_->cropState().currentChooseItem.has_value(); },
+          [] { return false; }, [](bool) {},
+          [this] {
+            parentBloc_->cropState().currentChooseItem.reset();
+            parentBloc_->refresh();
+            refresh();
+          },
+          {});
+      static_cast<QHBoxLayout*>(tiles_->layout())->insertWidget(0, generatingTile_);
+    } else {
+      // The placeholder may be the sender of the tap being handled.
+      retire(generatingTile_);
+      generatingTile_ = nullptr;
+    }
+    resized = true;
+  }
+  if (resized) {
+    tiles_->adjustSize();
     strip_->horizontalScrollBar()->setValue(scroll);
   }
   for (QObject* child : tiles_->children()) {

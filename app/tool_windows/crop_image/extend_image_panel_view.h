@@ -61,6 +61,8 @@ class ExtendImagePanelView : public QWidget {
   QScrollArea* strip_ = nullptr;
   QWidget* tiles_ = nullptr;
   QString tilesSignature_;
+  // The running generation's tile at the strip's start; none when idle.
+  QPointer<QWidget> generatingTile_;
   double historyOffset_ = 0;
   QVariantAnimation* scroll_ = nullptr;
 };

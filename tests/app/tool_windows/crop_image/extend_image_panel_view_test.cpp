@@ -236,6 +236,38 @@ TEST_F(ExtendImagePanelViewTest, DuringAGenerationThePlaceholderLeadsAndInsertFo
   EXPECT_TRUE(panel().isStateGenerating()) << "all of it happened during the generation";
 }
 
+// A generation starting and ending only adds and takes away its placeholder: the record tiles are the
+// same widgets throughout, so a long strip is not built again (and its pictures not fetched again).
+TEST_F(ExtendImagePanelViewTest, AGenerationKeepsTheRecordTilesOfTheStrip) {
+  withoutHub();
+  showWindow();
+  ASSERT_TRUE(waitUntil([&] { return find("cropPromptInput") != nullptr; }));
+  addRecords(3);
+  ASSERT_TRUE(clickWhenShown(QStringLiteral("aiWinTab1")));
+  ASSERT_TRUE(waitUntil([&] { return tiles().size() == 3; }));
+  QList<QPointer<QWidget>> records;
+  for (QWidget* tile : tiles()) records << tile;
+  QPointer<QWidget> row = records.first()->parentWidget();
+
+  // A failing WebUI ends the generation with no new record.
+  webui_.setFault(QStringLiteral("/sdapi/v1/txt2img"), fake_sd_webui::Fault::Delay, 1500);
+  bloc().onDoTaskAgain(false);
+  ASSERT_TRUE(waitUntil([&] { return tiles().size() == 4; })) << tiles().size();
+  EXPECT_EQ(tiles().at(0)->objectName(), QStringLiteral("cropHistoryGenerating"));
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(records[i]) << "record tile " << i << " was built again at the start";
+    EXPECT_EQ(tiles().at(i + 1), records[i].data()) << i;
+  }
+  EXPECT_TRUE(row);
+
+  ASSERT_TRUE(waitUntil([&] { return !panel().isStateGenerating() && tiles().size() == 3; }, 20000)) << tiles().size();
+  ASSERT_EQ(history().data.list.size(), 3) << "this generation was to add no record";
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(records[i]) << "record tile " << i << " was built again at the end";
+    EXPECT_EQ(tiles().at(i), records[i].data()) << i;
+  }
+}
+
 // Progress ticks redraw the window several times a second; one that lands between the press on a
 // control that offers to cancel the running generation (the panel's button, the loading card's link)
 // and its release must not lose the tap.
