@@ -236,36 +236,37 @@ TEST_F(ExtendImagePanelViewTest, DuringAGenerationThePlaceholderLeadsAndInsertFo
   EXPECT_TRUE(panel().isStateGenerating()) << "all of it happened during the generation";
 }
 
-// A generation starting and ending only adds and takes away its placeholder: the record tiles are the
-// same widgets throughout, so a long strip is not built again (and its pictures not fetched again).
-TEST_F(ExtendImagePanelViewTest, AGenerationKeepsTheRecordTilesOfTheStrip) {
+// A generation starting and ending only adds and takes away its placeholder, and its result only adds
+// its own tile: the earlier records' tiles are the same widgets throughout, so a long strip is not built
+// again (nor its pictures fetched again) while the window redraws the generation.
+TEST_F(ExtendImagePanelViewTest, AGenerationKeepsTheTilesOfTheEarlierRecords) {
   withoutHub();
   showWindow();
   ASSERT_TRUE(waitUntil([&] { return find("cropPromptInput") != nullptr; }));
   addRecords(3);
   ASSERT_TRUE(clickWhenShown(QStringLiteral("aiWinTab1")));
   ASSERT_TRUE(waitUntil([&] { return tiles().size() == 3; }));
-  QList<QPointer<QWidget>> records;
-  for (QWidget* tile : tiles()) records << tile;
-  QPointer<QWidget> row = records.first()->parentWidget();
+  QList<QPointer<QWidget>> earlier;
+  for (QWidget* tile : tiles()) earlier << tile;
+  const auto expectKept = [&](int firstAt, const char* when) {
+    for (int i = 0; i < earlier.size(); ++i) {
+      ASSERT_TRUE(earlier[i]) << "tile " << i << " was made again " << when;
+      EXPECT_EQ(tiles().at(firstAt + i), earlier[i].data()) << "tile " << i << " " << when;
+    }
+  };
 
-  // A failing WebUI ends the generation with no new record.
   webui_.setFault(QStringLiteral("/sdapi/v1/txt2img"), fake_sd_webui::Fault::Delay, 1500);
   bloc().onDoTaskAgain(false);
   ASSERT_TRUE(waitUntil([&] { return tiles().size() == 4; })) << tiles().size();
   EXPECT_EQ(tiles().at(0)->objectName(), QStringLiteral("cropHistoryGenerating"));
-  for (int i = 0; i < 3; ++i) {
-    ASSERT_TRUE(records[i]) << "record tile " << i << " was built again at the start";
-    EXPECT_EQ(tiles().at(i + 1), records[i].data()) << i;
-  }
-  EXPECT_TRUE(row);
+  expectKept(1, "at the start");
 
-  ASSERT_TRUE(waitUntil([&] { return !panel().isStateGenerating() && tiles().size() == 3; }, 20000)) << tiles().size();
-  ASSERT_EQ(history().data.list.size(), 3) << "this generation was to add no record";
-  for (int i = 0; i < 3; ++i) {
-    ASSERT_TRUE(records[i]) << "record tile " << i << " was built again at the end";
-    EXPECT_EQ(tiles().at(i), records[i].data()) << i;
-  }
+  // The result comes first in the history, in place of the placeholder.
+  ASSERT_TRUE(waitUntil([&] {
+    return !panel().isStateGenerating() && history().data.list.size() == 4 && tiles().size() == 4 &&
+           tiles().at(0)->objectName() == QLatin1String("cropHistoryTile");
+  })) << tiles().size();
+  expectKept(1, "at the end");
 }
 
 // Progress ticks redraw the window several times a second; one that lands between the press on a
