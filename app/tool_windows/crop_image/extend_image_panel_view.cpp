@@ -86,7 +86,7 @@ widgets::PictureRequest thumbnailRequest(int side) {
 class HistoryTile : public QWidget {
  public:
   HistoryTile(int index, std::optional<ImageListItem> record, std::function<bool()> isSelected,
-              std::function<bool()> isHovered, std::function<void(bool)> onHover, std::function<void()> onTap,
+              std::function<bool(int)> isHovered, std::function<void(int, bool)> onHover, std::function<void()> onTap,
               std::function<void()> onDelete)
       : index_(index),
         record_(std::move(record)),
@@ -110,9 +110,11 @@ class HistoryTile : public QWidget {
   }
 
   void sync() {
-    if (delete_) delete_->setVisible(isHovered_());
+    if (delete_) delete_->setVisible(isHovered_(index_));
     update();
   }
+  // A kept tile's place in the strip after the records changed.
+  void setIndex(int index) { index_ = index; }
   bool hasThumbnail() const { return !thumbnail_.isNull(); }
 
  protected:
@@ -137,7 +139,7 @@ class HistoryTile : public QWidget {
     if (record_) {
       painter.fillRect(inner, themeColor(look::placeholderFill));
       if (!thumbnail_.isNull()) painter.drawImage(inner, thumbnail_, QRectF(thumbnail_.rect()));
-      if (isHovered_()) painter.fillRect(inner, themeColor(look::hoverVeil));
+      if (isHovered_(index_)) painter.fillRect(inner, themeColor(look::hoverVeil));
     } else {
       painter.fillRect(inner, themeColor(look::placeholderFill));
       widgets::paintText(painter, inner, I18N::text(LangKey::generating),
@@ -145,10 +147,10 @@ class HistoryTile : public QWidget {
     }
   }
   void enterEvent(QEnterEvent*) override {
-    if (record_) onHover_(true);
+    if (record_) onHover_(index_, true);
   }
   void leaveEvent(QEvent*) override {
-    if (record_) onHover_(false);
+    if (record_) onHover_(index_, false);
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) onTap_();
@@ -158,11 +160,11 @@ class HistoryTile : public QWidget {
   int index_;
   std::optional<ImageListItem> record_;
   std::function<bool()> isSelected_;
-  std::function<bool()> isHovered_;
-  std::function<void(bool)> onHover_;
+  std::function<bool(int)> isHovered_;
+  std::function<void(int, bool)> onHover_;
   std::function<void()> onTap_;
-  // The strip is built again whenever a generation starts or ends; the window's picture cache keeps the
-  // thumbnails, so only a record never shown before is decoded, and that off the UI thread.
+  // A tile is made once per record; the window's picture cache keeps the thumbnails, so only a record
+  // never shown before is decoded, and that off the UI thread.
   void loadThumbnail() {
     const int side = int(std::lround(width() * devicePixelRatioF()));
     const widgets::PictureRequest request = thumbnailRequest(side);
@@ -422,57 +424,90 @@ void ExtendImagePanelView::arrowFunc(bool left) {
 void ExtendImagePanelView::syncTiles() {
   const ExtendImageManager& manager = ExtendImageManager::instance();
   const bool generating = AIPanelManager::instance().isStateGenerating();
-  QString signature = generating ? QStringLiteral("g") : QString();
+  QString signature;
   for (const ImageListItem& item : manager.data.list) signature += QLatin1Char('|') + item.pid;
-  if (signature != tilesSignature_ || !tiles_) {
-    tilesSignature_ = signature;
-    const int scroll = strip_->horizontalScrollBar()->value();
+  if (!tiles_) {
     tiles_ = new QWidget();
     auto* row = new QHBoxLayout(tiles_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(sdPx(look::tileGap));
+    strip_->setWidget(tiles_);
+    tilesSignature_ = QStringLiteral("none");
+  }
+  auto* row = static_cast<QHBoxLayout*>(tiles_->layout());
+  const int scroll = strip_->horizontalScrollBar()->value();
+  bool changed = false;
+  // A generation starting or ending, or a record coming or going, changes only the tiles concerned:
+  // a long strip's tiles (and their pictures) stay, so a redraw of the window never makes them all again.
+  if (signature != tilesSignature_) {
+    tilesSignature_ = signature;
+    changed = true;
+    while (QLayoutItem* item = row->takeAt(0)) delete item;
+    std::map<QString, QPointer<QWidget>> kept;
+    const QList<ImageListItem> records = manager.data.list;
+    for (int i = 0; i < records.size(); ++i) {
+      const ImageListItem record = records[i];
+      HistoryTile* tile = nullptr;
+      if (auto found = recordTiles_.find(record.pid); found != recordTiles_.end() && found->second) {
+        tile = static_cast<HistoryTile*>(found->second.data());
+        tile->setIndex(i);
+        recordTiles_.erase(found);
+      } else {
+        tile = new HistoryTile(
+            i, record,
+            [this, pid = record.pid] {
+              const auto& shown = parentBloc_->cropState().currentChooseItem;
+              return shown && shown->pid == pid;
+            },
+            [this](int index) { return state_->hoverIndex == index; },
+            [this](int index, bool entered) {
+              bloc_->state()->hoverIndex = entered ? index : -1;
+              refresh();
+            },
+            [this, record] {
+              parentBloc_->cropState().currentChooseItem = record;
+              parentBloc_->refresh();
+              refresh();
+            },
+            [this, record] {
+              QPointer<ExtendImagePanelView> self(this);
+              dialogs::TipDialogWidgets::showDeleteHistoryItemDialog([self, record] {
+                if (!self) return;
+                self->bloc_->state()->hoverIndex = -1;
+                base::launch(self->parentBloc_->deleteImg(record), QStringLiteral("delete an extension result"));
+                self->refresh();
+              });
+            });
+      }
+      row->addWidget(tile);
+      kept[record.pid] = tile;
+    }
+    // A deleted record's tile may be the sender of the tap being handled.
+    for (auto& [pid, gone] : recordTiles_) retire(gone);
+    recordTiles_ = std::move(kept);
+    if (generatingTile_) row->insertWidget(0, generatingTile_);
+  }
+  if (generating != bool(generatingTile_)) {
+    changed = true;
     if (generating) {
-      row->addWidget(new HistoryTile(
+      generatingTile_ = new HistoryTile(
           -1, std::nullopt, [this] { return !parentBloc_->cropState().currentChooseItem.has_value(); },
-          [] { return false; }, [](bool) {},
+          [](int) { return false; }, [](int, bool) {},
           [this] {
             parentBloc_->cropState().currentChooseItem.reset();
             parentBloc_->refresh();
             refresh();
           },
-          {}));
+          {});
+      row->insertWidget(0, generatingTile_);
+    } else {
+      // The placeholder may be the sender of the tap being handled.
+      retire(generatingTile_);
+      generatingTile_ = nullptr;
     }
-    const QList<ImageListItem> records = manager.data.list;
-    for (int i = 0; i < records.size(); ++i) {
-      const ImageListItem record = records[i];
-      row->addWidget(new HistoryTile(
-          i, record,
-          [this, pid = record.pid] {
-            const auto& shown = parentBloc_->cropState().currentChooseItem;
-            return shown && shown->pid == pid;
-          },
-          [this, i] { return state_->hoverIndex == i; },
-          [this, i](bool entered) {
-            bloc_->state()->hoverIndex = entered ? i : -1;
-            refresh();
-          },
-          [this, record] {
-            parentBloc_->cropState().currentChooseItem = record;
-            parentBloc_->refresh();
-            refresh();
-          },
-          [this, record] {
-            QPointer<ExtendImagePanelView> self(this);
-            dialogs::TipDialogWidgets::showDeleteHistoryItemDialog([self, record] {
-              if (!self) return;
-              self->bloc_->state()->hoverIndex = -1;
-              base::launch(self->parentBloc_->deleteImg(record), QStringLiteral("delete an extension result"));
-              self->refresh();
-            });
-          }));
-    }
+  }
+  if (changed) {
     tiles_->adjustSize();
-    strip_->setWidget(tiles_);
     strip_->horizontalScrollBar()->setValue(scroll);
   }
   for (QObject* child : tiles_->children()) {

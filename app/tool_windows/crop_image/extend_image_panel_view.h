@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 
 #include <QPlainTextEdit>
@@ -61,6 +62,10 @@ class ExtendImagePanelView : public QWidget {
   QScrollArea* strip_ = nullptr;
   QWidget* tiles_ = nullptr;
   QString tilesSignature_;
+  // Each record's tile by the record's id, made once.
+  std::map<QString, QPointer<QWidget>> recordTiles_;
+  // The running generation's tile at the strip's start; none when idle.
+  QPointer<QWidget> generatingTile_;
   double historyOffset_ = 0;
   QVariantAnimation* scroll_ = nullptr;
 };

@@ -236,6 +236,39 @@ TEST_F(ExtendImagePanelViewTest, DuringAGenerationThePlaceholderLeadsAndInsertFo
   EXPECT_TRUE(panel().isStateGenerating()) << "all of it happened during the generation";
 }
 
+// A generation starting and ending only adds and takes away its placeholder, and its result only adds
+// its own tile: the earlier records' tiles are the same widgets throughout, so a long strip is not built
+// again (nor its pictures fetched again) while the window redraws the generation.
+TEST_F(ExtendImagePanelViewTest, AGenerationKeepsTheTilesOfTheEarlierRecords) {
+  withoutHub();
+  showWindow();
+  ASSERT_TRUE(waitUntil([&] { return find("cropPromptInput") != nullptr; }));
+  addRecords(3);
+  ASSERT_TRUE(clickWhenShown(QStringLiteral("aiWinTab1")));
+  ASSERT_TRUE(waitUntil([&] { return tiles().size() == 3; }));
+  QList<QPointer<QWidget>> earlier;
+  for (QWidget* tile : tiles()) earlier << tile;
+  const auto expectKept = [&](int firstAt, const char* when) {
+    for (int i = 0; i < earlier.size(); ++i) {
+      ASSERT_TRUE(earlier[i]) << "tile " << i << " was made again " << when;
+      EXPECT_EQ(tiles().at(firstAt + i), earlier[i].data()) << "tile " << i << " " << when;
+    }
+  };
+
+  webui_.setFault(QStringLiteral("/sdapi/v1/txt2img"), fake_sd_webui::Fault::Delay, 1500);
+  bloc().onDoTaskAgain(false);
+  ASSERT_TRUE(waitUntil([&] { return tiles().size() == 4; })) << tiles().size();
+  EXPECT_EQ(tiles().at(0)->objectName(), QStringLiteral("cropHistoryGenerating"));
+  expectKept(1, "at the start");
+
+  // The result comes first in the history, in place of the placeholder.
+  ASSERT_TRUE(waitUntil([&] {
+    return !panel().isStateGenerating() && history().data.list.size() == 4 && tiles().size() == 4 &&
+           tiles().at(0)->objectName() == QLatin1String("cropHistoryTile");
+  })) << tiles().size();
+  expectKept(1, "at the end");
+}
+
 // Progress ticks redraw the window several times a second; one that lands between the press on a
 // control that offers to cancel the running generation (the panel's button, the loading card's link)
 // and its release must not lose the tap.
