@@ -81,12 +81,20 @@ QNetworkRequest buildRequest(const QUrl& url, const Json& headers, const QString
   return request;
 }
 
+// Large enough that a fast local answer streams without stalls, small beside every answer cap.
+constexpr qint64 kReplyBufferBytes = 2 * 1024 * 1024;
+
 QNetworkReply* startCall(const QNetworkRequest& request, HttpMethod method, const QByteArray& body) {
   NetworkAccess& access = NetworkAccess::current();
   // The manager takes the proxy when a request is created, so setting it per call is per call.
   access.manager().setProxy(access.proxyForCall(gDebugSwitch));
-  if (method == HttpMethod::POST) return access.manager().post(request, body);
-  return access.manager().get(request);
+  QNetworkReply* reply =
+      method == HttpMethod::POST ? access.manager().post(request, body) : access.manager().get(request);
+  // Both callers take the answer piece by piece as it arrives and stop taking once it is refused; with
+  // the reply's own buffer bounded, the HTTP stack then stops reading from the peer, so what a hostile
+  // answer gets into memory before the queued abort lands is bounded too, however busy the window is.
+  reply->setReadBufferSize(kReplyBufferBytes);
+  return reply;
 }
 
 [[noreturn]] void raiseFor(QNetworkReply* reply, const ReplyWatch& watch) {
@@ -149,10 +157,10 @@ QString okLineOf(NetXAbsRequest& request) {
 // The next piece of the answer, counted against the cap its status gives; nothing once the reply is
 // being aborted, or when the piece passes the cap (the reply is then aborted as a bad answer).
 std::optional<QByteArray> takePiece(QNetworkReply* reply, ReplyWatch& watch, qint64 maxBytes, qint64& received) {
-  if (!reply->isOpen()) return std::nullopt;
+  // Once the answer is refused nothing more is taken: the bounded reply buffer fills and the peer is no
+  // longer read while the abort is on its way.
+  if (!reply->isOpen() || watch.reason() != ReplyWatch::Reason::none) return std::nullopt;
   QByteArray piece = reply->readAll();
-  // Pieces already on their way when the abort was asked for are let go at once.
-  if (watch.reason() != ReplyWatch::Reason::none) return std::nullopt;
   received += piece.size();
   const qint64 cap = ReplyWatch::capFor(reply, maxBytes);
   if (cap > 0 && received > cap) {
