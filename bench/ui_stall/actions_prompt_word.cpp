@@ -1,9 +1,12 @@
 // The prompt-word editor window as its tests build it (its own scope, the main window's event server
 // over gRPC, the account service stand-in serving the word pages and search results).
+#include <algorithm>
+
 #include <QLineEdit>
 #include <QTest>
 
 #include "app/global/constants.h"
+#include "app/tool_windows/prompt_word/prompt_word_edit_bloc.h"
 #include "app/tool_windows/prompt_word/prompt_word_edit_view.h"
 #include "bench/ui_stall/action.h"
 #include "bench/ui_stall/fixture_rig.h"
@@ -40,8 +43,10 @@ Outcome wordPage(Context& context, int words) {
   PromptWordRig rig;
   if (!rig.open()) return rig.failed();
   rig.serve(ApiPath::promptList, words);
+  // The editor keeps at most a page's bound of what a service answers; the row ends when that is listed.
+  const auto listed = std::size_t(std::min<std::int64_t>(words, prompt_word::PromptWordEditBloc::kMaxPageWords));
   return measureUntil(
-      context, [&] { rig.openPage(); }, [&] { return rig.wordsListed() == std::size_t(words); }, 1000);
+      context, [&] { rig.openPage(); }, [&] { return rig.wordsListed() == listed; }, 1000);
 }
 
 // Two letters typed into the open editor's search field, answered with `words` results.
@@ -53,11 +58,12 @@ Outcome searchResults(Context& context, int words) {
   waitFor([&] { return rig.wordsListed() == 20; });
   runFor(kAfterWorkMs);
   rig.serve(ApiPath::promptSearch, words);
+  const auto listed = std::size_t(std::min<std::int64_t>(words, prompt_word::PromptWordEditBloc::kMaxPageWords));
   QLineEdit* input = rig.page()->view()->searchInput();
   input->setFocus();
   return measureUntil(
       context, [&] { QTest::keyClicks(input, QStringLiteral("sm")); },
-      [&] { return rig.state().searchArr.size() == words; }, 1000);
+      [&] { return rig.state().searchArr.size() == listed; }, 1000);
 }
 
 }  // namespace
