@@ -170,7 +170,8 @@ TEST_F(CropImageViewTest, TheGenerateButtonRunsAGenerationToItsShownResult) {
   QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
   ASSERT_TRUE(waitUntil([&] { return find("cropResult") != nullptr; })) << logLines().join("\n").toStdString();
   EXPECT_EQ(generations().size(), 1u);
-  EXPECT_TRUE(find("cropHistoryTile"));
+  // The strip takes the new record when the history answers, which may be a step after the result shows.
+  EXPECT_TRUE(waitUntil([&] { return find("cropHistoryTile") != nullptr; }));
   EXPECT_TRUE(find("cropGenerateAgain")) << "the latest result can be generated again";
 }
 
