@@ -8,6 +8,8 @@
 //                                      that is also compiling or exporting would be
 //                  [--cache <folder>]  where the photo-like pictures are kept between runs
 //                  [--log <folder>]    keeps each child's log there (the product's log on stderr)
+//                  [--trace <ms>]      with --log: the UI thread's stack goes to the log each time it
+//                                      has not answered for that long (symbols: addr2line -e ...)
 //   ui_stall_bench --list              lists the action ids
 //
 // Each action runs in a child process of this program (`--run <id> --data <folder>`): a fresh window
@@ -86,6 +88,7 @@ int runChild(const QString& id, const QString& folder, const QString& cache) {
     if (scripted.id != id) continue;
     DataMaker data(folder, cache);
     StallMeter meter;
+    meter.traceAfterMs = qEnvironmentVariableIntValue("LUMETRA_BENCH_TRACE_MS");
     meter.onProgress = [](double longestMs, double currentMs) {
       std::printf("%s%.1f\t%.1f\n", kProgressMark, longestMs, currentMs);
       std::fflush(stdout);
@@ -113,6 +116,7 @@ struct Options {
   int busy = 0;
   QString cache;
   QString logs;
+  int traceMs = 0;
 };
 
 Run runInChild(const ScriptedAction& scripted, const QString& folder, const Options& options, int index) {
@@ -124,6 +128,7 @@ Run runInChild(const ScriptedAction& scripted, const QString& folder, const Opti
     child.setStandardErrorFile(QStringLiteral("%1/%2-%3.log").arg(options.logs, scripted.id).arg(index + 1));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LUMETRA_BENCH_LOG"), QStringLiteral("1"));
+    if (options.traceMs > 0) environment.insert(QStringLiteral("LUMETRA_BENCH_TRACE_MS"), QString::number(options.traceMs));
     child.setProcessEnvironment(environment);
   }
   child.start(
@@ -346,6 +351,7 @@ int main(int argc, char** argv) {
   options.repeat = std::max(1, value(QStringLiteral("--repeat")).toInt());
   options.busy = std::max(0, value(QStringLiteral("--busy")).toInt());
   options.logs = value(QStringLiteral("--log"));
+  options.traceMs = std::max(0, value(QStringLiteral("--trace")).toInt());
   if (!options.logs.isEmpty()) options.logs = QDir(options.logs).absolutePath();
   return ui_stall::runAll(options);
 }

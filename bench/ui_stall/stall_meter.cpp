@@ -1,5 +1,11 @@
 #include "bench/ui_stall/stall_meter.h"
 
+#include <execinfo.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <csignal>
+
 #include <QCoreApplication>
 
 namespace ui_stall {
@@ -9,6 +15,17 @@ namespace {
 // pings themselves do not keep the UI thread busy.
 constexpr std::chrono::milliseconds kPingGap{1};
 constexpr std::chrono::milliseconds kProgressPeriod{500};
+
+// The UI thread, told to print where it is when it has not answered a ping for a while (`--trace`).
+pthread_t gUiThread;
+
+void printUiStack(int) {
+  static const char kMark[] = "UI thread stack:\n";
+  void* frames[64];
+  const int depth = backtrace(frames, 64);
+  if (write(STDERR_FILENO, kMark, sizeof kMark - 1) < 0) return;
+  backtrace_symbols_fd(frames, depth, STDERR_FILENO);
+}
 
 double ms(StallMeter::Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 }  // namespace
@@ -27,6 +44,13 @@ void StallMeter::start() {
     longest_ = {};
   }
   finished_ = false;
+  if (traceAfterMs > 0) {
+    gUiThread = pthread_self();
+    // Loaded once here: backtrace's first call may allocate, which a signal handler must not.
+    void* frame = nullptr;
+    backtrace(&frame, 1);
+    std::signal(SIGUSR2, printUiStack);
+  }
   thread_ = std::thread([this] { pingLoop(); });
 }
 
@@ -67,6 +91,10 @@ void StallMeter::pingLoop() {
         },
         Qt::QueuedConnection);
     lock.lock();
+    if (traceAfterMs > 0) {
+      while (!changed_.wait_for(lock, std::chrono::milliseconds(traceAfterMs), [this] { return delivered_; }))
+        pthread_kill(gUiThread, SIGUSR2);
+    }
     while (!changed_.wait_for(lock, kProgressPeriod, [this] { return delivered_; })) report(posted);
     changed_.wait_for(lock, kPingGap, [this] { return stopping_; });
     report(posted);

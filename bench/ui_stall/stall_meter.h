@@ -30,6 +30,10 @@ class StallMeter : public QObject {
   // and how long the UI thread has been busy now (both in ms), so a stopped run can still say which.
   std::function<void(double longestMs, double currentMs)> onProgress;
 
+  // When above zero: each time the UI thread leaves a ping unanswered this long, its stack is printed
+  // to stderr, so a long stall says where it is.
+  int traceAfterMs = 0;
+
  private:
   void start();
   double stop();

@@ -1,12 +1,18 @@
 #include "foundation/netx_wrapper/netx_http_client.h"
 
+#include <algorithm>
 #include <exception>
+#include <functional>
+#include <vector>
 
 #include <QCoroNetworkReply>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
+#include "foundation/base/async.h"
 #include "foundation/base/plain_text_error.h"
 #include "foundation/base/window_scope.h"
 #include "foundation/base/worker_task.h"
@@ -32,9 +38,43 @@ constexpr qsizetype kWorkerDecodeBytes = 64 * 1024;
 // An error page reaches the log as a short prefix: enough to tell what went wrong.
 constexpr qsizetype kLoggedErrorChars = 512;
 
+// An answer as it arrived. Each piece is the reply's own buffer, handed over without a copy; one
+// array grown piece by piece would copy all that came so far at each doubling, on the UI thread and
+// into freshly mapped memory (0.6 s for the last doubling of a 150 MiB WebUI answer), and would hold
+// up to twice the answer meanwhile.
+class AnswerPieces {
+ public:
+  void add(QByteArray piece) {
+    size_ += piece.size();
+    if (!piece.isEmpty()) pieces_.push_back(std::move(piece));
+  }
+  qint64 size() const { return size_; }
+
+  // The answer in one array; each piece is let go once copied, so the whole is held about once.
+  QByteArray take() {
+    QByteArray whole;
+    if (pieces_.size() == 1) {
+      whole = std::move(pieces_.front());
+    } else if (!pieces_.empty()) {
+      whole.reserve(qsizetype(size_));
+      for (QByteArray& piece : pieces_) {
+        whole.append(piece);
+        piece = QByteArray();
+      }
+    }
+    pieces_.clear();
+    size_ = 0;
+    return whole;
+  }
+
+ private:
+  std::vector<QByteArray> pieces_;
+  qint64 size_ = 0;
+};
+
 // Replies go through deleteLater: the coroutine runs inside the reply's own finished signal.
 struct ReplyDisposer {
-  QNetworkReply* reply;
+  QPointer<QNetworkReply> reply;
   ~ReplyDisposer() { dispose(); }
   void dispose() {
     if (reply) reply->deleteLater();
@@ -154,27 +194,59 @@ QString okLineOf(NetXAbsRequest& request) {
   return QStringLiteral("ok url = ") + netx_log::redactQueryText(request.url()) + QStringLiteral(" | resp = ");
 }
 
-// The next piece of the answer, counted against the cap its status gives; nothing once the reply is
-// being aborted, or when the piece passes the cap (the reply is then aborted as a bad answer).
+// The most one turn of the UI thread's event loop takes from a reply. Taking all it holds at once
+// copied tens of MB in one go when the peer sent faster than the window read (186 ms for a 150 MiB
+// WebUI answer); a slice costs a few milliseconds.
+constexpr qint64 kSliceBytes = kReplyBufferBytes;
+
+// The next slice of the answer, counted against the cap its status gives; nothing once the reply is
+// being aborted, or when what came passes the cap (the reply is then aborted as a bad answer). What
+// the reply holds unread counts too, so an answer past its cap is refused before it is copied.
 std::optional<QByteArray> takePiece(QNetworkReply* reply, ReplyWatch& watch, qint64 maxBytes, qint64& received) {
   // Once the answer is refused nothing more is taken: the bounded reply buffer fills and the peer is no
   // longer read while the abort is on its way.
   if (!reply->isOpen() || watch.reason() != ReplyWatch::Reason::none) return std::nullopt;
-  QByteArray piece = reply->readAll();
-  received += piece.size();
   const qint64 cap = ReplyWatch::capFor(reply, maxBytes);
-  if (cap > 0 && received > cap) {
+  const qint64 available = reply->bytesAvailable();
+  if (cap > 0 && received + available > cap) {
     watch.abortFor(ReplyWatch::Reason::badAnswer, ReplyWatch::tooLargeText(cap));
     return std::nullopt;
   }
+  QByteArray piece = reply->read(std::min(kSliceBytes, available));
+  received += piece.size();
   return piece;
 }
 
+// Reads the reply through `takeSlice` a slice per turn of the event loop, while it arrives and after
+// it ended, so input and painting go on between slices however fast the peer sends.
+QCoro::Task<void> readInSlices(QNetworkReply* reply, ReplyWatch* watch, std::function<void()> takeSlice) {
+  QTimer more;
+  more.setSingleShot(true);
+  const auto onData = [reply, watch, &more, &takeSlice] {
+    takeSlice();
+    if (watch->reason() == ReplyWatch::Reason::none && reply->bytesAvailable() > 0) more.start(0);
+  };
+  const auto arrived = QObject::connect(reply, &QNetworkReply::readyRead, watch, onData);
+  const auto again = QObject::connect(&more, &QTimer::timeout, watch, onData);
+  co_await reply;
+  QObject::disconnect(arrived);
+  QObject::disconnect(again);
+  more.stop();
+  const QPointer<QNetworkReply> alive(reply);
+  takeSlice();
+  while (watch->reason() == ReplyWatch::Reason::none && reply->bytesAvailable() > 0) {
+    co_await base::delay(0);
+    // The manager that owns the reply goes with its window.
+    if (!alive) throw NetXInterruptError(std::nullopt, QStringLiteral("the window closed while the answer was read"));
+    takeSlice();
+  }
+}
+
 // The body is whole here (error pages are capped), so its secrets are blanked before it is cut.
-void logErrorAnswer(NetXAbsRequest& request, QNetworkReply* reply, const QByteArray& body) {
+void logErrorAnswer(NetXAbsRequest& request, QNetworkReply* reply, AnswerPieces& body) {
   const std::optional<int> status = statusOf(reply);
   if (!status || isSuccess(status) || body.size() > ReplyWatch::kMaxErrorAnswerBytes) return;
-  QString text = netx_log::answerText(body);
+  QString text = netx_log::answerText(body.take());
   if (text.size() > kLoggedErrorChars) text = text.left(kLoggedErrorChars) + QStringLiteral("…");
   netx_log::line(QStringLiteral("fail url = ") + netx_log::redactQueryText(request.url()) +
                  QStringLiteral(" | code = ") + QString::number(*status) + QStringLiteral(" | resp = ") + text);
@@ -209,16 +281,12 @@ QCoro::Task<NetXAnswer> runSend(std::shared_ptr<NetXAbsRequest> request, bool wa
   watch->capAnswerBytes(maxBytes);
   // Taken piece by piece as it arrives: one read at the end would copy a large answer whole on the UI
   // thread (1.5 s for 160 MiB).
-  QByteArray bytes;
+  AnswerPieces pieces;
   qint64 received = 0;
-  const auto take = [reply, watch, maxBytes, &bytes, &received] {
-    if (auto piece = takePiece(reply, *watch, maxBytes, received)) bytes += *piece;
-  };
-  const auto taking = QObject::connect(reply, &QNetworkReply::readyRead, watch, take);
-  co_await reply;
-  QObject::disconnect(taking);
-  take();
-  if (watch->reason() == ReplyWatch::Reason::none) logErrorAnswer(*request, reply, bytes);
+  co_await readInSlices(reply, watch, [reply, watch, maxBytes, &pieces, &received] {
+    if (auto piece = takePiece(reply, *watch, maxBytes, received)) pieces.add(std::move(*piece));
+  });
+  if (watch->reason() == ReplyWatch::Reason::none) logErrorAnswer(*request, reply, pieces);
   raiseIfFailed(reply, *watch);
 
   NetXAnswer answer;
@@ -228,22 +296,34 @@ QCoro::Task<NetXAnswer> runSend(std::shared_ptr<NetXAbsRequest> request, bool wa
   // Nothing below reads the reply again, and a worker's wait below is a window in which the manager
   // that owns the reply may go with its window.
   disposer.dispose();
-  if (maxBytes > 0 && bytes.size() > maxBytes) throw NetXServerError(std::nullopt, ReplyWatch::tooLargeText(maxBytes));
-  if (wantsRaw) {
-    answer.raw = bytes;
-    if (request->isLogResponse) netx_log::line(okLineOf(*request) + netx_log::answerText(answer.raw));
-    co_return answer;
+  if (maxBytes > 0 && pieces.size() > maxBytes) {
+    throw NetXServerError(std::nullopt, ReplyWatch::tooLargeText(maxBytes));
   }
   const bool wantsLogText = request->isLogResponse;
+  if (wantsRaw) {
+    if (pieces.size() >= kWorkerDecodeBytes) {
+      // Joining a WebUI answer of 150 MiB copies it all into fresh memory: 0.3-0.6 s.
+      auto raw = std::make_shared<AnswerPieces>(std::move(pieces));
+      auto joining = base::runInWorker([raw] { raw->add(raw->take()); });
+      co_await std::move(joining);
+      answer.raw = raw->take();
+    } else {
+      answer.raw = pieces.take();
+    }
+    if (wantsLogText) netx_log::line(okLineOf(*request) + netx_log::answerText(answer.raw));
+    co_return answer;
+  }
   auto decoded = std::make_shared<DecodedBody>();
-  if (bytes.size() >= kWorkerDecodeBytes) {
+  if (pieces.size() >= kWorkerDecodeBytes) {
     // A list page of tens of thousands of entries takes tens of milliseconds to parse, and as long
     // again to turn into the log's text: the window keeps answering meanwhile.
-    auto decoding = base::runInWorker(
-        [decoded, bytes, contentType, wantsLogText] { *decoded = decodeForCaller(bytes, contentType, wantsLogText); });
+    auto body = std::make_shared<AnswerPieces>(std::move(pieces));
+    auto decoding = base::runInWorker([decoded, body, contentType, wantsLogText] {
+      *decoded = decodeForCaller(body->take(), contentType, wantsLogText);
+    });
     co_await std::move(decoding);
   } else {
-    *decoded = decodeForCaller(bytes, contentType, wantsLogText);
+    *decoded = decodeForCaller(pieces.take(), contentType, wantsLogText);
   }
   answer.data = std::move(decoded->data);
   if (wantsLogText) netx_log::line(okLineOf(*request) + decoded->logText);
@@ -283,23 +363,19 @@ QCoro::Task<NetXResponse<Json>> runDownload(std::shared_ptr<NetXAbsRequest> requ
   // Only a successful answer's body goes into the file, piece by piece as it arrives; an error page
   // is read and dropped. Either way no byte past the cap is kept.
   qint64 received = 0;
-  const auto drain = [reply, watch, &part, &received, maxBytes] {
-    const std::optional<QByteArray> piece = takePiece(reply, *watch, maxBytes, received);
-    if (piece && isSuccess(statusOf(reply)) && !part.write(*piece)) {
-      watch->abortFor(ReplyWatch::Reason::localFailure, part.errorText());
-    }
-  };
-  const auto dataConnection = QObject::connect(reply, &QNetworkReply::readyRead, watch, drain);
   QMetaObject::Connection progressConnection;
   if (progress) {
     progressConnection =
         QObject::connect(reply, &QNetworkReply::downloadProgress, watch,
                          [progress](qint64 received, qint64 total) { reportProgress(progress, received, total); });
   }
-  co_await reply;
-  QObject::disconnect(dataConnection);
+  co_await readInSlices(reply, watch, [reply, watch, &part, &received, maxBytes] {
+    const std::optional<QByteArray> piece = takePiece(reply, *watch, maxBytes, received);
+    if (piece && isSuccess(statusOf(reply)) && !part.write(*piece)) {
+      watch->abortFor(ReplyWatch::Reason::localFailure, part.errorText());
+    }
+  });
   QObject::disconnect(progressConnection);
-  drain();
   raiseIfFailed(reply, *watch);
   if (!part.flush()) throw NetXUnknownError(std::nullopt, part.errorText());
   if (const std::optional<QString> fault = request->downloadFault(part.partPath())) {
