@@ -190,6 +190,26 @@ DecodedBody decodeForCaller(const QByteArray& bytes, const QString& contentType,
   return decoded;
 }
 
+// The bytes of the texts in `value`, at any depth: a cheap measure of how long writing it out takes.
+qsizetype textBytesOf(const Json& value) {
+  if (value.is_string()) return qsizetype(value.get_ref<const std::string&>().size());
+  qsizetype total = 0;
+  if (value.is_structured()) {
+    for (const auto& item : value) total += textBytesOf(item);
+  }
+  return total;
+}
+
+struct EncodedParams {
+  QByteArray body;
+  QString logText;
+};
+
+// Pure, so that it may run in a worker: the body sent and the log's text of the parameters.
+EncodedParams encodeParams(const Json& params, const QString& contentType) {
+  return {netx_body::encode(params, contentType), netx_log::paramsText(params)};
+}
+
 QString okLineOf(NetXAbsRequest& request) {
   return QStringLiteral("ok url = ") + netx_log::redactQueryText(request.url()) + QStringLiteral(" | resp = ");
 }
@@ -197,7 +217,7 @@ QString okLineOf(NetXAbsRequest& request) {
 // The most one turn of the UI thread's event loop takes from a reply. Taking all it holds at once
 // copied tens of MB in one go when the peer sent faster than the window read (186 ms for a 150 MiB
 // WebUI answer); a slice costs a few milliseconds.
-constexpr qint64 kSliceBytes = kReplyBufferBytes;
+constexpr qint64 kSliceBytes = 256 * 1024;
 
 // The next slice of the answer, counted against the cap its status gives; nothing once the reply is
 // being aborted, or when what came passes the cap (the reply is then aborted as a bad answer). What
@@ -260,10 +280,20 @@ QCoro::Task<NetXAnswer> runSend(std::shared_ptr<NetXAbsRequest> request, bool wa
     netx_log::line(QStringLiteral("get req url = ") + netx_log::redactQueryText(request->url()));
     url = request->url();
   } else if (method == HttpMethod::POST) {
-    netx_log::line(QStringLiteral("post req url = ") + netx_log::redactQueryText(request->url()) +
-                   QStringLiteral(" | params = ") + netx_log::paramsText(request->getParams()));
     url = request->url();
-    body = netx_body::encode(request->getParams(), request->contentType);
+    auto params = std::make_shared<const Json>(request->getParams());
+    const QString contentType = request->contentType;
+    auto encoded = std::make_shared<EncodedParams>();
+    if (textBytesOf(*params) >= kWorkerDecodeBytes) {
+      // Pictures travel as base64 text: writing out a body of megabytes took the UI thread 20-30 ms.
+      auto encoding = base::runInWorker([params, contentType, encoded] { *encoded = encodeParams(*params, contentType); });
+      co_await std::move(encoding);
+    } else {
+      *encoded = encodeParams(*params, contentType);
+    }
+    netx_log::line(QStringLiteral("post req url = ") + netx_log::redactQueryText(url) + QStringLiteral(" | params = ") +
+                   encoded->logText);
+    body = std::move(encoded->body);
   } else {
     netx_log::line(QStringLiteral("the client does not support this request method"));
     co_return NetXAnswer{};

@@ -20,6 +20,10 @@ bool isSecretKey(std::string_view key);
 // A copy of `value` with the value of every secret key, at any depth, replaced by "".
 Json redactSecrets(const Json& value);
 
+// What of `value` reaches the log: secret values blanked as above, and every text longer than a few
+// hundred bytes cut to its start with its length (pictures travel as base64 text).
+Json forLog(const Json& value);
+
 // Blanks secret values in query-like text: URLs, form bodies, error descriptions.
 QString redactQueryText(const QString& text);
 
@@ -27,10 +31,10 @@ QString redactQueryText(const QString& text);
 // has its query-like secrets blanked.
 QString redactText(const QString& text);
 
-// The POST line's parameters: key=value joined by "&", unencoded, secret keys left out.
+// The POST line's parameters: key=value joined by "&", unencoded, secret keys left out, long texts cut.
 QString paramsText(const Json& params);
 
-// The answer line's body: the JSON text of a decoded body, else its text; redacted either way.
+// The answer line's body: the JSON text of a decoded body, else its text; redacted and long texts cut.
 QString answerText(const Json& data);
 QString answerText(const QByteArray& raw);
 

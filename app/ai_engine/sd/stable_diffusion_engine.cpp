@@ -20,6 +20,7 @@
 #include "foundation/base/worker_task.h"
 #include "foundation/log_wrapper/log_x.h"
 #include "foundation/netx_wrapper/netx_body.h"
+#include "foundation/netx_wrapper/netx_log.h"
 
 namespace ai_engine {
 namespace {
@@ -231,12 +232,12 @@ std::optional<QString> sdOrigin(const QString& host) {
   return origin.toString();
 }
 
-void sdDebugInTestService(const QString& message) {
-  if (BuildConfig::get().testService) LogX::d(message);
-}
-
-QString sdJsonText(const Json& json) {
-  return QString::fromStdString(json.dump(-1, ' ', false, Json::error_handler_t::replace));
+// Against the test service the request's settings and body go to the debug log, their pictures cut
+// to the start of their base64 (megabytes each); otherwise nothing of them is even written out.
+void sdDebugInTestService(const QString& title, const Json& json) {
+  if (!BuildConfig::get().testService) return;
+  LogX::d(title + QString::fromStdString(
+                      netx_wrapper::netx_log::forLog(json).dump(-1, ' ', false, Json::error_handler_t::replace)));
 }
 
 }  // namespace
@@ -569,8 +570,8 @@ QCoro::Task<AIJsonResult> StableDiffusionEngine::expand(Json map, QString operat
       {SdRequestBodies::expandInpaintUnit(extension, extensionMask), SdRequestBodies::expandReferenceUnit(picture)});
   Json body = SdRequestBodies::txt2img(map, SdSampling::from(advanceOf(operation)),
                                        SdRequestBodies::controlNetScripts(std::move(units)));
-  sdDebugInTestService(sdJsonText(map));
-  sdDebugInTestService(sdJsonText(body));
+  sdDebugInTestService(QString(), map);
+  sdDebugInTestService(QString(), body);
   const CancelToken token = cancelToken;
   auto response = co_await postGeneration(QStringLiteral("/sdapi/v1/txt2img"), std::move(body));
   auto storing = sdStorePicture(std::move(response), "images", resultPath, sdMaxResultSide(map), token);
@@ -648,7 +649,7 @@ QCoro::Task<AIJsonResult> StableDiffusionEngine::artFusion(Json map, QString ope
   const std::optional<Json> models = co_await fetchControlNetModels(failure);
   sdRequireAlive(alive);
   if (!models) co_return failure;
-  sdDebugInTestService(QStringLiteral("引擎config数据 ") + sdJsonText(map));
+  sdDebugInTestService(QStringLiteral("引擎config数据 "), map);
   const Json module = sdMapValue(map, "module");
   if (!module.is_string()) throw StableDiffusionInputError("the ControlNet module of style fusion is not a text");
   const QString moduleWord = base::toQString(module).section(QLatin1Char('_'), 0, 0);
@@ -666,7 +667,7 @@ QCoro::Task<AIJsonResult> StableDiffusionEngine::artFusion(Json map, QString ope
   Json body = SdRequestBodies::txt2img(map, SdSampling::from(advanceOf(operation)),
                                        SdRequestBodies::controlNetScripts(std::move(units)));
   if (sdIsNonEmptyText(sdMapValue(map, "mask"))) body["mask"] = sdFileBase64(map, "mask");
-  sdDebugInTestService(QStringLiteral("图片构建完成 ") + sdJsonText(body));
+  sdDebugInTestService(QStringLiteral("图片构建完成 "), body);
   LogX::d(QStringLiteral("额外配置 weight:") + base::dartNumText(sdMapValue(map, "weight")));
   LogX::d(QStringLiteral("额外配置 prompt:") + safe_convert::toString(sdMapValue(map, "prompt")));
   const CancelToken token = cancelToken;

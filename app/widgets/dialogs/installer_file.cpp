@@ -8,6 +8,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "app/cloud/assets_manager.h"
+#include "foundation/base/worker_task.h"
 #include "foundation/extensions_wrapper/string_extensions.h"
 #include "foundation/services_wrapper/services_factory.h"
 
@@ -73,7 +74,7 @@ std::optional<QString> md5Of(const QString& path) {
 
 QCoro::Task<std::optional<QString>> md5OfInWorker(QString path) {
   // The worker reads only its own copy of the path; the result comes back on the caller's thread.
-  QFuture<std::optional<QString>> hashing = QtConcurrent::run([path] { return md5Of(path); });
+  QFuture<std::optional<QString>> hashing = QtConcurrent::run(&base::workerPool(), [path] { return md5Of(path); });
   co_return co_await std::move(hashing);
 }
 

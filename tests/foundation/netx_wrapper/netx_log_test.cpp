@@ -112,3 +112,37 @@ TEST(NetXLogTextTest, RedactsQueryLikeTextOnlyForSecretKeys) {
   EXPECT_EQ(netx_log::redactQueryText("https://user:pw@host/p"), "https://user:@host/p");
   EXPECT_EQ(netx_log::redactText("not json {"), "not json {");
 }
+
+// A picture travels as megabytes of base64: the peer gets and gives it whole, the log keeps its start
+// and its length, in a request's parameters (top level and nested) and in a logged answer.
+TEST_F(NetXLogTest, PicturesInBase64ReachTheLogAsTheirStart) {
+  const std::string picture = QByteArray(1 << 20, 'A').toBase64().toStdString();
+  const Json answer = {{"images", Json::array({picture})}, {"token", "SECRET-1"}};
+  server.route("POST", "/gen", FakeReply::json(answer));
+  auto request = post(server.url("/gen"));
+  request->contentType = "application/json";
+  request->params = Json{{"init", picture}, {"units", Json::array({Json{{"image", picture}, {"w", 1}}})}};
+
+  const auto response = base::runToCompletion(client.send<Json>(request), 20000);
+
+  EXPECT_EQ(*response.data, answer);
+  const Json sent = Json::parse(server.requestsTo("/gen").first().body.toStdString());
+  EXPECT_EQ(sent["init"], picture);
+  EXPECT_EQ(sent["units"][0]["image"], picture);
+  const QString cut = QString::fromStdString(picture.substr(0, 256)) +
+                      QStringLiteral("…(%1 bytes)").arg(qulonglong(picture.size()));
+  const QStringList lines = netLines();
+  ASSERT_EQ(lines.size(), 2) << wholeLog().toStdString();
+  EXPECT_EQ(lines[0], "post req url = " + server.url("/gen") + " | params = init=" + cut + R"(&units=[{"image":")" +
+                          cut + R"(","w":1}])");
+  EXPECT_EQ(lines[1], "ok url = " + server.url("/gen") + R"( | resp = {"images":[")" + cut + R"("],"token":""})");
+}
+
+TEST(NetXLogTextTest, LongTextsAreCutOnACharacterBoundary) {
+  // 255 ASCII bytes, then a three-byte character that straddles the cut.
+  const std::string text = std::string(255, 'a') + "猫" + std::string(100, 'b');
+  const Json logged = netx_log::forLog(Json{{"t", text}, {"short", "猫"}, {"password", text}});
+  EXPECT_EQ(logged["t"], std::string(255, 'a') + "…(358 bytes)");
+  EXPECT_EQ(logged["short"], "猫");
+  EXPECT_EQ(logged["password"], "");
+}

@@ -8,6 +8,7 @@
 #include <QThreadPool>
 
 #include "foundation/base/async.h"
+#include "foundation/base/worker_task.h"
 #include "foundation/log_wrapper/log_x.h"
 #include "foundation/netx_wrapper/network_access.h"
 #include "foundation/netx_wrapper/netx_abs_request.h"
@@ -53,11 +54,11 @@ std::optional<NetXException> failureOf(QCoro::Task<T>&& task) {
   return std::nullopt;
 }
 
-// Holds back the shared worker pool until open(): work handed to a worker waits, so a test can act
+// Holds back the product's worker pool until open(): work handed to a worker waits, so a test can act
 // while it is known to be pending. Opens itself and restores the pool when it goes.
 class WorkerPoolGate {
  public:
-  WorkerPoolGate() : pool_(QThreadPool::globalInstance()), savedMaxThreads_(pool_->maxThreadCount()) {
+  WorkerPoolGate() : pool_(&base::workerPool()), savedMaxThreads_(pool_->maxThreadCount()) {
     pool_->setMaxThreadCount(1);
     pool_->start([this] { gate_.acquire(); });
   }

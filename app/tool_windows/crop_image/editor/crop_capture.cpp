@@ -9,6 +9,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "app/tool_windows/crop_image/editor/crop_editor_look.h"
+#include "foundation/base/worker_task.h"
 
 namespace crop_image {
 
@@ -150,7 +151,7 @@ QImage renderFrameCapture(const CropGeometry& geometry, bool isMask, const QImag
 
 QCoro::Task<std::optional<QImage>> captureFrame(CaptureJob job) {
   // The future is made before its co_await: g++ 12 destroys temporaries inside a co_await expression twice.
-  QFuture<QImage> rendering = QtConcurrent::run(&renderJob, std::move(job));
+  QFuture<QImage> rendering = QtConcurrent::run(&base::workerPool(), &renderJob, std::move(job));
   QImage frame = co_await std::move(rendering);
   if (frame.isNull()) co_return std::nullopt;
   co_return frame;
@@ -164,7 +165,7 @@ bool writeCaptureJpeg(const QImage& image, const QString& path) {
 }
 
 QCoro::Task<bool> writeCaptureJpegInBackground(QImage image, QString path) {
-  QFuture<bool> writing = QtConcurrent::run(&writeCaptureJpeg, std::move(image), std::move(path));
+  QFuture<bool> writing = QtConcurrent::run(&base::workerPool(), &writeCaptureJpeg, std::move(image), std::move(path));
   co_return co_await std::move(writing);
 }
 
