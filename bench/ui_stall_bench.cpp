@@ -304,6 +304,12 @@ void runFor(int ms) {
 
 QString unfinishedNote() { return QStringLiteral("did not end within %1 s").arg(kActionWaitMs / 1000); }
 
+QString peakMemoryText() {
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  return QStringLiteral("peak memory %1 MB").arg(usage.ru_maxrss / 1024);
+}
+
 Outcome measureUntil(Context& context, const std::function<void()>& trigger, const std::function<bool()>& done,
                      int afterWorkMs) {
   bool finished = false;

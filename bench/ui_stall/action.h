@@ -47,6 +47,8 @@ bool waitFor(const std::function<bool()>& done, int waitMs = kActionWaitMs);
 void runFor(int ms);
 // The note of an action that did not reach its end.
 QString unfinishedNote();
+// The window process's peak resident memory so far, for rows where a hostile peer could have grown it.
+QString peakMemoryText();
 
 void addCoreActions(std::vector<ScriptedAction>& actions);
 void addStylePanelActions(std::vector<ScriptedAction>& actions);

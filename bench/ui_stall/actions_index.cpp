@@ -157,13 +157,13 @@ Outcome refreshPromptText(Context& context, qsizetype bytes) {
 // with `answer`, written out before the action, and an empty model list.
 class WebUiPeer {
  public:
-  explicit WebUiPeer(QByteArray answer) {
+  explicit WebUiPeer(QByteArray answer) : WebUiPeer(fake_http::FakeReply::bytes(answer, "application/json")) {}
+  explicit WebUiPeer(const fake_http::FakeReply& reply) {
     peer_.run([&] {
       server_ = std::make_unique<fake_http::FakeHttpServer>();
       server_->start();
       server_->route("GET", QStringLiteral("/sdapi/v1/sd-models"), fake_http::FakeReply::json(Json::array()));
-      for (const char* path : {"/sdapi/v1/txt2img", "/sdapi/v1/img2img"})
-        server_->route("POST", QString::fromLatin1(path), fake_http::FakeReply::bytes(answer, "application/json"));
+      for (const char* path : {"/sdapi/v1/txt2img", "/sdapi/v1/img2img"}) server_->route("POST", QString::fromLatin1(path), reply);
     });
   }
   ~WebUiPeer() {
@@ -195,12 +195,26 @@ QByteArray webUiAnswer(DataMaker& data, int* pictures) {
 
 // A generation on the index screen whose WebUI answer is near the window's cap, from the generate tap
 // until the result is placed and the panel is idle.
+Outcome webUiGeneration(Context& context, WebUiPeer& webui, const QString& what);
+
 Outcome webUiAnswerArriving(Context& context) {
-  IndexViewRig rig;
-  if (!rig.open()) return rig.failed();
   int pictures = 0;
   const QByteArray answer = webUiAnswer(context.data, &pictures);
   WebUiPeer webui(answer);
+  return webUiGeneration(context, webui, QStringLiteral("%1 MiB answer").arg(double(answer.size()) / (1 << 20), 0, 'f', 1));
+}
+
+// A hostile WebUI: an answer without end, under a success or a failure status, and no length given.
+Outcome webUiEndlessAnswer(Context& context, int status) {
+  WebUiPeer webui(fake_http::FakeReply::endless(QByteArray(64 * 1024, 'x'), "application/json").withStatus(status));
+  Outcome outcome = webUiGeneration(context, webui, QStringLiteral("HTTP %1 without end").arg(status));
+  outcome.note += QStringLiteral(", ") + peakMemoryText();
+  return outcome;
+}
+
+Outcome webUiGeneration(Context& context, WebUiPeer& webui, const QString& what) {
+  IndexViewRig rig;
+  if (!rig.open()) return rig.failed();
   // The engine reads its settings file at each generation: from now on it talks to this WebUI.
   if (!window_test::writeWebUiSettings(usrPath() + QStringLiteral("/stable_diffusion_7.json"), webui.url()))
     return {0, QStringLiteral("the engine's settings were not written")};
@@ -217,7 +231,6 @@ Outcome webUiAnswerArriving(Context& context) {
         const auto generation = rig.indexBloc().lastGeneration();
         return generation != before && !generation->isActive() && panel.genState == EnumAIState::Normal;
       });
-  const QString what = QStringLiteral("%1 MiB answer").arg(double(answer.size()) / (1 << 20), 0, 'f', 1);
   if (outcome.note.isEmpty())
     outcome.note = what + (panel.imgList.empty() ? QStringLiteral(", no result kept") : QStringLiteral(", placed"));
   return outcome;
@@ -286,6 +299,12 @@ void addIndexActions(std::vector<ScriptedAction>& actions) {
       {QStringLiteral("webui_answer"), QStringLiteral("index generation, WebUI answer arriving"),
        QStringLiteral("%1 px photos in base64, up to %2 MiB").arg(kWebUiResultSide).arg(kWebUiAnswerCapBytes >> 20),
        120, webUiAnswerArriving});
+  for (int status : {200, 500}) {
+    actions.push_back({QStringLiteral("webui_endless_%1").arg(status),
+                       QStringLiteral("index generation, hostile WebUI answering"),
+                       QStringLiteral("HTTP %1, a body without end or length").arg(status), 120,
+                       [status](Context& c) { return webUiEndlessAnswer(c, status); }});
+  }
   // The largest data the event server takes, and just under gRPC's default cap of 4 MiB, which it no
   // longer takes.
   for (const auto& [bytes, size, timeout] :

@@ -24,6 +24,7 @@
 #include "bench/ui_stall/fixture_rig.h"
 #include "bench/ui_stall/peer_thread.h"
 #include "testing/fake_file_host/fake_file_host.h"
+#include "testing/fake_http/fake_http_server.h"
 #include "tests/app/tool_windows/art_merge/art_merge_fixture.h"
 #include "tests/app/tool_windows/art_merge/panel_fixture.h"
 
@@ -72,6 +73,7 @@ class StylePanelRig : public Rig<art_merge_test::PanelFixture> {
  public:
   ~StylePanelRig() override {
     if (files_) peer_.run([this] { files_.reset(); });
+    if (hostile_) peer_.run([this] { hostile_.reset(); });
   }
   // `count` styles in one category, their pictures `side` px photo-like pictures on the file host.
   void serveStyles(DataMaker& data, int count, int side, DataMaker::Format format) {
@@ -88,6 +90,20 @@ class StylePanelRig : public Rig<art_merge_test::PanelFixture> {
     BuildConfig::mutableForTests().styleImageBase = files_->url(QStringLiteral("/styles"));
   }
 
+  // `count` styles whose pictures a hostile file host answers with `status` and a body without end.
+  void serveEndlessStyles(int count, int status) {
+    setCategories({{"ink", 11}});
+    setStyles(count);
+    peer_.run([&] {
+      hostile_ = std::make_unique<fake_http::FakeHttpServer>();
+      hostile_->start();
+      for (int i = 0; i < count; ++i)
+        hostile_->route("GET", QStringLiteral("/styles/lumetra/mix_style/s%1.png").arg(i),
+                        fake_http::FakeReply::endless(QByteArray(64 * 1024, 'x'), "image/png").withStatus(status));
+    });
+    BuildConfig::mutableForTests().styleImageBase = hostile_->url(QStringLiteral("/styles"));
+  }
+
   // The panel as the window's view makes it, at the bottom of the window.
   MoreStylePanel* makePanel() {
     auto* panel = new MoreStylePanel(nullptr, {QStringLiteral("ART_MERGE"), nullptr}, root_.get());
@@ -100,6 +116,7 @@ class StylePanelRig : public Rig<art_merge_test::PanelFixture> {
 
   PeerThread peer_;
   std::unique_ptr<fake_file_host::FakeFileHost> files_;
+  std::unique_ptr<fake_http::FakeHttpServer> hostile_;
 };
 
 // The pointer moved to `at` in the window. The offscreen platform's cursor stays where it was put
@@ -236,10 +253,17 @@ Pictures picturesIn(QWidget* view) {
 
 // The panel opened on its style strip, then the "more styles" sheet opened on the same category,
 // until every picture of the strip and of the sheet is drawn in full or failed to load.
-Outcome stripAndSheet(Context& context, int count, int side, DataMaker::Format format = DataMaker::Format::png) {
+// The style strip and the "more styles" sheet filled: `count` styles with pictures of `side` px, or
+// with `endlessStatus`, pictures that a hostile file host answers with that status and no end.
+Outcome stripAndSheet(Context& context, int count, int side, DataMaker::Format format = DataMaker::Format::png,
+                      int endlessStatus = 0) {
   StylePanelRig rig;
   if (!rig.open()) return rig.failed();
-  rig.serveStyles(context.data, count, side, format);
+  if (endlessStatus > 0) {
+    rig.serveEndlessStyles(count, endlessStatus);
+  } else {
+    rig.serveStyles(context.data, count, side, format);
+  }
   MoreStylePanel* panel = nullptr;
   const int stripPictures = std::min(count, art_merge::PanelListview::kMaxStyles);
   Pictures strip;
@@ -288,6 +312,7 @@ Outcome stripAndSheet(Context& context, int count, int side, DataMaker::Format f
   if (listState == SuperListState::ERROR) note += QStringLiteral(", the sheet shows the list's error");
   if (listState == SuperListState::TIMEOUT) note += QStringLiteral(", the sheet shows the list's time-out");
   if (!finished) note = unfinishedNote() + QStringLiteral(": ") + note;
+  if (endlessStatus > 0) note += QStringLiteral(", ") + peakMemoryText();
   return {stall, note};
 }
 
@@ -312,6 +337,12 @@ void addStylePanelActions(std::vector<ScriptedAction>& actions) {
          QStringLiteral("style strip + \"more styles\" sheet filled"),
          QStringLiteral("%1 pictures of %2 px photos (%3)").arg(count).arg(side).arg(isPng ? "PNG" : "JPEG"), 150,
          [count, side, format](Context& c) { return stripAndSheet(c, count, side, format); }});
+  }
+  for (int status : {200, 500}) {
+    actions.push_back({QStringLiteral("styles_endless_%1").arg(status),
+                       QStringLiteral("style strip + sheet, hostile file host"),
+                       QStringLiteral("30 pictures, HTTP %1 without end or length").arg(status), 150,
+                       [status](Context& c) { return stripAndSheet(c, 30, 0, DataMaker::Format::png, status); }});
   }
   actions.push_back({QStringLiteral("style_list_20000"), QStringLiteral("style list served and shown"),
                      QStringLiteral("20,000 styles (64 px photos)"), 20,

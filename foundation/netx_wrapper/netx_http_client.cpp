@@ -9,6 +9,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
@@ -44,6 +45,16 @@ constexpr qsizetype kLoggedErrorChars = 512;
 // up to twice the answer meanwhile.
 class AnswerPieces {
  public:
+  AnswerPieces() = default;
+  AnswerPieces(AnswerPieces&&) = default;
+  AnswerPieces& operator=(AnswerPieces&&) = default;
+  // An answer refused at its cap still holds up to the cap in hundreds of pieces; giving their memory
+  // back took the UI thread 100 ms, so a large one is let go by a worker.
+  ~AnswerPieces() {
+    if (size_ < kWorkerDecodeBytes || pieces_.empty()) return;
+    base::workerPool().start([pieces = std::move(pieces_)] {});
+  }
+
   void add(QByteArray piece) {
     size_ += piece.size();
     if (!piece.isEmpty()) pieces_.push_back(std::move(piece));
