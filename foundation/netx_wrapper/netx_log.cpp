@@ -37,37 +37,35 @@ void line(const QString& message) { LogX::i(message, netTag()); }
 
 bool isSecretKey(std::string_view key) { return key == "password" || key == "token"; }
 
-Json redactSecrets(const Json& value) {
+namespace {
+// A copy of `value` with every secret key's value blanked, at any depth, and each other leaf as `leaf`
+// gives it.
+template <class Leaf>
+Json blankSecrets(const Json& value, const Leaf& leaf) {
   if (value.is_object()) {
     Json copy = Json::object();
     for (auto it = value.begin(); it != value.end(); ++it) {
-      copy[it.key()] = isSecretKey(it.key()) ? Json("") : redactSecrets(it.value());
+      copy[it.key()] = isSecretKey(it.key()) ? Json("") : blankSecrets(it.value(), leaf);
     }
     return copy;
   }
   if (value.is_array()) {
     Json copy = Json::array();
-    for (const auto& item : value) copy.push_back(redactSecrets(item));
+    for (const auto& item : value) copy.push_back(blankSecrets(item, leaf));
     return copy;
   }
-  return value;
+  return leaf(value);
+}
+}  // namespace
+
+Json redactSecrets(const Json& value) {
+  return blankSecrets(value, [](const Json& leaf) { return leaf; });
 }
 
 Json forLog(const Json& value) {
-  if (value.is_object()) {
-    Json copy = Json::object();
-    for (auto it = value.begin(); it != value.end(); ++it) {
-      copy[it.key()] = isSecretKey(it.key()) ? Json("") : forLog(it.value());
-    }
-    return copy;
-  }
-  if (value.is_array()) {
-    Json copy = Json::array();
-    for (const auto& item : value) copy.push_back(forLog(item));
-    return copy;
-  }
-  if (value.is_string()) return cutText(value.get_ref<const std::string&>());
-  return value;
+  return blankSecrets(value, [](const Json& leaf) {
+    return leaf.is_string() ? Json(cutText(leaf.get_ref<const std::string&>())) : leaf;
+  });
 }
 
 QString redactQueryText(const QString& text) {
