@@ -90,7 +90,7 @@ void writeHead(QTcpSocket* socket, const FakeReply& reply) {
   socket->write(head);
 }
 
-void perform(QTcpSocket* socket, const FakeReply& reply) {
+void perform(QTcpSocket* socket, const FakeReply& reply, const std::shared_ptr<EndlessCount>& endless) {
   switch (reply.kind) {
     case FakeReply::Kind::stall:
       return;
@@ -113,9 +113,12 @@ void perform(QTcpSocket* socket, const FakeReply& reply) {
       if (reply.body.isEmpty()) return;
       // Topped up as the peer reads, so the server holds only a few chunks at a time.
       const QByteArray chunk = reply.body;
-      const auto topUp = [socket, chunk] {
+      ++endless->open;
+      QObject::connect(socket, &QAbstractSocket::disconnected, socket, [endless] { --endless->open; });
+      const auto topUp = [socket, chunk, endless] {
         while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 4 * chunk.size()) {
           socket->write(chunk);
+          endless->bytes += chunk.size();
         }
       };
       QObject::connect(socket, &QTcpSocket::bytesWritten, socket, topUp);
@@ -292,12 +295,12 @@ bool FakeHttpServer::handleRequest(const QHttpServerRequest& request, QTcpSocket
   const FakeReply reply = replyFor(recorded).value_or(FakeReply::text("no route", 404));
   // Always from the event loop, never inside the server's own request handling; the socket as
   // context drops the reply when the peer has gone meanwhile.
-  QTimer::singleShot(reply.delayMs, socket, [socket, reply] { perform(socket, reply); });
+  QTimer::singleShot(reply.delayMs, socket, [socket, reply, endless = endless_] { perform(socket, reply, endless); });
   return true;
 }
 
 void FakeHttpServer::missingHandler(const QHttpServerRequest&, QTcpSocket* socket) {
-  perform(socket, FakeReply::text("no route", 404));
+  perform(socket, FakeReply::text("no route", 404), endless_);
 }
 
 }  // namespace fake_http

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -72,6 +73,12 @@ struct FakeReply {
   FakeReply& cutAfter(qint64 bytes, Kind then);
 };
 
+// What the server's endless answers have sent, and how many of their connections are still open.
+struct EndlessCount {
+  qint64 bytes = 0;
+  int open = 0;
+};
+
 class FakeHttpServer : public QAbstractHttpServer {
  public:
   using Handler = std::function<FakeReply(const RecordedRequest&)>;
@@ -101,6 +108,11 @@ class FakeHttpServer : public QAbstractHttpServer {
   // Runs the event loop until `count` requests have arrived; answers whether they did.
   bool waitForRequests(int count, int deadlineMs = 5000);
 
+  // Body bytes written by endless answers so far, and how many of their connections the peer has not
+  // closed: a client that refused such an answer must close its connection, not drain it for ever.
+  qint64 endlessBytesSent() const { return endless_->bytes; }
+  int openEndlessConnections() const { return endless_->open; }
+
   // A loopback port nothing listens on, for refused-connection cases.
   static quint16 refusedPort();
 
@@ -120,6 +132,7 @@ class FakeHttpServer : public QAbstractHttpServer {
   quint16 port_ = 0;
   std::vector<Route> routes_;
   QList<RecordedRequest> requests_;
+  std::shared_ptr<EndlessCount> endless_ = std::make_shared<EndlessCount>();
 };
 
 }  // namespace fake_http

@@ -160,8 +160,11 @@ TEST_F(NetXAnswerCapTest, EveryAnswerIsHeldToItsCapWhateverItsStatus) {
         // A peer of its own: an aborted answer holds the client's connection to its host a while.
         FakeHttpServer peer;
         peer.start();
-        peer.route("GET", "/answer", replyOf(route, status, body, cap));
-        const HttpMethod method = route == Route::download ? HttpMethod::DOWNLOAD : HttpMethod::GET;
+        peer.route("*", "/answer", replyOf(route, status, body, cap));
+        // Answers to reads and to posts alike (a generation is posted).
+        const HttpMethod method = route == Route::download ? HttpMethod::DOWNLOAD
+                                  : route == Route::json   ? HttpMethod::GET
+                                                           : HttpMethod::POST;
         auto request = std::make_shared<UrlRequest>(method, peer.url("/answer"));
         request->savePath = dir.filePath("answer.bin");
         QFile::remove(request->savePath);
@@ -170,6 +173,12 @@ TEST_F(NetXAnswerCapTest, EveryAnswerIsHeldToItsCapWhateverItsStatus) {
 
         EXPECT_LE(outcome.peakHeld, cap + kSlackBytes);
         EXPECT_TRUE(eventLoopAnswers());
+        if (body == Body::endless) {
+          // The refused answer's connection is closed, not drained for ever by the HTTP stack.
+          EXPECT_TRUE(base::processEventsUntil([&] { return peer.openEndlessConnections() == 0; }, 5000))
+              << peer.endlessBytesSent() << " bytes sent so far";
+          EXPECT_LE(peer.endlessBytesSent(), cap + 2 * kSlackBytes);
+        }
         EXPECT_TRUE(QDir(dir.path()).entryList({"answer.bin.part*"}, QDir::Files | QDir::Hidden).isEmpty());
         const bool isSuccess = status == 200;
         if (isSuccess && body == Body::atCap) {
