@@ -263,7 +263,6 @@ QCoro::Task<void> readInSlices(QNetworkReply* reply, ReplyWatch* watch, std::fun
   QObject::disconnect(arrived);
   QObject::disconnect(again);
   more.stop();
-  if (watch->reason() == ReplyWatch::Reason::badAnswer) NetworkAccess::current().retire(reply->manager());
   const QPointer<QNetworkReply> alive(reply);
   takeSlice();
   while (watch->reason() == ReplyWatch::Reason::none && reply->bytesAvailable() > 0) {
