@@ -1,13 +1,10 @@
 #pragma once
 
 #include <functional>
-#include <memory>
-#include <vector>
 
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QString>
-#include <QTimer>
 
 namespace netx_wrapper {
 
@@ -16,16 +13,9 @@ namespace netx_wrapper {
 // as long as every request of that window.
 class NetworkAccess {
  public:
-  NetworkAccess();
   static NetworkAccess& current();
 
-  QNetworkAccessManager& manager() { return *manager_; }
-
-  // Qt's HTTP stack may go on reading an aborted answer on its connection, and a hostile peer's
-  // answer without end then runs for ever. After such a refusal the window's later calls go through a
-  // new manager, and `manager` (when it is still the current one) goes, with its connections, once
-  // the replies it still has are gone.
-  void retire(QNetworkAccessManager* manager);
+  QNetworkAccessManager& manager() { return manager_; }
 
   // Where the debug proxy address comes from (the application reads its key-value entry here).
   void setProxyAddressSource(std::function<QString()> source) { proxyAddressSource_ = std::move(source); }
@@ -36,11 +26,7 @@ class NetworkAccess {
   QNetworkProxy proxyForCall(bool debugSwitch) const;
 
  private:
-  void sweep();
-
-  std::unique_ptr<QNetworkAccessManager> manager_ = std::make_unique<QNetworkAccessManager>();
-  std::vector<std::unique_ptr<QNetworkAccessManager>> retired_;
-  QTimer sweeper_;
+  QNetworkAccessManager manager_;
   std::function<QString()> proxyAddressSource_;
 };
 

@@ -145,6 +145,14 @@ QNetworkReply* startCall(const QNetworkRequest& request, HttpMethod method, cons
   // the reply's own buffer bounded, the HTTP stack then stops reading from the peer, so what a hostile
   // answer gets into memory before the queued abort lands is bounded too, however busy the window is.
   reply->setReadBufferSize(kReplyBufferBytes);
+  // Qt hands the limit to its HTTP thread only when that thread's side of the reply is made. A read
+  // makes it inside get(); a post makes it from a call queued by post() (its body is buffered first),
+  // so the limit set above never reached that side: the HTTP thread then read a hostile answer as fast
+  // as it came, did not get to the abort, and drained the answer for as long as the peer sent. Queued
+  // after that call, the limit is given again right after the HTTP thread's reply is asked for, before
+  // it reads anything.
+  QMetaObject::invokeMethod(
+      reply, [reply] { reply->setReadBufferSize(kReplyBufferBytes); }, Qt::QueuedConnection);
   return reply;
 }
 

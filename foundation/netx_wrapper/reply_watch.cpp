@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "foundation/netx_wrapper/network_access.h"
-
 namespace netx_wrapper {
 namespace {
 const QString kConnecting = QStringLiteral("connecting timed out");
@@ -54,9 +52,6 @@ void ReplyWatch::abortFor(Reason reason, const QString& message) {
   message_ = message;
   timer_.stop();
   QMetaObject::invokeMethod(reply_, &QNetworkReply::abort, Qt::QueuedConnection);
-  // An answer refused for what it is may have no end, and the HTTP stack does not always let go of its
-  // connection on the abort: later calls go through another manager (see NetworkAccess::retire).
-  if (reason == Reason::badAnswer) NetworkAccess::current().retire(reply_->manager());
 }
 
 void ReplyWatch::capAnswerBytes(qint64 maxBytes) {

@@ -586,7 +586,8 @@ TEST_F(SdEngineTest, EveryGenerationAnswerIsHeldToItsCapWhateverItsStatus) {
       EXPECT_EQ(result.code, AIResultCode::fail) << result.msg.toStdString();
       EXPECT_EQ(readText(resultPath), "earlier result");
       if (body == HostileBody::endless) {
-        // The refused answer's connection is closed, not drained for ever by the HTTP stack.
+        // The refused answer's connection is closed, not drained for ever by the HTTP stack, and what the
+        // peer got out stops near the cap.
         EXPECT_TRUE(base::processEventsUntil([&] { return peer.openEndlessConnections() == 0; }, 5000))
             << peer.endlessBytesSent() << " bytes sent so far";
         EXPECT_LE(peer.endlessBytesSent(), cap + 2 * kSlackBytes);

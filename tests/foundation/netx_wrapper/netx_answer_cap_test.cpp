@@ -174,7 +174,8 @@ TEST_F(NetXAnswerCapTest, EveryAnswerIsHeldToItsCapWhateverItsStatus) {
         EXPECT_LE(outcome.peakHeld, cap + kSlackBytes);
         EXPECT_TRUE(eventLoopAnswers());
         if (body == Body::endless) {
-          // The refused answer's connection is closed, not drained for ever by the HTTP stack.
+          // The refused answer's connection is closed, not drained for ever by the HTTP stack, and what the
+          // peer got out stops near the cap.
           EXPECT_TRUE(base::processEventsUntil([&] { return peer.openEndlessConnections() == 0; }, 5000))
               << peer.endlessBytesSent() << " bytes sent so far";
           EXPECT_LE(peer.endlessBytesSent(), cap + 2 * kSlackBytes);
