@@ -86,20 +86,23 @@ QString KeyFile::defaultPath() {
   return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/.secret_key");
 }
 
-QCoro::Task<KeyLoad> KeyFile::loadOrCreate() const {
+std::optional<KeyLoad> KeyFile::loadWithoutLock() const {
   // A key file only ever appears complete, so an existing one is read without the lock.
-  if (QFileInfo::exists(path_)) co_return load();
+  if (QFileInfo::exists(path_)) return load();
   const QString folder = QFileInfo(path_).absolutePath();
-  if (!QDir().mkpath(folder)) co_return failed(QStringLiteral("the folder %1 cannot be created").arg(folder));
+  if (!QDir().mkpath(folder)) return failed(QStringLiteral("the folder %1 cannot be created").arg(folder));
+  return std::nullopt;
+}
+
+QCoro::Task<KeyLoad> KeyFile::loadOrCreate() const {
+  if (std::optional<KeyLoad> loaded = loadWithoutLock()) co_return std::move(*loaded);
   QLockFile lock(path_ + QStringLiteral(".lock"));
   const bool locked = co_await base::lockWithin(lock, lockTimeoutMs_);
   co_return loadOrCreateLocked(lock, locked);
 }
 
 KeyLoad KeyFile::loadOrCreateNow() const {
-  if (QFileInfo::exists(path_)) return load();
-  const QString folder = QFileInfo(path_).absolutePath();
-  if (!QDir().mkpath(folder)) return failed(QStringLiteral("the folder %1 cannot be created").arg(folder));
+  if (std::optional<KeyLoad> loaded = loadWithoutLock()) return std::move(*loaded);
   QLockFile lock(path_ + QStringLiteral(".lock"));
   const bool locked = lock.tryLock(0);
   return loadOrCreateLocked(lock, locked);

@@ -39,6 +39,8 @@ class KeyFile {
  private:
   KeyLoad load() const;
   KeyLoad create() const;
+  // The key file as it is, or why its folder cannot be had; nothing when it is to be made under the lock.
+  std::optional<KeyLoad> loadWithoutLock() const;
   // With the creation lock held, or refused with `lockError`.
   KeyLoad loadOrCreateLocked(QLockFile& lock, bool locked) const;
 

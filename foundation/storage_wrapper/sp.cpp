@@ -59,6 +59,7 @@ struct WindowStore {
   std::shared_ptr<Writer> writer;
   QHash<QString, QString> cache;
   std::shared_ptr<const EntryCodec> codec;
+  base::Lifetime lifetime;  // ends with the window, which may go while init waits for the file
 };
 
 WindowStore& windowStore() { return base::WindowScope::current().slot<WindowStore>(); }
@@ -185,8 +186,9 @@ QCoro::Task<void> SP::init(QString key) {
   WindowStore& store = windowStore();
   if (store.writer) co_return;
   PreferencesFile file(PreferencesFile::defaultPath());
+  const base::LifetimeGuard alive = store.lifetime.guard();
   const PreferencesRead snapshot = co_await file.load();
-  if (store.writer) co_return;
+  if (!alive || store.writer) co_return;
   if (!snapshot.movedAsideTo.isEmpty()) {
     reportMovedAside(file.path(), snapshot.error, snapshot.movedAsideTo);
   } else if (snapshot.isDamaged()) {

@@ -478,7 +478,8 @@ QCoro::Task<AIJsonResult> StableDiffusionEngine::aiFunc(AIOperateKey key, Json p
 
 QCoro::Task<AIJsonResult> StableDiffusionEngine::aiProgress(Json) { co_return AIJsonResult{}; }
 
-QCoro::Task<netx_wrapper::NetXResponse<QByteArray>> StableDiffusionEngine::postGeneration(QString path, Json body) {
+QCoro::Task<AIJsonResult> StableDiffusionEngine::generate(QString path, Json body, const char* pictureKey,
+                                                          QString resultPath, int maxSide) {
   auto request = sdPost(host() + path, std::move(body));
   request->headers = Json{{"Content-Type", "application/json; charset=utf-8"}, {"accept", "application/json"}};
   request->contentType = QStringLiteral("application/json; charset=utf-8");
@@ -488,7 +489,11 @@ QCoro::Task<netx_wrapper::NetXResponse<QByteArray>> StableDiffusionEngine::postG
   request->maxRawAnswerBytes = maxAnswerBytes;
   request->isLogResponse = false;
   request->cancelToken = cancelToken;
-  co_return co_await NetX::send<QByteArray>(request, sdQuiet());
+  // Nothing of the engine is touched once the request is out: it may go while the WebUI works.
+  const CancelToken token = cancelToken;
+  auto response = co_await NetX::send<QByteArray>(request, sdQuiet());
+  auto storing = sdStorePicture(std::move(response), pictureKey, std::move(resultPath), maxSide, token);
+  co_return co_await std::move(storing);
 }
 
 QCoro::Task<std::optional<Json>> StableDiffusionEngine::fetchControlNetModels(AIJsonResult& failure) {
@@ -536,10 +541,9 @@ QCoro::Task<AIJsonResult> StableDiffusionEngine::txt2img(Json map, QString opera
   if (sdIsNonEmptyText(sdMapValue(map, "mask"))) body["mask"] = sdFileBase64(map, "mask");
   body["init_images"] = Json::array();
   if (sdIsNonEmptyText(sdMapValue(map, "img"))) body["init_images"].push_back(sdFileBase64(map, "img"));
-  const CancelToken token = cancelToken;
-  auto response = co_await postGeneration(QStringLiteral("/sdapi/v1/txt2img"), std::move(body));
-  auto storing = sdStorePicture(std::move(response), "images", resultPath, sdMaxResultSide(map), token);
-  co_return co_await std::move(storing);
+  auto generating =
+      generate(QStringLiteral("/sdapi/v1/txt2img"), std::move(body), "images", resultPath, sdMaxResultSide(map));
+  co_return co_await std::move(generating);
 }
 
 QCoro::Task<AIJsonResult> StableDiffusionEngine::inpaint(Json map, QString operation) {
@@ -552,10 +556,9 @@ QCoro::Task<AIJsonResult> StableDiffusionEngine::inpaint(Json map, QString opera
   std::optional<std::string> mask;
   if (map.contains("mask")) mask = sdFileBase64(map, "mask");
   Json body = SdRequestBodies::img2img(map, SdSampling::from(advance), advance.pic_diff, init, mask);
-  const CancelToken token = cancelToken;
-  auto response = co_await postGeneration(QStringLiteral("/sdapi/v1/img2img"), std::move(body));
-  auto storing = sdStorePicture(std::move(response), "images", resultPath, sdMaxResultSide(map), token);
-  co_return co_await std::move(storing);
+  auto generating =
+      generate(QStringLiteral("/sdapi/v1/img2img"), std::move(body), "images", resultPath, sdMaxResultSide(map));
+  co_return co_await std::move(generating);
 }
 
 QCoro::Task<AIJsonResult> StableDiffusionEngine::expand(Json map, QString operation) {
@@ -572,10 +575,9 @@ QCoro::Task<AIJsonResult> StableDiffusionEngine::expand(Json map, QString operat
                                        SdRequestBodies::controlNetScripts(std::move(units)));
   sdDebugInTestService(QString(), map);
   sdDebugInTestService(QString(), body);
-  const CancelToken token = cancelToken;
-  auto response = co_await postGeneration(QStringLiteral("/sdapi/v1/txt2img"), std::move(body));
-  auto storing = sdStorePicture(std::move(response), "images", resultPath, sdMaxResultSide(map), token);
-  co_return co_await std::move(storing);
+  auto generating =
+      generate(QStringLiteral("/sdapi/v1/txt2img"), std::move(body), "images", resultPath, sdMaxResultSide(map));
+  co_return co_await std::move(generating);
 }
 
 QCoro::Task<AIJsonResult> StableDiffusionEngine::draftColoring(Json map, QString operation) {
@@ -598,10 +600,9 @@ QCoro::Task<AIJsonResult> StableDiffusionEngine::draftColoring(Json map, QString
   if (sdIsNonEmptyText(sdMapValue(map, "mask"))) body["mask"] = sdFileBase64(map, "mask");
   body["init_images"] = Json::array();
   if (sdIsNonEmptyText(sdMapValue(map, "img"))) body["init_images"].push_back(sdFileBase64(map, "img"));
-  const CancelToken token = cancelToken;
-  auto response = co_await postGeneration(QStringLiteral("/sdapi/v1/txt2img"), std::move(body));
-  auto storing = sdStorePicture(std::move(response), "images", resultPath, sdMaxResultSide(map), token);
-  co_return co_await std::move(storing);
+  auto generating =
+      generate(QStringLiteral("/sdapi/v1/txt2img"), std::move(body), "images", resultPath, sdMaxResultSide(map));
+  co_return co_await std::move(generating);
 }
 
 QCoro::Task<AIJsonResult> StableDiffusionEngine::upscale(Json map, QString) {
@@ -610,10 +611,9 @@ QCoro::Task<AIJsonResult> StableDiffusionEngine::upscale(Json map, QString) {
   sdRequireAlive(alive);
   const QString resultPath = sdResultPath(map);
   Json body = SdRequestBodies::upscale(map, sdFileBase64(map, "img"));
-  const CancelToken token = cancelToken;
-  auto response = co_await postGeneration(QStringLiteral("/sdapi/v1/extra-single-image"), std::move(body));
-  auto storing = sdStorePicture(std::move(response), "image", resultPath, sdMaxResultSide(map), token);
-  co_return co_await std::move(storing);
+  auto generating = generate(QStringLiteral("/sdapi/v1/extra-single-image"), std::move(body), "image", resultPath,
+                             sdMaxResultSide(map));
+  co_return co_await std::move(generating);
 }
 
 QCoro::Task<std::optional<QByteArray>> StableDiffusionEngine::styleImage(Json source, AIJsonResult& failure) {
@@ -670,10 +670,9 @@ QCoro::Task<AIJsonResult> StableDiffusionEngine::artFusion(Json map, QString ope
   sdDebugInTestService(QStringLiteral("图片构建完成 "), body);
   LogX::d(QStringLiteral("额外配置 weight:") + base::dartNumText(sdMapValue(map, "weight")));
   LogX::d(QStringLiteral("额外配置 prompt:") + safe_convert::toString(sdMapValue(map, "prompt")));
-  const CancelToken token = cancelToken;
-  auto response = co_await postGeneration(QStringLiteral("/sdapi/v1/txt2img"), std::move(body));
-  auto storing = sdStorePicture(std::move(response), "images", resultPath, sdMaxResultSide(map), token);
-  co_return co_await std::move(storing);
+  auto generating =
+      generate(QStringLiteral("/sdapi/v1/txt2img"), std::move(body), "images", resultPath, sdMaxResultSide(map));
+  co_return co_await std::move(generating);
 }
 
 }  // namespace ai_engine

@@ -72,7 +72,8 @@ class StableDiffusionEngine : public AbsAIEngine {
   // The ControlNet model list's entries; nothing, with `failure` set, when the extension is missing or
   // lists no model.
   QCoro::Task<std::optional<Json>> fetchControlNetModels(AIJsonResult& failure);
-  QCoro::Task<netx_wrapper::NetXResponse<QByteArray>> postGeneration(QString path, Json body);
+  // Posts a generation to `path` and stores the answer's picture (under `pictureKey`) in `resultPath`.
+  QCoro::Task<AIJsonResult> generate(QString path, Json body, const char* pictureKey, QString resultPath, int maxSide);
   // The style picture of style fusion: downloaded when it is an address, else read from its file.
   QCoro::Task<std::optional<QByteArray>> styleImage(Json source, AIJsonResult& failure);
 
