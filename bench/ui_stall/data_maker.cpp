@@ -115,14 +115,14 @@ QByteArray DataMaker::photoBytes(QSize size, int variant, Format format) {
 
 QByteArray DataMaker::historyStore(const QString& store, AIOperateKey type, int count, int side) {
   ImageHistory history;
-  // A few distinct pictures, so that no two neighbouring tiles share a decoded picture.
-  constexpr int kVariants = 4;
+  // Every record its own pictures, as a designer's records are: a decoder or cache that gained from
+  // repeats would read faster here than in the running window.
   for (int i = 0; i < count; ++i) {
     const QString pid = QString::number(1700000000000LL + i);
     const QString folder = path(QStringLiteral("records/%1/%2/").arg(store, pid));
     QDir().mkpath(folder);
-    linkOrCopy(photo(side, i % kVariants), folder + QStringLiteral("ai.png"));
-    linkOrCopy(photo(side, (i + 1) % kVariants), folder + QStringLiteral("ori.png"));
+    linkOrCopy(photo(side, 2 * i), folder + QStringLiteral("ai.png"));
+    linkOrCopy(photo(side, 2 * i + 1), folder + QStringLiteral("ori.png"));
     ImageListItem item;
     item.pid = pid;
     item.params.pid = pid;
