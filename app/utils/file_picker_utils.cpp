@@ -10,8 +10,8 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStandardPaths>
-#include <QWindow>
 
+#include "app/utils/dialog_placement.h"
 #include "app/utils/toast_notice.h"
 #include "foundation/base/window_scope.h"
 #include "foundation/log_wrapper/log_x.h"
@@ -21,8 +21,10 @@ struct FilePickerState {
   // Shared with a running pick, which may outlive the window's scope.
   std::shared_ptr<bool> isPicking = std::make_shared<bool>(false);
   FilePickerUtils::PsExistCheck psExistCheck;
-  // Where this window last saved a picture; shared with a save dialog that is open.
+  // Where this window last saved a picture, and where it last picked a file; each shared with a dialog
+  // that is open. Apart, so that picking a program does not send the next picture elsewhere.
   std::shared_ptr<QString> lastSaveFolder = std::make_shared<QString>();
+  std::shared_ptr<QString> lastOpenFolder = std::make_shared<QString>();
 };
 
 FilePickerState& state() { return base::WindowScope::current().slot<FilePickerState>(); }
@@ -43,26 +45,32 @@ QString lastComponent(QString path, OsKind os) {
 
 bool isFolder(const QString& path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
 
+// The remembered folder while it still exists, else the user's pictures folder, else the home folder.
+QString startFolder(const QString& remembered) {
+  if (isFolder(remembered)) return remembered;
+  const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  if (isFolder(pictures)) return pictures;
+  return QDir::homePath();
+}
+
+// No parent: a parent that closes would delete the dialog under the awaiting coroutine. Where the system
+// has a picker of its own it stays in use (a macOS bundle is picked as a program only there).
+std::unique_ptr<QFileDialog> newFileDialog(const QString& folder) {
+  auto dialog = std::make_unique<QFileDialog>();
+  dialog->setDirectory(folder);
+  dialog->setWindowModality(Qt::ApplicationModal);
+  return dialog;
+}
+
 // The window a dialog belongs over: the active one, else the first one on show.
 QWidget* askingWindow() {
   if (QWidget* active = QApplication::activeWindow()) return active;
   for (QWidget* top : QApplication::topLevelWidgets()) {
-    if (top->isVisible() && !qobject_cast<QFileDialog*>(top) && top->windowType() != Qt::Popup) return top;
+    if (top->isVisible() && !qobject_cast<QFileDialog*>(top) && top->windowType() != Qt::Popup &&
+        top->windowType() != Qt::ToolTip)
+      return top;
   }
   return nullptr;
-}
-
-// Puts `dialog` over `host` for the window manager and centres it there, without making it the host's
-// child: the host may close while the dialog is open, and the dialog must outlive the await.
-void placeOver(QFileDialog& dialog, QWidget* host) {
-  if (!host) return;
-  dialog.winId();
-  if (QWindow* window = dialog.windowHandle(); window && host->window()->windowHandle())
-    window->setTransientParent(host->window()->windowHandle());
-  const QRect frame = host->window()->frameGeometry();
-  QRect place(QPoint(), dialog.sizeHint().expandedTo(dialog.minimumSizeHint()));
-  place.moveCenter(frame.center());
-  dialog.move(place.topLeft());
 }
 
 bool isPhotoshopProgramName(const QString& path, OsKind os) {
@@ -84,17 +92,18 @@ QCoro::Task<std::optional<QString>> FilePickerUtils::open() {
   if (*s.isPicking) co_return std::nullopt;
   PickingFlag picking(s.isPicking);
 
-  // No parent: a parent that closes would delete the dialog under the awaiting coroutine.
-  auto dialog = std::make_unique<QFileDialog>();
+  auto dialog = newFileDialog(startFolder(*s.lastOpenFolder));
   dialog->setFileMode(QFileDialog::ExistingFile);
-  dialog->setWindowModality(Qt::ApplicationModal);
+  dialog_placement::placeOver(*dialog, askingWindow());
   dialog->show();
+  const std::shared_ptr<QString> lastFolder = s.lastOpenFolder;
   const int result = co_await qCoro(dialog.get(), &QFileDialog::finished);
   const QStringList files = dialog->selectedFiles();
   dialog.release()->deleteLater();
 
   if (result != QDialog::Accepted || files.isEmpty() || files.first().isEmpty()) co_return std::nullopt;
   const QString path = files.first();
+  *lastFolder = QFileInfo(path).absolutePath();
   LogX::d(QStringLiteral("FilePicker 选择文件路径：") + path);
   co_return path;
 }
@@ -125,23 +134,14 @@ QString FilePickerUtils::proposedPictureName(const QString& picturePath) {
          (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
 }
 
-QString FilePickerUtils::saveFolder() {
-  const QString& last = *state().lastSaveFolder;
-  if (isFolder(last)) return last;
-  const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-  if (isFolder(pictures)) return pictures;
-  return QDir::homePath();
-}
+QString FilePickerUtils::saveFolder() { return startFolder(*state().lastSaveFolder); }
 
 QCoro::Task<std::optional<QString>> FilePickerUtils::saveAs(QString proposedName) {
-  // No parent (see placeOver): the window or tile that asked may go away while the dialog is open.
-  auto dialog = std::make_unique<QFileDialog>();
+  auto dialog = newFileDialog(saveFolder());
   dialog->setAcceptMode(QFileDialog::AcceptSave);
   dialog->setFileMode(QFileDialog::AnyFile);
-  dialog->setDirectory(saveFolder());
   dialog->selectFile(proposedName);
-  dialog->setWindowModality(Qt::ApplicationModal);
-  placeOver(*dialog, askingWindow());
+  dialog_placement::placeOver(*dialog, askingWindow());
   dialog->show();
   const std::shared_ptr<QString> lastFolder = state().lastSaveFolder;
   const int result = co_await qCoro(dialog.get(), &QFileDialog::finished);

@@ -17,12 +17,12 @@ class FilePickerUtils {
   // Whether the window's Photoshop list already holds a path.
   using PsExistCheck = std::function<bool(const QString& path)>;
 
-  // Lets the user pick one file of any type. None when nothing was picked, or at once while
-  // another pick of this window is still open.
+  // Lets the user pick one file of any type, over the window that asks and inside its screen. It opens in
+  // the folder of the last file this window picked while that folder exists, else as saveFolder() falls
+  // back. None when nothing was picked, or at once while another pick of this window is still open.
   static QCoro::Task<std::optional<QString>> open();
-  // Asks where to save a picture, proposing `proposedName`, over the window that asks. It opens in the
-  // folder this window last saved a picture to, or the user's pictures folder. None when the user
-  // cancels.
+  // Asks where to save a picture, proposing `proposedName`, over the window that asks and inside its
+  // screen. It opens in saveFolder(). None when the user cancels.
   static QCoro::Task<std::optional<QString>> saveAs(QString proposedName);
   // The folder a save dialog opens in: the last folder saved to while it still exists, else the user's
   // pictures folder, else the home folder.

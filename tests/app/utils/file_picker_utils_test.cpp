@@ -1,11 +1,15 @@
+#include <functional>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QWindow>
 
+#include "app/utils/dialog_placement.h"
 #include "app/utils/file_picker_utils.h"
 #include "app/widgets/ui_services/uix.h"
 #include "foundation/base/async.h"
@@ -102,10 +106,9 @@ TEST_F(FilePickerTest, PickAnswersThePathAndASecondPickAnswersNoneAtOnce) {
   EXPECT_EQ(base::runToCompletion(std::move(second)), std::nullopt);
 }
 
-// The save dialog opens over the window that asks, in the folder this window last saved to while that
+// The save dialog opens in the folder this window last saved to while that
 // folder is there, else in the user's pictures folder, else in the home folder.
 TEST_F(FilePickerTest, TheSaveDialogOpensOverTheWindowInTheLastFolderUsedOrThePicturesFolder) {
-  root->move(300, 200);
   const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
   ASSERT_TRUE(QDir().mkpath(pictures));
   QTemporaryDir dir;
@@ -123,7 +126,6 @@ TEST_F(FilePickerTest, TheSaveDialogOpensOverTheWindowInTheLastFolderUsedOrThePi
         << dialog->directory().absolutePath().toStdString() << " != " << expectedFolder.toStdString();
     ASSERT_NE(dialog->windowHandle(), nullptr);
     EXPECT_EQ(dialog->windowHandle()->transientParent(), root->windowHandle());
-    EXPECT_LE((dialog->frameGeometry().center() - root->frameGeometry().center()).manhattanLength(), 4);
     if (target) {
       dialog->selectFile(*target);
       QMetaObject::invokeMethod(dialog, "accept");
@@ -143,4 +145,98 @@ TEST_F(FilePickerTest, TheSaveDialogOpensOverTheWindowInTheLastFolderUsedOrThePi
   saveOnce(pictures, std::nullopt);
   ASSERT_TRUE(QDir(pictures).removeRecursively());
   EXPECT_TRUE(sameFolder(FilePickerUtils::saveFolder(), QDir::homePath()));
+}
+
+// The file picker opens in the folder of the last file picked while that folder is there, else in the
+// user's pictures folder; it still offers files of any type.
+TEST_F(FilePickerTest, ThePickerOpensInTheFolderOfTheLastPickOrThePicturesFolder) {
+  const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  ASSERT_TRUE(QDir().mkpath(pictures));
+  QTemporaryDir dir;
+  const QString program = dir.filePath(QStringLiteral("Adobe/Photoshop.exe"));
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(program).absolutePath()));
+  QFile f(program);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.close();
+  const auto sameFolder = [](const QString& a, const QString& b) {
+    return QFileInfo(a).canonicalFilePath() == QFileInfo(b).canonicalFilePath();
+  };
+  // Opens a picker, checks its folder, then picks `file` or cancels.
+  const auto pickOnce = [&](const QString& expectedFolder, const std::optional<QString>& file) {
+    auto picking = FilePickerUtils::open();
+    QFileDialog* dialog = openPicker();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(sameFolder(dialog->directory().absolutePath(), expectedFolder))
+        << dialog->directory().absolutePath().toStdString() << " != " << expectedFolder.toStdString();
+    EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("All Files (*)")});
+    if (file) {
+      dialog->selectFile(*file);
+      QMetaObject::invokeMethod(dialog, "accept");
+    } else {
+      dialog->reject();
+    }
+    EXPECT_EQ(base::runToCompletion(std::move(picking)), file);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  };
+
+  pickOnce(pictures, program);
+  pickOnce(QFileInfo(program).absolutePath(), std::nullopt);
+  // Saving a picture elsewhere does not move the picker, nor the reverse.
+  EXPECT_TRUE(sameFolder(FilePickerUtils::saveFolder(), pictures));
+  ASSERT_TRUE(QDir(QFileInfo(program).absolutePath()).removeRecursively());
+  pickOnce(pictures, std::nullopt);
+}
+
+// Both dialogs open over the window that asks and inside the screen's available area, wherever on the
+// screen that window is: Lumetra stands at the screen's left edge, beside Photoshop. Along each axis a
+// dialog is centred over the window, or lies against the screen edge that centring would cross.
+TEST_F(FilePickerTest, EveryFileDialogOpensOverItsWindowAndInsideTheScreen) {
+  const QRect area = root->screen()->availableGeometry();
+  root->resize(330, 420);
+  const QSize frameSize = root->frameGeometry().size();
+  const struct {
+    const char* what;
+    QPoint at;
+  } places[] = {
+      {"at the left edge", area.topLeft()},
+      {"at the right edge", QPoint(area.right() + 1 - frameSize.width(), area.top() + 60)},
+      {"at the bottom", QPoint(area.left() + 200, area.bottom() + 1 - frameSize.height())},
+      {"in the middle", area.center() - QPoint(frameSize.width() / 2, frameSize.height() / 2)},
+  };
+  const struct {
+    const char* what;
+    std::function<QCoro::Task<std::optional<QString>>()> open;
+  } dialogs[] = {
+      {"save", [] { return FilePickerUtils::saveAs(QStringLiteral("lumetra_1.png")); }},
+      {"open", [] { return FilePickerUtils::open(); }},
+  };
+  // Centred over `window` along one axis, or against the area's edge that centring would cross.
+  const auto placedAlong = [](int start, int length, int windowCentre, int areaStart, int areaLength) {
+    const int centred = windowCentre - length / 2;
+    if (centred < areaStart) return start == areaStart;
+    if (centred + length > areaStart + areaLength) return start + length == areaStart + areaLength;
+    return std::abs(start - centred) <= 2;
+  };
+  for (const auto& d : dialogs) {
+    for (const auto& place : places) {
+      const std::string what = std::string(d.what) + " dialog, window " + place.what;
+      root->move(place.at);
+      QCoreApplication::processEvents();
+      auto opening = d.open();
+      QFileDialog* dialog = openPicker();
+      ASSERT_NE(dialog, nullptr) << what;
+      QCoreApplication::processEvents();
+      const QRect frame = dialog->frameGeometry();
+      const QPoint over = root->frameGeometry().center();
+      EXPECT_TRUE(area.contains(frame)) << what << ": " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                        << frame.height();
+      EXPECT_TRUE(placedAlong(frame.x(), frame.width(), over.x(), area.x(), area.width())) << what;
+      EXPECT_TRUE(placedAlong(frame.y(), frame.height(), over.y(), area.y(), area.height())) << what;
+      ASSERT_NE(dialog->windowHandle(), nullptr);
+      EXPECT_EQ(dialog->windowHandle()->transientParent(), root->windowHandle()) << what;
+      dialog->reject();
+      EXPECT_EQ(base::runToCompletion(std::move(opening)), std::nullopt);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  }
 }
