@@ -16,6 +16,7 @@
 #include "app/plateform_adapter/screen_adapter2.h"
 #include "app/plateform_adapter/window_compositing.h"
 #include "app/theme/theme.h"
+#include "app/utils/dialog_placement.h"
 #include "app/widgets/common/units.h"
 #include "app/widgets/dropdown/dropdown_arrow.h"
 
@@ -79,15 +80,15 @@ void DropdownBtn::showMenu() {
     if (menu_ == menu) menu_ = nullptr;
     setArrowDown(true);
   });
-  // Below the button, or above it when the screen has no room below.
+  // Below the button, or above it when the screen has no room below; never past the screen's edges.
   const QPoint below = mapToGlobal(QPoint(0, height()));
   QPoint at(below.x() - menu->shadowReach(), below.y());
-  const QScreen* screen = this->screen();
-  if (screen && at.y() + menu->boxRect().bottom() > screen->availableGeometry().bottom()) {
+  const QRect area = dialog_placement::availableAreaOf(this);
+  if (!area.isEmpty() && at.y() + menu->boxRect().bottom() > area.bottom()) {
     const QPoint above = mapToGlobal(QPoint(0, 0));
     at.setY(above.y() - menu->boxRect().bottom() - 1);
   }
-  menu->move(at);
+  menu->move(dialog_placement::keptInside(QRect(at, menu->size()), area).topLeft());
   menu->show();
   setArrowDown(false);
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <QLayout>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 
@@ -143,5 +144,35 @@ TEST_F(DropdownBtnTest, MenuRowsTileTheDesignHeightOnEveryScale) {
       top = row->geometry().bottom() + 1;
     }
     EXPECT_EQ(top, menu.boxRect().height() - 2 * pad);
+  }
+}
+
+// The menu is a window of its own: wherever its button lies on the screen, the menu, shadow included,
+// lies inside the screen's available area; below the button when there is room, else above it.
+TEST_F(DropdownBtnTest, TheMenuStaysInsideTheScreenWhereverItsButtonIs) {
+  DropdownBtn* button = make({"a", "b", "c"}, "a");
+  button->move(0, 0);
+  const QRect area = window.screen()->availableGeometry();
+  const struct {
+    const char* what;
+    QPoint windowAt;
+    bool below;
+  } cases[] = {
+      {"window at the left edge", area.topLeft(), true},
+      {"window past the right edge", QPoint(area.right() - 200, area.top() + 50), true},
+      {"window at the bottom", QPoint(area.left() + 100, area.bottom() - 60), false},
+  };
+  for (const auto& c : cases) {
+    window.move(c.windowAt);
+    QCoreApplication::processEvents();
+    widgets_test::tap(button);
+    ASSERT_NE(button->menu(), nullptr) << c.what;
+    const QRect menu = button->menu()->geometry();
+    EXPECT_TRUE(area.contains(menu)) << c.what << ": " << menu.x() << "," << menu.y() << " " << menu.width() << "x"
+                                     << menu.height();
+    const int buttonTop = button->mapToGlobal(QPoint(0, 0)).y();
+    EXPECT_EQ(menu.top() >= buttonTop + button->height(), c.below) << c.what;
+    QTest::keyClick(button->menu(), Qt::Key_Escape);
+    ASSERT_TRUE(base::processEventsUntil([&] { return button->menu() == nullptr; })) << c.what;
   }
 }
