@@ -119,9 +119,23 @@ void MainBloc::_addOrModify(const AddOrModifyEngineEvent&, bramble::Emitter<Main
   UIX::of().showDialog(new AiConnSettingsPage(newEngineRouteSettings()), false);
 }
 
-void MainBloc::_clickMask(const ClickMaskEvent&, bramble::Emitter<MainState>) {
+bool MainBloc::hasOpenToolWindows() const { return !multi_window::multiWindowService().subWindowIds().isEmpty(); }
+
+bool MainBloc::keepsMask() {
+  if (!state()->maskShown) return false;
+  if (hasOpenToolWindows()) return true;
+  state()->maskShown = false;
+  refresh();
+  return false;
+}
+
+void MainBloc::_clickMask(const ClickMaskEvent&, bramble::Emitter<MainState> emitter) {
   const QList<int> ids = multi_window::multiWindowService().subWindowIds();
-  if (ids.isEmpty()) return;
+  if (ids.isEmpty()) {
+    state()->maskShown = false;
+    emitter(state()->clone());
+    return;
+  }
   UIX::of().showCenterToast(kMaskToast);
   focusSubWindows(ids);
 }

@@ -37,6 +37,13 @@ class MainBloc : public widgets::BaseBloc<main_frame::MainEvent, MainState> {
   // with a fresh id.
   static router_wrapper::RouteSettings newEngineRouteSettings();
 
+  // Whether the mask has open tool windows to send the user back to. With none open any more, the mask
+  // goes at once: closing the last one tells the main window nothing, and a click that finds it so
+  // must reach what lies beneath.
+  bool keepsMask();
+  // Whether the multi-window service lists a tool window as open or starting.
+  bool hasOpenToolWindows() const;
+
   // Shows the upgrade dialog when the service offers a newer version.
   QCoro::Task<void> checkNewVersion();
   bool isAlwaysOnTop() const { return alwaysOnTop_; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -30,16 +31,72 @@ MainMask::MainMask(QPointer<MainBloc> bloc, QWidget* parent) : QWidget(parent), 
   setAttribute(Qt::WA_NoSystemBackground);
 }
 
-void MainMask::mousePressEvent(QMouseEvent* event) { event->accept(); }
+bool MainMask::holdsClicks() const { return bloc_ && bloc_->hasOpenToolWindows(); }
+
+void MainMask::setShown(bool shown) {
+  if (shown) {
+    passedTo_ = nullptr;
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    show();
+    return;
+  }
+  // Hiding the widget that took a press makes Qt drop that click's release; a click passed on through
+  // the mask hides it when it ends.
+  if (!passedTo_) hide();
+}
+
+void MainMask::mousePressEvent(QMouseEvent* event) {
+  event->accept();
+  passedTo_ = nullptr;
+  if (bloc_ && !bloc_->keepsMask()) passOn(event);
+}
+
+void MainMask::passOn(QMouseEvent* event) {
+  // From now on the window's hit-testing looks through the mask, while the rest of this click still
+  // comes here, to the widget that took its press, to be handed on.
+  setAttribute(Qt::WA_TransparentForMouseEvents, true);
+  QWidget* top = window();
+  const QPointF global = event->globalPosition();
+  QWidget* target = top->childAt(top->mapFromGlobal(global).toPoint());
+  if (!target) target = top;
+  passedTo_ = target;
+  QMouseEvent press(event->type(), target->mapFromGlobal(global), event->scenePosition(), global, event->button(),
+                    event->buttons(), event->modifiers(), event->pointingDevice());
+  QApplication::sendEvent(target, &press);
+}
+
+bool MainMask::followPassedOn(QMouseEvent* event) {
+  if (!passedTo_) return false;
+  const QPointer<QWidget> target = passedTo_;
+  const bool ends = event->type() == QEvent::MouseButtonRelease && event->buttons() == Qt::NoButton;
+  if (ends) passedTo_ = nullptr;
+  QMouseEvent same(event->type(), target->mapFromGlobal(event->globalPosition()), event->scenePosition(),
+                   event->globalPosition(), event->button(), event->buttons(), event->modifiers(),
+                   event->pointingDevice());
+  const QPointer<MainMask> self(this);
+  QApplication::sendEvent(target, &same);
+  // The tap may have closed the frame, and the mask with it.
+  if (ends && self) setShown(bloc_ && bloc_->state()->maskShown);
+  return true;
+}
+
+void MainMask::mouseMoveEvent(QMouseEvent* event) {
+  event->accept();
+  followPassedOn(event);
+}
 
 void MainMask::mouseReleaseEvent(QMouseEvent* event) {
   event->accept();
+  if (followPassedOn(event)) return;
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && bloc_) {
     bloc_->add(main_frame::ClickMaskEvent{});
   }
 }
 
-void MainMask::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
+void MainMask::mouseDoubleClickEvent(QMouseEvent* event) {
+  event->accept();
+  followPassedOn(event);
+}
 
 void MainMask::wheelEvent(QWheelEvent* event) { event->accept(); }
 
@@ -75,7 +132,7 @@ QWidget* MainPageView::page(int index) const {
 MainFrame::MainFrame(QPointer<MainBloc> bloc, QWidget* parent) : QWidget(parent), bloc_(bloc) {
   setObjectName(QStringLiteral("mainFrame"));
   widgets::MainToolbarOptions options;
-  options.isMaskShown = [bloc] { return bloc && bloc->state()->maskShown; };
+  options.isMaskShown = [bloc] { return bloc && bloc->keepsMask(); };
   options.onClickMask = [bloc] {
     if (bloc) bloc->add(main_frame::ClickMaskEvent{});
   };
@@ -114,7 +171,7 @@ void MainFrame::apply(const MainState& state) {
       noEngine_->show();
     }
   }
-  mask_->setVisible(state.maskShown);
+  mask_->setShown(state.maskShown);
   layoutLayers();
 }
 

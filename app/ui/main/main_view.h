@@ -20,20 +20,35 @@ class ToolBarView;
 }  // namespace widgets
 
 // Lies over the main frame below its title bar while tool windows are open: it takes every click
-// and hands it to the bloc, which sends the user back to the tool windows.
+// and hands it to the bloc, which sends the user back to the tool windows. A press that finds every
+// tool window closed lifts the mask and goes on to what lies beneath, so that click is not lost.
 class MainMask : public QWidget {
   Q_OBJECT
+  // Whether a press here now goes to the mask: a tool window is open.
+  Q_PROPERTY(bool holdsClicks READ holdsClicks)
  public:
   explicit MainMask(QPointer<MainBloc> bloc, QWidget* parent = nullptr);
 
+  bool holdsClicks() const;
+  // Shows or hides the mask; a click being passed on through it keeps it until that click ends.
+  void setShown(bool shown);
+
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
 
  private:
+  // Lets presses through the mask and delivers `event` to the widget beneath it; the rest of the click
+  // follows there.
+  void passOn(QMouseEvent* event);
+  // Delivers the rest of a click that passOn() started, when it still arrives here; false when none.
+  bool followPassedOn(QMouseEvent* event);
+
   QPointer<MainBloc> bloc_;
+  QPointer<QWidget> passedTo_;
 };
 
 // The main frame's pages beside the navigation menu. Built when the frame shows it and destroyed

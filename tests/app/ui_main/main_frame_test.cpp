@@ -46,6 +46,11 @@ class MainFrameTest : public MainFrameFixture {
   // A round trip through the window's bus and the main bloc's queue, behind whatever was sent or tapped
   // before: bus events are delivered in send order, and this one asks the bloc for an emission queued
   // after any the earlier ones asked for. Once it is drawn, what they were going to change has changed.
+  // The version check finds nothing newer, so no upgrade dialog lies over the frame.
+  void offerNoUpgrade() {
+    service_.setRawBody(QString::fromLatin1(ApiPath::checkVersion), R"({"code":1,"msg":"ok","data":null})");
+  }
+
   void settle() {
     int emissions = 0;
     const QMetaObject::Connection counting =
@@ -147,17 +152,70 @@ TEST_F(MainFrameTest, TheMaskGoesAtTheFirstFocusWithNoToolWindowOpen) {
   EXPECT_TRUE(isMaskShown()) << "a tool window is still open";
 
   closeToolWindows();
-  clearRecorded();
-  tap(frame().mask());
-  settle();
-  EXPECT_TRUE(isMaskShown());
-  EXPECT_TRUE(toastText().isEmpty()) << toastText().toStdString();
-
   event_wrapper::sendEvent(OnFocusEvent(false));
   settle();
   EXPECT_TRUE(isMaskShown()) << "losing the focus changes nothing";
   event_wrapper::sendEvent(OnFocusEvent(true));
   ASSERT_TRUE(waitUntil([this] { return !isMaskShown(); }));
+}
+
+// Closing the last tool window tells the main window nothing, so the mask may still lie there when the
+// designer comes back with a click. That click is not lost: it finds no tool window open, lifts the mask
+// and reaches the control beneath, chosen by the window's own hit-testing.
+TEST_F(MainFrameTest, TheFirstClickAfterTheLastToolWindowClosedReachesTheControlBeneathTheMask) {
+  useWebUiEngine();
+  offerNoUpgrade();
+  openMainFrame();
+  openToolWindow(kPsSettingWindow);
+  callFromToolWindow(kPsSettingWindow, QString::fromLatin1(multi_window::kDisableMainControl));
+  ASSERT_TRUE(waitUntil([this] { return isMaskShown(); }));
+  MainPageView* main = frame().mainPage();
+  ASSERT_NE(main, nullptr);
+  QWidget* settingsEntry = main->navMenu()->entry(1);
+  QWidget* window = frame().window();
+  const QPoint at = settingsEntry->mapTo(window, settingsEntry->rect().center());
+  ASSERT_EQ(window->childAt(at), frame().mask()) << "the mask lies over the menu";
+
+  closeToolWindows();
+  clearRecorded();
+  tapClockMs_ += 1000;
+  // A designer's button stays down a moment: the frame redraws between the press and the release.
+  QTest::mousePress(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+  settle();
+  QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+  ASSERT_TRUE(waitUntil([this] { return mainBloc().state()->pageIndex == 1; })) << "the click was lost";
+  settle();
+  EXPECT_FALSE(isMaskShown());
+  EXPECT_FALSE(mainBloc().state()->maskShown);
+  EXPECT_EQ(main->navMenu()->selected(), 1);
+  EXPECT_TRUE(toastText().isEmpty()) << toastText().toStdString();
+
+  // The next click is an ordinary one.
+  tapClockMs_ += 1000;
+  QWidget* indexEntry = main->navMenu()->entry(0);
+  QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                    indexEntry->mapTo(window, indexEntry->rect().center()));
+  EXPECT_TRUE(waitUntil([this] { return mainBloc().state()->pageIndex == 0; }));
+}
+
+// A tool window still open keeps the mask: the hit-tested click only sends the user back to it.
+TEST_F(MainFrameTest, AHitTestedClickOnTheMaskWithAToolWindowOpenReachesNothingBeneath) {
+  useWebUiEngine();
+  offerNoUpgrade();
+  openMainFrame();
+  openToolWindow(kPsSettingWindow);
+  callFromToolWindow(kPsSettingWindow, QString::fromLatin1(multi_window::kDisableMainControl));
+  ASSERT_TRUE(waitUntil([this] { return isMaskShown(); }));
+  QWidget* settingsEntry = frame().mainPage()->navMenu()->entry(1);
+  QWidget* window = frame().window();
+  tapClockMs_ += 1000;
+  QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                    settingsEntry->mapTo(window, settingsEntry->rect().center()));
+  ASSERT_TRUE(waitToolWindowReceived(QString::fromLatin1(multi_window::kSubWindowFocus)).has_value());
+  settle();
+  EXPECT_EQ(mainBloc().state()->pageIndex, 0);
+  EXPECT_TRUE(isMaskShown());
+  EXPECT_EQ(toastText(), MainBloc::kMaskToast);
 }
 
 TEST_F(MainFrameTest, MenuEntriesSwitchPagesAndKeepEachPageAlive) {
