@@ -12,6 +12,7 @@
 #include "foundation/netx_wrapper/reply_watch.h"
 #include "netx_test_support.h"
 #include "testing/fake_http/fake_http_server.h"
+#include "testing/fake_http/flood_peer.h"
 
 using namespace netx_wrapper;
 using namespace netx_test;
@@ -322,6 +323,26 @@ TEST_F(NetXAnswerCapTest, RedirectsStayWithinTheOriginUnlessAPublicFileMovesToHt
     }
     EXPECT_EQ(QFileInfo::exists(request->savePath), row.isFollowed && row.route == Route::download);
     EXPECT_TRUE(QDir(dir.path()).entryList({"answer.bin.part*"}, QDir::Files | QDir::Hidden).isEmpty());
+  }
+}
+
+TEST_F(NetXAnswerCapTest, AnEndlessAnswerFasterThanTheWindowReadsIsClosedNearItsCap) {
+  // A peer on its own thread can send faster than the window's HTTP thread reads: the reply's buffer
+  // limit has to reach that thread for posts as for reads, or it reads on as fast as the peer sends.
+  for (const HttpMethod method : {HttpMethod::POST, HttpMethod::GET}) {
+    SCOPED_TRACE(int(method));
+    fake_http::FloodPeer peer;
+    auto request = std::make_shared<UrlRequest>(method, peer.url("/answer"));
+    request->maxRawAnswerBytes = 4 * 1024 * 1024;
+    request->isLogResponse = false;
+
+    const auto failure = failureOf(client.send<QByteArray>(request));
+
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->type(), NetXErrorType::incorrect) << failure->message().toStdString();
+    EXPECT_TRUE(base::processEventsUntil([&] { return !peer.isConnectionOpen(); }, 10000))
+        << peer.bytesSent() << " bytes sent so far";
+    EXPECT_LE(peer.bytesSent(), request->maxRawAnswerBytes + 4 * kSlackBytes);
   }
 }
 
