@@ -26,6 +26,7 @@ class FileDownloadRequest : public netx_wrapper::NetXAbsRequest {
  public:
   FileDownloadRequest(QString url, QString path) : url_(std::move(url)), path_(std::move(path)) {
     isAbsoluteUrl = true;
+    isPublicFile = true;
   }
   netx_wrapper::HttpMethod httpMethod() const override { return netx_wrapper::HttpMethod::DOWNLOAD; }
   QString path() const override { return url_; }

@@ -33,4 +33,7 @@ QString PostRequest::path() const {
 }
 
 DownloadRequest::DownloadRequest(QString url, QString downloadPath)
-    : _url(std::move(url)), _downloadPath(std::move(downloadPath)) {}
+    : _url(std::move(url)), _downloadPath(std::move(downloadPath)) {
+  // Downloads fetch public files: cloud pictures and the installer, from a CDN that may move them.
+  isPublicFile = true;
+}

@@ -37,6 +37,16 @@ class NetXAbsRequest {
   // Scripts and their signatures are read whole before the signature is checked.
   static constexpr qint64 kMaxScriptAnswerBytes = qint64(4) * 1024 * 1024;
   static inline const QString kFormContentType = QStringLiteral("application/x-www-form-urlencoded");
+  // The silence limit alone lets a peer that sends a byte every few seconds hold a call open for
+  // ever. A decoded (JSON) call ends this long after it started, whatever arrives meanwhile: the
+  // longest a designer waits behind a loading overlay.
+  static constexpr int kDefaultTotalTimeoutMs = 30'000;
+  // Pictures, files and generations may take long before their answer starts (a generation is
+  // minutes of work) and their answers are large, so they get no fixed total: once the answer has
+  // started, it has to come at this average rate at least, after a grace for the first bytes. A poor
+  // line carries ten times as much; a drip of a byte a second ends after the grace.
+  static constexpr qint64 kMinAnswerBytesPerSecond = 8 * 1024;
+  static constexpr int kAnswerRateGraceMs = 10'000;
 
   virtual ~NetXAbsRequest() = default;
 
@@ -50,6 +60,15 @@ class NetXAbsRequest {
   int sendTimeoutMs = kDefaultTimeoutMs;
   // Silence allowed while waiting for and reading the answer; dialling the peer waits this long too.
   int receiveTimeoutMs = kDefaultTimeoutMs;
+  // The whole call, for answers that are decoded; 0 or less: none.
+  int totalTimeoutMs = kDefaultTotalTimeoutMs;
+  // For answers taken as bytes and downloads, counted from the answer's start; 0 or less: none.
+  qint64 minAnswerBytesPerSecond = kMinAnswerBytesPerSecond;
+  int answerRateGraceMs = kAnswerRateGraceMs;
+  // A redirect is followed only within the request's origin (scheme, host and port): a body, a
+  // header or a query may carry a password or a token, and a generation must not be posted
+  // elsewhere. A GET of a public file (a CDN picture, an installer) may also follow one to https.
+  bool isPublicFile = false;
   std::shared_ptr<NetXCancelToken> cancelToken;
   qint64 maxJsonAnswerBytes = kMaxJsonAnswerBytes;
   qint64 maxRawAnswerBytes = kMaxPictureAnswerBytes;  // for answers taken as bytes

@@ -118,8 +118,17 @@ QUrl checkedUrl(const QString& text) {
   return url;
 }
 
-QNetworkRequest buildRequest(const QUrl& url, const Json& headers, const QString& contentType) {
+bool isPublicFileRead(const NetXAbsRequest& request) {
+  const bool carriesHeaders = request.headers.is_object() && !request.headers.empty();
+  return request.isPublicFile && request.httpMethod() != HttpMethod::POST && !carriesHeaders;
+}
+
+QNetworkRequest buildRequest(const QUrl& url, const Json& headers, const QString& contentType, bool isPublicFile) {
   QNetworkRequest request(url);
+  // Qt's own default follows a redirect to any host and posts the body there again.
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, isPublicFile
+                                                                     ? QNetworkRequest::UserVerifiedRedirectPolicy
+                                                                     : QNetworkRequest::SameOriginRedirectPolicy);
   // Each call stands alone: no cookie of one answer rides along with a later request.
   request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
   request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
@@ -154,6 +163,28 @@ QNetworkReply* startCall(const QNetworkRequest& request, HttpMethod method, cons
   QMetaObject::invokeMethod(
       reply, [reply] { reply->setReadBufferSize(kReplyBufferBytes); }, Qt::QueuedConnection);
   return reply;
+}
+
+int effectivePort(const QUrl& url) {
+  return url.port(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80);
+}
+
+bool isSameOrigin(const QUrl& a, const QUrl& b) {
+  return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+         a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && effectivePort(a) == effectivePort(b);
+}
+
+// A public file may move to another host, but only over https (a CDN's edge); anything else ends the
+// call as the bad answer it is.
+void verifyRedirects(QNetworkReply* reply, ReplyWatch* watch, const QUrl& origin) {
+  QObject::connect(reply, &QNetworkReply::redirected, watch, [reply, watch, origin](const QUrl& target) {
+    if (isSameOrigin(target, origin) || target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) {
+      emit reply->redirectAllowed();
+      return;
+    }
+    watch->abortFor(ReplyWatch::Reason::badAnswer, QStringLiteral("redirected to another host without https: ") +
+                                                       netx_log::redactQueryText(target.toString()));
+  });
 }
 
 [[noreturn]] void raiseFor(QNetworkReply* reply, const ReplyWatch& watch) {
@@ -305,7 +336,8 @@ QCoro::Task<NetXAnswer> runSend(std::shared_ptr<NetXAbsRequest> request, bool wa
     auto encoded = std::make_shared<EncodedParams>();
     if (textBytesOf(*params) >= kWorkerDecodeBytes) {
       // Pictures travel as base64 text: writing out a body of megabytes took the UI thread 20-30 ms.
-      auto encoding = base::runInWorker([params, contentType, encoded] { *encoded = encodeParams(*params, contentType); });
+      auto encoding =
+          base::runInWorker([params, contentType, encoded] { *encoded = encodeParams(*params, contentType); });
       co_await std::move(encoding);
     } else {
       *encoded = encodeParams(*params, contentType);
@@ -320,11 +352,21 @@ QCoro::Task<NetXAnswer> runSend(std::shared_ptr<NetXAbsRequest> request, bool wa
   throwIfCancelled(request->cancelToken);
   const QUrl address = checkedUrl(url);
 
-  QNetworkReply* reply = startCall(buildRequest(address, request->headers, request->contentType), method, body);
+  const bool isPublicFile = isPublicFileRead(*request);
+  QNetworkReply* reply =
+      startCall(buildRequest(address, request->headers, request->contentType, isPublicFile), method, body);
   ReplyDisposer disposer{reply};
-  // Dialling is bounded by the receive limit (see NetXAbsRequest).
-  auto* watch = new ReplyWatch(reply, {request->receiveTimeoutMs, request->sendTimeoutMs, request->receiveTimeoutMs},
-                               request->cancelToken);
+  // Dialling is bounded by the receive limit (see NetXAbsRequest). A decoded answer has a fixed total;
+  // bytes (pictures, generations) may be long in coming and large, so they are held to a rate instead.
+  ReplyWatch::Limits limits{request->receiveTimeoutMs, request->sendTimeoutMs, request->receiveTimeoutMs};
+  if (wantsRaw) {
+    limits.minBytesPerSecond = request->minAnswerBytesPerSecond;
+    limits.rateGraceMs = request->answerRateGraceMs;
+  } else {
+    limits.totalMs = request->totalTimeoutMs;
+  }
+  auto* watch = new ReplyWatch(reply, limits, request->cancelToken);
+  if (isPublicFile) verifyRedirects(reply, watch, address);
   const qint64 maxBytes = wantsRaw ? request->maxRawAnswerBytes : request->maxJsonAnswerBytes;
   // An error status stays the failure it is; its body is never decoded, only its start logged.
   watch->capAnswerBytes(maxBytes);
@@ -401,12 +443,17 @@ QCoro::Task<NetXResponse<Json>> runDownload(std::shared_ptr<NetXAbsRequest> requ
   PartFile part(savePath);
   part.open();
 
-  QNetworkReply* reply = startCall(buildRequest(address, request->headers, kOctetStream), HttpMethod::GET, {});
+  const bool isPublicFile = isPublicFileRead(*request);
+  QNetworkReply* reply =
+      startCall(buildRequest(address, request->headers, kOctetStream, isPublicFile), HttpMethod::GET, {});
   ReplyDisposer disposer{reply};
-  // Silence is bounded as for any call: a host that stops sending mid-file must not hold the
-  // download, and its part file, open for ever.
-  auto* watch = new ReplyWatch(reply, {request->receiveTimeoutMs, sendTimeoutMs, request->receiveTimeoutMs},
-                               request->cancelToken);
+  // Silence and pace are bounded as for any call: a host that stops sending mid-file, or sends a byte
+  // now and then, must not hold the download, and its part file, open for ever.
+  ReplyWatch::Limits limits{request->receiveTimeoutMs, sendTimeoutMs, request->receiveTimeoutMs};
+  limits.minBytesPerSecond = request->minAnswerBytesPerSecond;
+  limits.rateGraceMs = request->answerRateGraceMs;
+  auto* watch = new ReplyWatch(reply, limits, request->cancelToken);
+  if (isPublicFile) verifyRedirects(reply, watch, address);
   const qint64 maxBytes = request->maxDownloadBytes;
   watch->capAnswerBytes(maxBytes);
   // Only a successful answer's body goes into the file, piece by piece as it arrives; an error page

@@ -1,6 +1,7 @@
 #include "foundation/netx_wrapper/reply_watch.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace netx_wrapper {
 namespace {
@@ -27,6 +28,30 @@ ReplyWatch::ReplyWatch(QNetworkReply* reply, Limits limits, std::shared_ptr<NetX
   connect(reply, &QNetworkReply::downloadProgress, this, [this] { arm(limits_.receiveMs, kReceiving); });
   connect(reply, &QNetworkReply::finished, &timer_, &QTimer::stop);
 
+  totalTimer_.setSingleShot(true);
+  connect(&totalTimer_, &QTimer::timeout, this, [this] {
+    abortFor(Reason::timeout, QStringLiteral("the request took longer than %1 ms").arg(limits_.totalMs));
+  });
+  connect(reply, &QNetworkReply::finished, &totalTimer_, &QTimer::stop);
+  if (limits_.totalMs > 0) totalTimer_.start(limits_.totalMs);
+
+  rateTimer_.setSingleShot(true);
+  connect(&rateTimer_, &QTimer::timeout, this, [this] {
+    abortFor(Reason::timeout,
+             QStringLiteral("the answer came slower than %1 bytes a second").arg(limits_.minBytesPerSecond));
+  });
+  connect(reply, &QNetworkReply::finished, &rateTimer_, &QTimer::stop);
+  if (limits_.minBytesPerSecond > 0) {
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
+      if (answerStarted_.isValid()) return;
+      answerStarted_.start();
+      armRate(0);
+    });
+    connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received) {
+      if (answerStarted_.isValid()) armRate(received);
+    });
+  }
+
   if (token_) {
     connect(token_.get(), &NetXCancelToken::cancelled, this, [this] {
       abortFor(Reason::cancel,
@@ -46,11 +71,26 @@ void ReplyWatch::arm(int ms, const QString& label) {
   timer_.start(ms);
 }
 
+// The rate timer fires when what came so far would fall below the minimum average: a body that
+// keeps pace pushes it on with every progress report.
+void ReplyWatch::armRate(qint64 received) {
+  if (reason_ != Reason::none) return;
+  const qint64 dueMs = limits_.rateGraceMs + received * 1000 / limits_.minBytesPerSecond;
+  const qint64 leftMs = dueMs - answerStarted_.elapsed();
+  if (leftMs <= 0) {
+    rateTimer_.start(0);
+    return;
+  }
+  rateTimer_.start(int(std::min<qint64>(leftMs, std::numeric_limits<int>::max())));
+}
+
 void ReplyWatch::abortFor(Reason reason, const QString& message) {
   if (reason_ != Reason::none || !reply_ || reply_->isFinished()) return;
   reason_ = reason;
   message_ = message;
   timer_.stop();
+  totalTimer_.stop();
+  rateTimer_.stop();
   QMetaObject::invokeMethod(reply_, &QNetworkReply::abort, Qt::QueuedConnection);
 }
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QElapsedTimer>
 #include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
@@ -22,6 +23,10 @@ class ReplyWatch : public QObject {
     int connectMs = 0;  // until the request is on its way
     int sendMs = 0;     // between upload steps of a body
     int receiveMs = 0;  // between steps of the answer
+    int totalMs = 0;    // the whole call, whatever arrives meanwhile
+    // Once the answer's head is in: the body's average rate, after a grace for its first bytes.
+    qint64 minBytesPerSecond = 0;
+    int rateGraceMs = 0;
   };
 
   ReplyWatch(QNetworkReply* reply, Limits limits, std::shared_ptr<NetXCancelToken> token);
@@ -49,12 +54,16 @@ class ReplyWatch : public QObject {
 
  private:
   void arm(int ms, const QString& label);
+  void armRate(qint64 received);
 
   QPointer<QNetworkReply> reply_;
   Limits limits_;
   std::shared_ptr<NetXCancelToken> token_;
   QTimer timer_;
   QString timerLabel_;
+  QTimer totalTimer_;
+  QTimer rateTimer_;
+  QElapsedTimer answerStarted_;
   Reason reason_ = Reason::none;
   QString message_;
 };

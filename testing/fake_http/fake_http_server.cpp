@@ -51,6 +51,10 @@ QByteArray reasonPhrase(int status) {
       return "Moved Permanently";
     case 302:
       return "Found";
+    case 307:
+      return "Temporary Redirect";
+    case 308:
+      return "Permanent Redirect";
     case 400:
       return "Bad Request";
     case 401:
@@ -80,7 +84,7 @@ bool hasHeader(const HeaderList& headers, const QByteArray& name) {
 void writeHead(QTcpSocket* socket, const FakeReply& reply) {
   QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
   for (const auto& header : reply.headers) head += header.first + ": " + header.second + "\r\n";
-  if (reply.kind == FakeReply::Kind::endless) {
+  if (reply.kind == FakeReply::Kind::endless || reply.kind == FakeReply::Kind::drip) {
     // Without a length the body runs until the connection closes.
     if (!hasHeader(reply.headers, "Connection")) head += "Connection: close\r\n";
   } else if (!hasHeader(reply.headers, "Content-Length")) {
@@ -108,6 +112,19 @@ void perform(QTcpSocket* socket, const FakeReply& reply, const std::shared_ptr<E
       // disconnectFromHost sends what is buffered first, so the peer gets the partial body.
       if (reply.kind == FakeReply::Kind::headThenDrop) socket->disconnectFromHost();
       return;
+    case FakeReply::Kind::drip: {
+      writeHead(socket, reply);
+      if (reply.body.isEmpty() || reply.dripEveryMs <= 0) return;
+      auto* tap = new QTimer(socket);
+      auto next = std::make_shared<qsizetype>(0);
+      QObject::connect(tap, &QTimer::timeout, socket, [socket, body = reply.body, next] {
+        if (socket->state() != QAbstractSocket::ConnectedState) return;
+        socket->write(body.mid(*next, 1));
+        *next = (*next + 1) % body.size();
+      });
+      tap->start(reply.dripEveryMs);
+      return;
+    }
     case FakeReply::Kind::endless: {
       writeHead(socket, reply);
       if (reply.body.isEmpty()) return;
@@ -178,6 +195,17 @@ FakeReply FakeReply::endless(const QByteArray& chunk, const QByteArray& contentT
   FakeReply reply = text(chunk, 200, contentType);
   reply.kind = Kind::endless;
   return reply;
+}
+
+FakeReply FakeReply::drip(int everyMs, const QByteArray& chunk, const QByteArray& contentType) {
+  FakeReply reply = text(chunk, 200, contentType);
+  reply.kind = Kind::drip;
+  reply.dripEveryMs = everyMs;
+  return reply;
+}
+
+FakeReply FakeReply::redirect(const QByteArray& location, int status) {
+  return text(QByteArray(), status).withHeader("Location", location);
 }
 
 FakeReply FakeReply::drop() {

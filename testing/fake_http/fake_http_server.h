@@ -47,6 +47,7 @@ struct FakeReply {
     headThenStall,  // status, headers and the first partialBytes of the body, then nothing more
     headThenDrop,   // the same, then close the connection
     endless,        // status and headers, then the body over and over until the peer goes
+    drip,           // status and headers, then one byte of the body every dripEveryMs, for ever
   };
 
   Kind kind = Kind::respond;
@@ -55,6 +56,7 @@ struct FakeReply {
   QByteArray body;
   int delayMs = 0;          // wait this long before doing any of the above
   qint64 partialBytes = 0;  // for the head-then kinds
+  int dripEveryMs = 0;      // for drip
 
   static FakeReply json(const Json& value, int status = 200);
   static FakeReply text(const QByteArray& body, int status = 200,
@@ -65,6 +67,13 @@ struct FakeReply {
   // A body that never ends (no Content-Length unless one is set), made of `chunk` repeated.
   static FakeReply endless(const QByteArray& chunk = QByteArray(64 * 1024, 'x'),
                            const QByteArray& contentType = "application/octet-stream");
+
+  // An answer that never ends and never goes quiet for long: one byte of `chunk` (over and over) every
+  // `everyMs`, without a length.
+  static FakeReply drip(int everyMs, const QByteArray& chunk = "x",
+                        const QByteArray& contentType = "application/octet-stream");
+  // A redirect with `status` (301, 302, 307, 308) to `location`.
+  static FakeReply redirect(const QByteArray& location, int status = 307);
 
   FakeReply& withHeader(const QByteArray& name, const QByteArray& value);
   FakeReply& withStatus(int code);

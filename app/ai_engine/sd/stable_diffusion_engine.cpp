@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include "app/ai_engine/engine_cfg_file.h"
+#include "app/ai_engine/sd/sd_picture_answer.h"
 #include "app/ai_engine/sd/sd_request_bodies.h"
 #include "app/cloud/picture_header.h"
 #include "app/global/build_config.h"
@@ -106,14 +107,10 @@ int sdMaxResultSide(const Json& map) {
   return int(std::ceil(side)) * picture_header::kLargestMagnification;
 }
 
-// Enough base64 for any picture header Qt reads (a PNG's is in its first 33 bytes; a JPEG's frame
-// header may follow tens of KB of metadata); a multiple of four, so that it decodes on its own.
-constexpr std::size_t kHeaderBase64Chars = 256 * 1024;
-
 // A generation answer on its way to the result file. Filled and read by one worker step at a time;
 // it holds only its own copies and plain values, so the engine may go while a step runs.
 struct SdPictureJob {
-  QByteArray body;  // the WebUI's answer, dropped once parsed
+  QByteArray body;  // the WebUI's answer, dropped once its picture is out
   std::string pictureKey;
   int maxSide = 0;
   QByteArray decoded;  // the picture, checked
@@ -123,50 +120,13 @@ struct SdPictureJob {
   void write(const QString& path);
 };
 
-// The picture text of a generation answer, checked as strict base64 of a picture of a result's
-// size before it is decoded whole and before any file is touched: a WebUI error page must never
-// land in the result file as if it were a picture, and a long text that starts like no picture (or
-// like one of gigapixels) is never decoded whole.
+// A WebUI error page must never land in the result file as if it were a picture: the picture is
+// checked before any file is touched.
 void SdPictureJob::decode() {
-  QString error;
-  const std::optional<Json> answer = netx_wrapper::netx_body::parseJson(body, &error);
+  SdPictureAnswer answer = sdReadPictureAnswer(body, pictureKey, maxSide);
   body = QByteArray();
-  if (!answer || !answer->is_object()) {
-    failReason = QStringLiteral("the WebUI answer is not a JSON object");
-    return;
-  }
-  const Json* picture = nullptr;
-  if (const auto it = answer->find(pictureKey); it != answer->end()) {
-    if (!it->is_array()) {
-      picture = &*it;
-    } else if (!it->empty()) {
-      picture = &it->front();
-    }
-  }
-  if (!picture || !picture->is_string()) {
-    failReason = QStringLiteral("the WebUI answer holds no picture");
-    return;
-  }
-  const std::string& text = picture->get_ref<const std::string&>();
-  const std::size_t headChars = text.size() <= kHeaderBase64Chars ? text.size() : kHeaderBase64Chars;
-  const auto head = QByteArray::fromBase64Encoding(QByteArray::fromRawData(text.data(), qsizetype(headChars)),
-                                                   QByteArray::AbortOnBase64DecodingErrors);
-  if (!head || head.decoded.isEmpty()) {
-    failReason = QStringLiteral("the WebUI picture is not valid base64");
-    return;
-  }
-  if (const auto fault = picture_header::resultFault(picture_header::declaredSize(head.decoded), maxSide,
-                                                     QStringLiteral("the WebUI picture"))) {
-    failReason = *fault;
-    return;
-  }
-  auto whole = QByteArray::fromBase64Encoding(QByteArray::fromRawData(text.data(), qsizetype(text.size())),
-                                              QByteArray::AbortOnBase64DecodingErrors);
-  if (!whole) {
-    failReason = QStringLiteral("the WebUI picture is not valid base64");
-    return;
-  }
-  decoded = std::move(whole.decoded);
+  decoded = std::move(answer.picture);
+  failReason = std::move(answer.failReason);
 }
 
 void SdPictureJob::write(const QString& path) {
@@ -410,6 +370,8 @@ QCoro::Task<AIResult<>> StableDiffusionEngine::setModelOption(AIOperateKey key) 
   auto write = sdPost(host() + kSdOptionsPath, std::move(*options));
   write->sendTimeoutMs = kOptionsSwitchConnectMs;
   write->receiveTimeoutMs = kOptionsSwitchReceiveMs;
+  // Loading a checkpoint takes minutes before the answer starts; the call is still bounded as a whole.
+  write->totalTimeoutMs = kOptionsSwitchConnectMs + kOptionsSwitchReceiveMs;
   const auto answer = co_await NetX::send<Json>(write, sdQuiet());
   if (answer.code == 200) {
     result.setSuccess();
@@ -487,6 +449,8 @@ QCoro::Task<AIJsonResult> StableDiffusionEngine::generate(QString path, Json bod
   // The answer carries the pictures as base64 text: tens of megabytes for a large upscale, which the
   // network log would copy whole. It comes as bytes, to be parsed and decoded in a worker.
   request->maxRawAnswerBytes = maxAnswerBytes;
+  request->minAnswerBytesPerSecond = minAnswerBytesPerSecond;
+  request->answerRateGraceMs = answerRateGraceMs;
   request->isLogResponse = false;
   request->cancelToken = cancelToken;
   // Nothing of the engine is touched once the request is out: it may go while the WebUI works.
@@ -631,6 +595,7 @@ QCoro::Task<std::optional<QByteArray>> StableDiffusionEngine::styleImage(Json so
   auto request = sdGet(where);
   request->contentType = QStringLiteral("application/octet-stream");
   request->isLogResponse = false;
+  request->isPublicFile = true;
   request->cancelToken = cancelToken;
   const auto response = co_await NetX::send<QByteArray>(request, sdQuiet());
   if (!response.data) {

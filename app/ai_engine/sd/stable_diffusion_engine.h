@@ -42,6 +42,10 @@ class StableDiffusionEngine : public AbsAIEngine {
 
   // The largest generation answer taken in; larger ones fail as bad answers.
   qint64 maxAnswerBytes = netx_wrapper::NetXAbsRequest::kMaxPictureJsonAnswerBytes;
+  // Once a generation's answer starts it has to keep this pace (see NetXAbsRequest); the wait before
+  // it starts is the generation time-out's.
+  qint64 minAnswerBytesPerSecond = netx_wrapper::NetXAbsRequest::kMinAnswerBytesPerSecond;
+  int answerRateGraceMs = netx_wrapper::NetXAbsRequest::kAnswerRateGraceMs;
 
   QCoro::Task<AIResult<>> tryConnect(CancelToken cancelToken = nullptr) override;
   QCoro::Task<Config> loadConfig(bool force = false) override;

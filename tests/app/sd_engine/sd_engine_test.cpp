@@ -7,7 +7,9 @@
 #include <QImage>
 #include <QImageReader>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTimer>
 
@@ -600,6 +602,8 @@ TEST_F(SdEngineTest, EveryGenerationAnswerIsHeldToItsCapWhateverItsStatus) {
 TEST_F(SdEngineTest, TheGenerationAnswerCapIsTheRealOneAndAnAnswerAnnouncingMoreIsRefusedUnread) {
   const qint64 cap = qint64(160) * 1024 * 1024;
   EXPECT_EQ(engine_->maxAnswerBytes, cap);
+  EXPECT_EQ(engine_->minAnswerBytesPerSecond, 8 * 1024);
+  EXPECT_EQ(engine_->answerRateGraceMs, 10000);
   fake_http::FakeHttpServer peer;
   peer.start();
   peer.route("POST", kTxt2Img,
@@ -634,22 +638,113 @@ TEST_F(SdEngineTest, APictureThatStartsLikeNoResultIsRefusedBeforeItIsDecodedWho
 }
 
 TEST_F(SdEngineTest, TheAnswerIsDecodedAndWrittenWhileTheWindowGoesOn) {
+  // A picture is decoded and written by a worker; an answer that holds none is found out by the decode
+  // alone, so it too waits for the worker.
+  const std::optional<Fault> answers[] = {std::nullopt, Fault::Garbage, Fault::BadImage, Fault::HugeImage};
+  for (const std::optional<Fault>& fault : answers) {
+    SCOPED_TRACE(fault ? int(*fault) : -1);
+    webui_.setFault(kTxt2Img, fault ? *fault : Fault::None);
+    const size_t postsBefore = received(kTxt2Img, "POST").size();
+    const Json map = requestMap();
+    const QString resultPath = QString::fromStdString(map["ai"].get<std::string>());
+    writeText(resultPath, "earlier result");
+    std::optional<ai_engine::AIJsonResult> result;
+    netx_test::WorkerPoolGate gate;
+
+    auto task = engine_->aiFunc(AIOperateKey::text_to_pic, map, nullptr);
+    base::launch(runInto(std::move(task), &result), "generation");
+    // The answer is in and its reply let go, yet the call waits: the rest is a worker's.
+    ASSERT_TRUE(base::processEventsUntil(
+        [&] { return received(kTxt2Img, "POST").size() > postsBefore && !netx_test::hasLiveReply(); }, 20000));
+    base::processEventsUntil([] { return false; }, 100);
+    EXPECT_FALSE(result.has_value());
+    EXPECT_EQ(readText(resultPath), "earlier result");
+    gate.open();
+    ASSERT_TRUE(base::processEventsUntil([&] { return result.has_value(); }, 20000));
+    EXPECT_EQ(result->code, fault ? AIResultCode::fail : AIResultCode::suc) << result->msg.toStdString();
+    EXPECT_EQ(QImage(resultPath).isNull(), fault.has_value());
+  }
+}
+
+TEST_F(SdEngineTest, AGenerationThatDripsOrIsSentElsewhereFailsAndKeepsTheEarlierResult) {
   const Json map = requestMap();
   const QString resultPath = QString::fromStdString(map["ai"].get<std::string>());
-  writeText(resultPath, "earlier result");
-  std::optional<ai_engine::AIJsonResult> result;
-  netx_test::WorkerPoolGate gate;
+  fake_http::FakeHttpServer elsewhere;
+  elsewhere.start();
+  elsewhere.route("*", "*", fake_http::FakeReply::text("{}", 200, "application/json"));
+  // Quick limits for the drip: the real ones are pinned above.
+  engine_->minAnswerBytesPerSecond = 1024;
+  engine_->answerRateGraceMs = 500;
+  struct Row {
+    const char* name;
+    fake_http::FakeReply reply;
+  };
+  const Row rows[] = {
+      // A byte every 100 ms: the receive limit (half an hour here) never ends it.
+      {"drip", fake_http::FakeReply::drip(100, "{\"images\":[\"", "application/json")},
+      {"307 to another host", fake_http::FakeReply::redirect(elsewhere.url(kTxt2Img).toUtf8(), 307)},
+      {"308 to another host", fake_http::FakeReply::redirect(elsewhere.url(kTxt2Img).toUtf8(), 308)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fake_http::FakeHttpServer peer;
+    peer.start();
+    peer.route("POST", kTxt2Img, row.reply);
+    ai_engine::StableDiffusionGlobalCfg cfg = settingsForWebUi();
+    cfg.stable_diffusion.host = peer.url();
+    writeSettings(cfg);
+    writeText(resultPath, "earlier result");
 
-  auto task = engine_->aiFunc(AIOperateKey::text_to_pic, map, nullptr);
-  base::launch(runInto(std::move(task), &result), "generation");
-  // The answer is in and its reply let go, yet the call waits: the rest is a worker's.
-  ASSERT_TRUE(base::processEventsUntil(
-      [&] { return !received(kTxt2Img, "POST").empty() && !netx_test::hasLiveReply(); }, 20000));
-  base::processEventsUntil([] { return false; }, 100);
-  EXPECT_FALSE(result.has_value());
-  EXPECT_EQ(readText(resultPath), "earlier result");
-  gate.open();
-  ASSERT_TRUE(base::processEventsUntil([&] { return result.has_value(); }, 20000));
-  EXPECT_EQ(result->code, AIResultCode::suc) << result->msg.toStdString();
-  EXPECT_FALSE(QImage(resultPath).isNull());
+    const ai_engine::AIJsonResult result = run(AIOperateKey::text_to_pic, map);
+
+    EXPECT_EQ(result.code, AIResultCode::fail);
+    EXPECT_EQ(result.msg, "data is null");
+    EXPECT_EQ(readText(resultPath), "earlier result");
+    EXPECT_EQ(peer.requestsTo(kTxt2Img).size(), 1);
+    EXPECT_TRUE(elsewhere.requests().isEmpty());
+  }
+}
+
+TEST_F(SdEngineTest, AGenerationAnswerNearItsCapCostsWellUnderThreeTimesItsSize) {
+  if (!QFile::exists(QStringLiteral("/proc/self/clear_refs"))) GTEST_SKIP() << "no peak memory to read here";
+  // A picture answer of 48 MiB: a real picture header, then bytes that do not compress, as base64.
+  constexpr qint64 kAnswerBytes = qint64(48) * 1024 * 1024;
+  QByteArray picture = fake_sd_webui::PictureCodec::onePng(64, 64, Qt::darkGreen);
+  const qint64 pictureBytes = (kAnswerBytes - 64) / 4 * 3;
+  picture.reserve(pictureBytes);
+  QRandomGenerator random(11);
+  while (picture.size() < pictureBytes) picture.append(char(random.generate()));
+  const QByteArray answer = "{\"images\":[\"" + picture.toBase64() + "\"],\"info\":\"{}\"}";
+  picture = QByteArray();
+  const QByteArray small = "{\"images\":[\"" + fake_sd_webui::PictureCodec::onePng(64, 64, Qt::red).toBase64() + "\"]}";
+  fake_http::FakeHttpServer peer;
+  peer.start();
+  int posts = 0;
+  peer.route("POST", kTxt2Img, [&](const fake_http::RecordedRequest&) {
+    return fake_http::FakeReply::text(++posts == 1 ? small : answer, 200, "application/json");
+  });
+  ai_engine::StableDiffusionGlobalCfg cfg = settingsForWebUi();
+  cfg.stable_diffusion.host = peer.url();
+  writeSettings(cfg);
+
+  // Freed memory goes back at once, so that what stays resident is what the window still holds.
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  const QString sanitizer = environment.value("ASAN_OPTIONS");
+  environment.insert("ASAN_OPTIONS", (sanitizer.isEmpty() ? QString() : sanitizer + ":") +
+                                         "quarantine_size_mb=0:thread_local_quarantine_size_kb=0:detect_leaks=0");
+  QProcess child;
+  child.setProcessEnvironment(environment);
+  child.start(QStringLiteral(SD_ANSWER_PEAK_PATH), {dir_.filePath("Usr"), exportDir_ + "/large.png"});
+  ASSERT_TRUE(base::processEventsUntil([&] { return child.state() == QProcess::NotRunning; }, 240000));
+  const QString output = QString::fromUtf8(child.readAllStandardOutput());
+  ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+  const auto match = QRegularExpression("peak_growth_bytes=(-?\\d+)").match(output);
+  ASSERT_TRUE(match.hasMatch()) << output.toStdString();
+  const qint64 growth = match.captured(1).toLongLong();
+  EXPECT_EQ(posts, 2);
+  // The answer arrives in pieces, is joined and then decoded where it lies: about twice its size at
+  // the peak. Parsing it into a value first held it three times over and more.
+  EXPECT_LT(double(growth) / double(answer.size()), 2.5)
+      << growth << " bytes over a " << answer.size() << " byte answer";
+  std::printf("peak growth %.2f times the answer\n", double(growth) / double(answer.size()));
 }

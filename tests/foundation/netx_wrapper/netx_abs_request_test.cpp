@@ -31,6 +31,11 @@ TEST(NetXAbsRequestTest, StartsWithTheDocumentedDefaults) {
   EXPECT_TRUE(request.isCommonParams);
   EXPECT_EQ(request.cancelToken, nullptr);
   EXPECT_EQ(request.params, Json::object());
+  // The bounds on a whole call: tests set their own, so these are the ones the product runs with.
+  EXPECT_EQ(request.totalTimeoutMs, 30000);
+  EXPECT_EQ(request.minAnswerBytesPerSecond, 8 * 1024);
+  EXPECT_EQ(request.answerRateGraceMs, 10000);
+  EXPECT_FALSE(request.isPublicFile);
 }
 
 TEST(NetXAbsRequestTest, UrlJoinsSchemeAuthorityAndAnEncodedPath) {

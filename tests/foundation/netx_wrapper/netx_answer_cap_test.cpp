@@ -12,6 +12,7 @@
 #include "foundation/netx_wrapper/reply_watch.h"
 #include "netx_test_support.h"
 #include "testing/fake_http/fake_http_server.h"
+#include "testing/fake_http/flood_peer.h"
 
 using namespace netx_wrapper;
 using namespace netx_test;
@@ -197,6 +198,151 @@ TEST_F(NetXAnswerCapTest, EveryAnswerIsHeldToItsCapWhateverItsStatus) {
         EXPECT_FALSE(QFileInfo::exists(request->savePath));
       }
     }
+  }
+}
+
+TEST_F(NetXAnswerCapTest, ADrippingAnswerEndsEveryRouteAsATimeOutAndLeavesNoPartFile) {
+  // A byte every 100 ms: never silent for the receive limit, never done. A decoded answer is held to its
+  // total, bytes and downloads to their rate once the answer started.
+  struct Row {
+    Route route;
+    HttpMethod method;
+  };
+  const Row rows[] = {
+      {Route::json, HttpMethod::POST},                                            // a login
+      {Route::json, HttpMethod::GET},          {Route::bytes, HttpMethod::POST},  // a generation
+      {Route::bytes, HttpMethod::GET},                                            // a picture
+      {Route::download, HttpMethod::DOWNLOAD},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(nameOf(row.route)) + " " + std::to_string(int(row.method)));
+    FakeHttpServer peer;
+    peer.start();
+    peer.route("*", "/answer", FakeReply::drip(100, "{\"pad\":\"", "application/json"));
+    auto request = std::make_shared<UrlRequest>(row.method, peer.url("/answer"));
+    request->savePath = dir.filePath("answer.bin");
+    request->receiveTimeoutMs = 5000;
+    request->totalTimeoutMs = 1500;
+    request->minAnswerBytesPerSecond = 1024;
+    request->answerRateGraceMs = 500;
+    request->isLogResponse = false;
+    std::optional<NetXException> failure;
+    switch (row.route) {
+      case Route::json:
+        failure = failureOf(client.send<Json>(request));
+        break;
+      case Route::bytes:
+        failure = failureOf(client.send<QByteArray>(request));
+        break;
+      case Route::download:
+        failure = failureOf(client.download(request));
+        break;
+    }
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->type(), NetXErrorType::timeout) << failure->message().toStdString();
+    EXPECT_EQ(failure->code(), 200);
+    EXPECT_FALSE(QFileInfo::exists(request->savePath));
+    EXPECT_TRUE(QDir(dir.path()).entryList({"answer.bin.part*"}, QDir::Files | QDir::Hidden).isEmpty());
+  }
+}
+
+TEST_F(NetXAnswerCapTest, TheRateCountsFromTheAnswersStartSoALongGenerationStillArrives) {
+  FakeHttpServer peer;
+  peer.start();
+  const QByteArray body(256 * 1024, 'b');
+  peer.route("POST", "/generate", FakeReply::bytes(body).after(1500));
+  auto request = post(peer.url("/generate"));
+  request->receiveTimeoutMs = 5000;
+  request->minAnswerBytesPerSecond = 1024;
+  request->answerRateGraceMs = 500;
+  request->isLogResponse = false;
+
+  const auto response = base::runToCompletion(client.send<QByteArray>(request), 20000);
+
+  ASSERT_TRUE(response.data.has_value());
+  EXPECT_EQ(response.data->size(), body.size());
+}
+
+TEST_F(NetXAnswerCapTest, RedirectsStayWithinTheOriginUnlessAPublicFileMovesToHttps) {
+  FakeHttpServer origin;
+  origin.start();
+  FakeHttpServer elsewhere;
+  elsewhere.start();
+  elsewhere.route("*", "*", FakeReply::json(Json{{"code", 1}}));
+  origin.route("*", "/moved", FakeReply::json(Json{{"code", 1}}));
+  struct Row {
+    const char* name;
+    Route route;
+    HttpMethod method;
+    bool isPublicFile;
+    QString location;
+    int status;
+    bool isFollowed;
+  };
+  const QString away = elsewhere.url("/taken");
+  const QString home = origin.url("/moved");
+  const Row rows[] = {
+      // A login carries the password in its body; a generation is a post of its own.
+      {"login to another host", Route::json, HttpMethod::POST, false, away, 307, false},
+      {"login, permanently", Route::json, HttpMethod::POST, false, away, 308, false},
+      {"generation to another host", Route::bytes, HttpMethod::POST, false, away, 307, false},
+      {"read to another host", Route::json, HttpMethod::GET, false, away, 302, false},
+      {"public picture to another host over http", Route::bytes, HttpMethod::GET, true, away, 302, false},
+      {"public file to another host over http", Route::download, HttpMethod::DOWNLOAD, true, away, 302, false},
+      {"public file to a local file", Route::download, HttpMethod::DOWNLOAD, true, "file:///etc/hostname", 302, false},
+      {"login within its origin", Route::json, HttpMethod::POST, false, home, 307, true},
+      {"public file within its origin", Route::download, HttpMethod::DOWNLOAD, true, home, 302, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    origin.route("*", "/answer", FakeReply::redirect(row.location.toUtf8(), row.status));
+    origin.clearRequests();
+    elsewhere.clearRequests();
+    auto request = std::make_shared<UrlRequest>(row.method, origin.url("/answer"));
+    request->isPublicFile = row.isPublicFile;
+    request->savePath = dir.filePath("answer.bin");
+    QFile::remove(request->savePath);
+    request->addParam("email", "a@b.c").addParam("password", "secret");
+    std::optional<NetXException> failure;
+    switch (row.route) {
+      case Route::json:
+        failure = failureOf(client.send<Json>(request));
+        break;
+      case Route::bytes:
+        failure = failureOf(client.send<QByteArray>(request));
+        break;
+      case Route::download:
+        failure = failureOf(client.download(request));
+        break;
+    }
+    EXPECT_TRUE(elsewhere.requests().isEmpty());
+    EXPECT_EQ(failure.has_value(), !row.isFollowed) << (failure ? failure->message().toStdString() : "");
+    EXPECT_EQ(origin.requestsTo("/moved").size(), row.isFollowed ? 1 : 0);
+    if (row.isFollowed && row.method == HttpMethod::POST) {
+      EXPECT_EQ(origin.requestsTo("/moved").value(0).formValue("password"), "secret");
+    }
+    EXPECT_EQ(QFileInfo::exists(request->savePath), row.isFollowed && row.route == Route::download);
+    EXPECT_TRUE(QDir(dir.path()).entryList({"answer.bin.part*"}, QDir::Files | QDir::Hidden).isEmpty());
+  }
+}
+
+TEST_F(NetXAnswerCapTest, AnEndlessAnswerFasterThanTheWindowReadsIsClosedNearItsCap) {
+  // A peer on its own thread can send faster than the window's HTTP thread reads: the reply's buffer
+  // limit has to reach that thread for posts as for reads, or it reads on as fast as the peer sends.
+  for (const HttpMethod method : {HttpMethod::POST, HttpMethod::GET}) {
+    SCOPED_TRACE(int(method));
+    fake_http::FloodPeer peer;
+    auto request = std::make_shared<UrlRequest>(method, peer.url("/answer"));
+    request->maxRawAnswerBytes = 4 * 1024 * 1024;
+    request->isLogResponse = false;
+
+    const auto failure = failureOf(client.send<QByteArray>(request));
+
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->type(), NetXErrorType::incorrect) << failure->message().toStdString();
+    EXPECT_TRUE(base::processEventsUntil([&] { return !peer.isConnectionOpen(); }, 10000))
+        << peer.bytesSent() << " bytes sent so far";
+    EXPECT_LE(peer.bytesSent(), request->maxRawAnswerBytes + 4 * kSlackBytes);
   }
 }
 
