@@ -49,6 +49,9 @@ void throwIfCancelled(const std::shared_ptr<NetXCancelToken>& token) {
 
 QNetworkRequest baseRequest(const QString& url, const QByteArray& authorization) {
   QNetworkRequest request{QUrl(url)};
+  // Every step carries the upload token (in the form or its authorization): Qt's default would follow a
+  // redirect to any host and send it there again.
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
   request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
   request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
   if (!authorization.isEmpty()) request.setRawHeader("Authorization", authorization);

@@ -96,7 +96,7 @@ FakeReply FakeUploadServer::error(int status, const QByteArray& text) const {
   return FakeReply::json({{"error", text.toStdString()}}, status).withHeader("X-Reqid", kReqId);
 }
 
-std::optional<FakeReply> FakeUploadServer::scripted(Step step, int partNumber) const {
+std::optional<FakeReply> FakeUploadServer::scripted(Step step, int partNumber, const QString& path) const {
   auto it = behaviours_.find({step, partNumber});
   if (it == behaviours_.end()) it = behaviours_.find({step, 0});
   if (it == behaviours_.end()) return std::nullopt;
@@ -116,6 +116,8 @@ std::optional<FakeReply> FakeUploadServer::scripted(Step step, int partNumber) c
       reply.status = it->second.second;
       return reply;
     }
+    case Behaviour::redirect:
+      return FakeReply::redirect((redirectTarget_ + path).toUtf8(), it->second.second);
   }
   return std::nullopt;
 }
@@ -130,7 +132,7 @@ FakeReply FakeUploadServer::answer(const RecordedRequest& request) {
 
 FakeReply FakeUploadServer::formUpload(const RecordedRequest& request) {
   lastForm_ = parseMultipartForm(request.header("Content-Type"), request.body);
-  if (auto scriptedReply = scripted(Step::form, 0)) return *scriptedReply;
+  if (auto scriptedReply = scripted(Step::form, 0, request.path)) return *scriptedReply;
   QString token;
   QString key;
   std::optional<QByteArray> file;
@@ -159,7 +161,7 @@ FakeReply FakeUploadServer::multipartStep(const RecordedRequest& request) {
           : QString::fromUtf8(QByteArray::fromBase64(segments[3].toLatin1(), QByteArray::Base64UrlEncoding));
 
   if (segments.size() == 5 && request.method == "POST") {
-    if (auto scriptedReply = scripted(Step::init, 0)) return *scriptedReply;
+    if (auto scriptedReply = scripted(Step::init, 0, request.path)) return *scriptedReply;
     const QString uploadId = QStringLiteral("upload-%1").arg(nextUploadId_++);
     uploads_[uploadId] = Upload{bucket, key, {}};
     return FakeReply::json({{"uploadId", uploadId.toStdString()}, {"expireAt", 4102444800}});
@@ -178,7 +180,7 @@ FakeReply FakeUploadServer::multipartStep(const RecordedRequest& request) {
       reply = error(400, "partNum should be set from 1 to 10000");
     } else if (request.header("Content-MD5") != md5Hex(request.body)) {
       reply = error(406, "hash not match");
-    } else if (auto scriptedReply = scripted(Step::part, partNumber)) {
+    } else if (auto scriptedReply = scripted(Step::part, partNumber, request.path)) {
       reply = *scriptedReply;
     } else {
       upload->second.parts[partNumber] = request.body;
@@ -193,7 +195,7 @@ FakeReply FakeUploadServer::multipartStep(const RecordedRequest& request) {
   }
 
   if (segments.size() == 6 && request.method == "POST") {
-    if (auto scriptedReply = scripted(Step::complete, 0)) return *scriptedReply;
+    if (auto scriptedReply = scripted(Step::complete, 0, request.path)) return *scriptedReply;
     Json body;
     try {
       body = request.json();

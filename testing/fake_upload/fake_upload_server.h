@@ -37,8 +37,9 @@ struct ReceivedPart {
 class FakeUploadServer : public fake_http::FakeHttpServer {
  public:
   enum class Step { form, init, part, complete };
-  // endless: status `status`, then a body that never ends.
-  enum class Behaviour { right, fail, stall, drop, wrongAnswer, endless };
+  // endless: status `status`, then a body that never ends. redirect: `status` (307 by default for it)
+  // to redirectTarget, the same path on another host.
+  enum class Behaviour { right, fail, stall, drop, wrongAnswer, endless, redirect };
 
   static inline const QByteArray kReqId = "fake-reqid-0001";
 
@@ -54,6 +55,9 @@ class FakeUploadServer : public fake_http::FakeHttpServer {
   // allowed number still on its way shows up in maxPartsInFlight meanwhile. A client sending too few
   // at a time never finishes.
   void holdPartsUntil(int inFlight, int totalParts, int settleMs = 200);
+
+  // Where a redirect behaviour sends the client: a base URL to which the request's path is added.
+  void setRedirectTarget(const QString& baseUrl) { redirectTarget_ = baseUrl; }
 
   QList<FormField> lastForm() const { return lastForm_; }
   QList<ReceivedPart> parts() const { return parts_; }
@@ -75,12 +79,13 @@ class FakeUploadServer : public fake_http::FakeHttpServer {
   fake_http::FakeReply answer(const fake_http::RecordedRequest& request);
   fake_http::FakeReply formUpload(const fake_http::RecordedRequest& request);
   fake_http::FakeReply multipartStep(const fake_http::RecordedRequest& request);
-  std::optional<fake_http::FakeReply> scripted(Step step, int partNumber) const;
+  std::optional<fake_http::FakeReply> scripted(Step step, int partNumber, const QString& path) const;
   fake_http::FakeReply error(int status, const QByteArray& text) const;
   void holdPart(const fake_http::FakeReply& reply);
   void releaseHeld();
 
   QString acceptedToken_;
+  QString redirectTarget_;
   std::map<std::pair<Step, int>, std::pair<Behaviour, int>> behaviours_;
   QList<FormField> lastForm_;
   QList<ReceivedPart> parts_;

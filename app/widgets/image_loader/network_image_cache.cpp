@@ -23,6 +23,8 @@ class ImageRequest : public netx_wrapper::NetXAbsRequest {
     // A picture's bytes are no use in the log.
     isLogResponse = false;
     receiveTimeoutMs = NetworkImageCache::kReceiveTimeoutMs;
+    // A public picture, often on a CDN that sends it on to another host.
+    isPublicFile = true;
   }
   netx_wrapper::HttpMethod httpMethod() const override { return netx_wrapper::HttpMethod::GET; }
   QString path() const override { return address_; }

@@ -178,6 +178,39 @@ TEST_F(CDNOssTest, FailuresRaiseTheLoggedErrorAndNeverLogSuccess) {
   }
 }
 
+// The form carries the upload token and the parts its authorization: a redirect elsewhere must not take
+// them along, whichever step it answers.
+TEST_F(CDNOssTest, ARedirectToAnotherHostSendsItNothing) {
+  struct Case {
+    const char* name;
+    qint64 size;
+    Step step;
+    int status;
+  };
+  const Case cases[] = {
+      {"form 307", 1000, Step::form, 307},
+      {"form 308", 1000, Step::form, 308},
+      {"init 307", 9 * kMiB, Step::init, 307},
+      {"part 307", 9 * kMiB, Step::part, 307},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeUploadServer elsewhere(token_);
+    elsewhere.start();
+    server_ = std::make_unique<FakeUploadServer>(token_);
+    server_->start();
+    server_->setRedirectTarget(elsewhere.url());
+    server_->setBehaviour(c.step, Behaviour::redirect, c.status);
+    CDNOss oss = storage();
+    const QString path = writeFile(QStringLiteral("r%1.bin").arg(c.size), patterned(c.size));
+
+    EXPECT_THROW(base::runToCompletion(oss.uploadFile("k/r.bin", path), 60000), QiniuUploadError);
+    EXPECT_TRUE(elsewhere.requests().isEmpty()) << "the other host got " << elsewhere.requests().size();
+    EXPECT_FALSE(elsewhere.storedObject("k/r.bin"));
+    EXPECT_FALSE(server_->storedObject("k/r.bin"));
+  }
+}
+
 TEST_F(CDNOssTest, ExpiredTokenIsRefreshedFirstAndARefusedRefreshSendsNothing) {
   const QString path = writeFile("img.png", patterned(100));
   account_->token = cloud_test::tokenRecord("", 0);  // no stored login
