@@ -16,9 +16,28 @@ target_link_libraries(lumetra_product_pch PUBLIC ${LUMETRA_PCH_LINKS})
 target_precompile_headers(lumetra_product_pch PUBLIC ${LUMETRA_PCH_HEADERS}
                           "${PROJECT_SOURCE_DIR}/cmake/bounded_json_only.h")
 
+# Whether `path` is `base` or lies below it. Paths are compared as paths, never as patterns: a checkout
+# may sit in a folder named "C++" or "x+y", which a regular expression reads as something else.
+function(lumetra_path_is_under path base out)
+  cmake_path(IS_PREFIX base "${path}" NORMALIZE under)
+  set(${out} ${under} PARENT_SCOPE)
+endfunction()
+
+# Whether `path` lies in the product's code: below app/ or foundation/ of this checkout.
+function(lumetra_path_is_product path out)
+  lumetra_path_is_under("${path}" "${PROJECT_SOURCE_DIR}/app" in_app)
+  lumetra_path_is_under("${path}" "${PROJECT_SOURCE_DIR}/foundation" in_foundation)
+  if(in_app OR in_foundation)
+    set(${out} ON PARENT_SCOPE)
+  else()
+    set(${out} OFF PARENT_SCOPE)
+  endif()
+endfunction()
+
 # The precompiled header for a target defined in `dir`: the product's below app/ and foundation/.
 function(lumetra_pch_for dir out)
-  if(dir MATCHES "^${PROJECT_SOURCE_DIR}/(app|foundation)(/|$)")
+  lumetra_path_is_product("${dir}" product)
+  if(product)
     set(${out} lumetra_product_pch PARENT_SCOPE)
   else()
     set(${out} lumetra_pch PARENT_SCOPE)
@@ -74,7 +93,8 @@ endif()
 function(lumetra_test name)
   cmake_parse_arguments(ARG "E2E" "LOCK;TIMEOUT" "SOURCES;DEPS" ${ARGN})
   # A program under tests/e2e or named as one without the flag would drop out of the optimised run.
-  if(NOT ARG_E2E AND (name MATCHES "^test_e2e_" OR CMAKE_CURRENT_SOURCE_DIR MATCHES "^${PROJECT_SOURCE_DIR}/tests/e2e(/|$)"))
+  lumetra_path_is_under("${CMAKE_CURRENT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/tests/e2e" in_e2e_folder)
+  if(NOT ARG_E2E AND (name MATCHES "^test_e2e_" OR in_e2e_folder))
     message(FATAL_ERROR "${name} (${CMAKE_CURRENT_SOURCE_DIR}) is an end-to-end program: declare it with "
                         "lumetra_test(${name} E2E ...) so the optimised tree runs it")
   endif()
@@ -97,6 +117,8 @@ function(lumetra_test name)
     set_tests_properties(${name} PROPERTIES TIMEOUT 300)
   endif()
 endfunction()
+
+include("${CMAKE_CURRENT_LIST_DIR}/LumetraE2e.cmake")
 
 # CMake's own unity files include each source by its absolute path, so the same commit built in another
 # folder (another CI checkout) preprocesses differently and misses ccache everywhere. These batches
@@ -123,8 +145,9 @@ function(lumetra_relocatable_unity target)
       continue()
     endif()
     get_filename_component(abs "${src}" ABSOLUTE BASE_DIR "${dir}")
-    file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${abs}")
-    if(rel MATCHES "^\\.\\./" OR abs MATCHES "^${PROJECT_BINARY_DIR}/" OR NOT EXISTS "${abs}")
+    lumetra_path_is_under("${abs}" "${PROJECT_SOURCE_DIR}" in_source)
+    lumetra_path_is_under("${abs}" "${PROJECT_BINARY_DIR}" in_binary)
+    if(NOT in_source OR in_binary OR NOT EXISTS "${abs}")
       continue()
     endif()
     get_source_file_property(skip "${abs}" DIRECTORY "${dir}" SKIP_UNITY_BUILD_INCLUSION)
@@ -219,7 +242,8 @@ function(lumetra_require_product_pch_below dir)
       endif()
       get_filename_component(abs "${src}" ABSOLUTE BASE_DIR "${dir}")
       get_source_file_property(generated "${abs}" DIRECTORY "${dir}" GENERATED)
-      if(NOT generated AND abs MATCHES "^${PROJECT_SOURCE_DIR}/(app|foundation)/")
+      lumetra_path_is_product("${abs}" product)
+      if(NOT generated AND product)
         list(APPEND own "${abs}")
       endif()
     endforeach()

@@ -20,14 +20,13 @@
 #include "app/grpc/lumetra_link.grpc.pb.h"
 #include "foundation/base/json.h"
 #include "testing/fake_ps_plugin/jsx_placement.h"
+#include "testing/fake_ps_plugin/jsx_selection.h"
 
 namespace fake_ps_plugin {
 namespace {
 
 constexpr int kCodeSuccess = 1;
 constexpr int kCodeNoDocument = -1001;
-constexpr int kCodeNoSelection = -1002;
-constexpr int kCodeNoVisibleLayer = -1003;
 constexpr int kCodeOther = -1999;
 // Long enough that a poller sees the half-written callback at least once.
 constexpr int kHalfFileGapMs = 300;
@@ -79,80 +78,6 @@ QString joinFolder(const QString& folder, const QString& name) {
   return folder + u'/' + name;
 }
 
-double numberOf(const QString& text) {
-  bool ok = false;
-  const double value = text.trimmed().toDouble(&ok);
-  return ok ? value : 0.0;
-}
-
-// "[512.0, 512.0]" as the scripts read it; anything else gives no list.
-std::vector<double> numberListOf(const QString& text) {
-  std::vector<double> out;
-  try {
-    const Json list = Json::parse(text.toStdString());
-    if (!list.is_array()) return {};
-    for (const Json& item : list) out.push_back(item.is_number() ? item.get<double>() : 0.0);
-  } catch (const Json::exception&) {
-    return {};
-  }
-  return out;
-}
-
-Json pair(double a, double b) { return Json::array({a, b}); }
-
-// The selection clipped to the document; empty when there is no usable target.
-QRect selectionOf(const FakeDocument& doc) { return doc.selection.intersected(QRect(QPoint(0, 0), doc.size)); }
-
-QRect cutOf(const FakeDocument& doc, const QRect& selection, double padding) {
-  const int grow = padding > 0 ? qRound(padding) : 0;
-  return selection.adjusted(-grow, -grow, grow, grow).intersected(QRect(QPoint(0, 0), doc.size));
-}
-
-// Checks every command that reads the selection makes before it touches the document.
-std::optional<Outcome> checkSelectionTarget(const FakeDocument& doc) {
-  if (!doc.open) return Outcome{kCodeNoDocument, {}};
-  if (selectionOf(doc).isEmpty()) return Outcome{kCodeNoSelection, {}};
-  if (!doc.visibleLayer) return Outcome{kCodeNoVisibleLayer, {}};
-  return std::nullopt;
-}
-
-Json configOf(const FakeDocument& doc, const QMap<QString, QString>& p) {
-  const QRect sel = selectionOf(doc);
-  const double padding = numberOf(p.value(QStringLiteral("padding")));
-  const QRect cut = cutOf(doc, sel, padding);
-  const bool follow = numberOf(p.value(QStringLiteral("is_follow_size"))) != 0;
-  std::vector<double> ai = numberListOf(p.value(QStringLiteral("input_size")));
-  if (follow || ai.size() < 2 || ai[0] <= 0 || ai[1] <= 0) ai = {double(cut.width()), double(cut.height())};
-  const double zoomX = ai[0] / cut.width();
-  const double zoomY = ai[1] / cut.height();
-  const double cl = cut.x(), ct = cut.y(), cr = cut.x() + cut.width(), cb = cut.y() + cut.height();
-  const double sl = sel.x(), st = sel.y(), sr = sel.x() + sel.width(), sb = sel.y() + sel.height();
-
-  Json c = Json::object();
-  c["type"] = p.value(QStringLiteral("type")).toStdString();
-  c["sizeType"] = follow ? "follow" : "fixed";
-  c["padding"] = padding;
-  c["zoom"] = zoomX;
-  c["bounds"] = Json::array({sl, st, sr, sb});
-  c["doc_size"] = pair(doc.size.width(), doc.size.height());
-  c["size"] = pair(sel.width(), sel.height());
-  c["size_ai"] = pair(ai[0], ai[1]);
-  c["size_expend"] = pair(0, 0);
-  c["size_expend_ori"] = pair(cut.width(), cut.height());
-  c["size_final"] = pair(cut.width(), cut.height());
-  c["pos_ui"] = pair(cl, ct);
-  c["pos_ui_size"] = pair(cut.width(), cut.height());
-  c["pos_center"] = pair((sl + sr) / 2, (st + sb) / 2);
-  c["pos_lt"] = pair(cl, ct);
-  c["pos_rb"] = pair(cr, cb);
-  c["pos_lt_ai"] = pair((sl - cl) * zoomX, (st - ct) * zoomY);
-  c["pos_rb_ai"] = pair((sr - cl) * zoomX, (sb - ct) * zoomY);
-  c["pos_lt_final"] = pair(cl, ct);
-  c["pos_rb_final"] = pair(cr, cb);
-  c["extra_data"] = Json::object();
-  return c;
-}
-
 std::optional<QString> writeFile(const QString& path, const QByteArray& bytes) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
@@ -161,11 +86,13 @@ std::optional<QString> writeFile(const QString& path, const QByteArray& bytes) {
   return std::nullopt;
 }
 
+// Runs a selection command of the app's scripts; what they wrote is written here, before the callback.
 Outcome getConfig(const FakeDocument& doc, const QMap<QString, QString>& p) {
-  if (auto failed = checkSelectionTarget(doc)) return *failed;
-  const QString path =
-      joinFolder(p.value(QStringLiteral("output_folder")), p.value(QStringLiteral("config_file_name")));
-  if (auto error = writeFile(path, QByteArray::fromStdString(configOf(doc, p).dump()))) return {kCodeOther, *error};
+  const SelectionCommandRun run = runSelectionCommand(QStringLiteral("RunGetSelectionConfig"), doc, p);
+  if (run.code != kCodeSuccess) return {run.code, run.msg};
+  for (auto it = run.written.begin(); it != run.written.end(); ++it) {
+    if (auto error = writeFile(it.key(), it.value().toUtf8())) return {kCodeOther, *error};
+  }
   return {};
 }
 
@@ -174,10 +101,13 @@ QColor pixelAt(const FakeDocument& doc, int x, int y) {
   return QColor(x * 255 / qMax(1, doc.size.width() - 1), y * 255 / qMax(1, doc.size.height() - 1), 128);
 }
 
+// The scripts decide the checks, the cut and the file names; the pixels are the fake document's.
 Outcome getImage(const FakeDocument& doc, const QMap<QString, QString>& p) {
-  if (auto failed = checkSelectionTarget(doc)) return *failed;
-  const QRect sel = selectionOf(doc);
-  const QRect cut = cutOf(doc, sel, numberOf(p.value(QStringLiteral("padding"))));
+  const SelectionCommandRun run = runSelectionCommand(QStringLiteral("RunGetImage"), doc, p);
+  if (run.code != kCodeSuccess) return {run.code, run.msg};
+  const QRect sel = run.selection;
+  const QRect cut = run.cut;
+  if (cut.isEmpty()) return {kCodeOther, QStringLiteral("the script exported no cut")};
   QImage image(cut.size(), QImage::Format_RGB32);
   QImage mask(cut.size(), QImage::Format_Grayscale8);
   mask.fill(Qt::black);
@@ -187,11 +117,8 @@ Outcome getImage(const FakeDocument& doc, const QMap<QString, QString>& p) {
       if (sel.contains(cut.x() + x, cut.y() + y)) mask.setPixelColor(x, y, Qt::white);
     }
   }
-  const QString folder = p.value(QStringLiteral("output_folder"));
-  const QString originPath = joinFolder(folder, p.value(QStringLiteral("origin_file_name")));
-  const QString maskPath = joinFolder(folder, p.value(QStringLiteral("mask_file_name")));
-  if (!image.save(originPath, "PNG")) return {kCodeOther, QStringLiteral("cannot write %1").arg(originPath)};
-  if (!mask.save(maskPath, "JPG", 95)) return {kCodeOther, QStringLiteral("cannot write %1").arg(maskPath)};
+  if (!image.save(run.originPath, "PNG")) return {kCodeOther, QStringLiteral("cannot write %1").arg(run.originPath)};
+  if (!mask.save(run.maskPath, "JPG", 95)) return {kCodeOther, QStringLiteral("cannot write %1").arg(run.maskPath)};
   return {};
 }
 

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "testing/fake_ps_plugin/fake_document.h"
+
 namespace fake_ps_plugin {
 
 // How the fake answers the next commands.
@@ -29,21 +31,13 @@ struct CallTiming {
   std::optional<std::chrono::steady_clock::time_point> finished;
 };
 
-// The Photoshop document the fake works on. An empty selection, or one outside the document, is no
-// valid selection target.
-struct FakeDocument {
-  bool open = true;
-  QSize size{1024, 768};
-  QRect selection{100, 50, 512, 512};
-  bool visibleLayer = true;
-};
-
-// The plug-in's JSX command service on loopback, emulating our scripts with QImage:
-//   RunGetSelectionConfig(): writes the configuration (PSConfig JSON) to config_file_name;
-//   RunGetImage():           writes the cut to origin_file_name (PNG) and its mask to mask_file_name (JPG);
-//                            the cut is the selection grown by "padding" on each side, clipped to the
-//                            document (with padding 0 it is exactly the selection); the mask is white
-//                            over the selection and black over the padding;
+// The plug-in's JSX command service on loopback, running our scripts on a fake document:
+//   RunGetSelectionConfig(): the app's own command (jsx_selection.h) writes the configuration (PSConfig
+//                            JSON) to config_file_name;
+//   RunGetImage():           the app's own command picks the cut (the selection grown by "padding" on
+//                            each side, clipped to the document); the fake writes the cut's pixels to
+//                            origin_file_name (PNG) and its mask to mask_file_name (JPG), white over the
+//                            selection and black over the padding;
 //   RunPushImage():          checks that ai_file_name is a readable image, reads the configuration file
 //                            and records where the picture goes (placements()), as the app's own
 //                            placing script computes it (jsx_placement.h).

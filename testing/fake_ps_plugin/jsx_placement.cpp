@@ -2,24 +2,14 @@
 
 #include <cmath>
 
-#include <QFile>
 #include <QJSEngine>
 #include <QJSValue>
 #include <QJSValueList>
 
+#include "testing/fake_ps_plugin/jsx_engine.h"
+
 namespace fake_ps_plugin {
 namespace {
-
-const QString kScriptName = QStringLiteral("lumetra.jsx");
-
-// The script as the app ships it; read once, the bundle does not change while the program runs.
-const QString& placingScript() {
-  static const QString script = [] {
-    QFile file(QStringLiteral(":/assets/text/") + kScriptName);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-  }();
-  return script;
-}
 
 std::optional<QRect> failed(QString* error, const QString& why) {
   if (error) *error = why;
@@ -30,11 +20,9 @@ std::optional<QRect> failed(QString* error, const QString& why) {
 
 std::optional<QRect> scriptPlacement(const Json& config, QString* error) {
   if (error) error->clear();
-  const QString& script = placingScript();
-  if (script.isEmpty()) return failed(error, kScriptName + QStringLiteral(" is not bundled"));
   QJSEngine engine;
-  const QJSValue loaded = engine.evaluate(script, kScriptName);
-  if (loaded.isError()) return failed(error, kScriptName + QStringLiteral(": ") + loaded.toString());
+  QString loadError;
+  if (!loadProductScripts(engine, &loadError)) return failed(error, loadError);
   QJSValue global = engine.globalObject();
   const QJSValue record = global.property(QStringLiteral("JSON"))
                               .property(QStringLiteral("parse"))

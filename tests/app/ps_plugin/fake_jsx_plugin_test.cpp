@@ -59,6 +59,7 @@ class FakeJsxPluginTest : public ::testing::Test {
 };
 
 TEST_F(FakeJsxPluginTest, GetConfigWritesTheConfigurationThenTheCallback) {
+  params_[QStringLiteral("extra_data")] = QStringLiteral(R"({"offset": [1.5, -2], "note": "kept"})");
   ASSERT_TRUE(send(kGetConfig));
   EXPECT_EQ(callback().dump(), Json({{"code", 1}, {"msg", ""}, {"callback_tag", kTag.toStdString()}}).dump());
   const Json config = readJson(file(QStringLiteral("config.json")));
@@ -73,6 +74,8 @@ TEST_F(FakeJsxPluginTest, GetConfigWritesTheConfigurationThenTheCallback) {
   EXPECT_EQ(config["type"], "repaint");
   EXPECT_EQ(config["doc_size"], Json::array({1024, 768}));
   EXPECT_EQ(config["padding"], 20.0);
+  // The record carries the command's extra data as the scripts read it.
+  EXPECT_EQ(config["extra_data"], Json({{"offset", {1.5, -2}}, {"note", "kept"}}));
   EXPECT_EQ(plugin_.params().back(), params_);
 }
 

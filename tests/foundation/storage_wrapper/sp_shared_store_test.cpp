@@ -58,7 +58,8 @@ struct OtherWindowHoldingTheLock {
   explicit OtherWindowHoldingTheLock(int releaseMs) : lock(storePath() + QStringLiteral(".lock")) {
     QDir().mkpath(QFileInfo(storePath()).absolutePath());
     isHeld = lock.tryLock(0);
-    QTimer::singleShot(releaseMs, [this] { lock.unlock(); });
+    // The tick timer as context: a release still due when the test ends dies with it.
+    QTimer::singleShot(releaseMs, &tick, [this] { lock.unlock(); });
     QObject::connect(&tick, &QTimer::timeout, [this] { ++ticks; });
     tick.start(10);
   }
@@ -198,6 +199,51 @@ TEST_F(SharedStoreTest, AFileDamagedAfterStartIsMovedAsideByTheNextWrite) {
   run(sp.set("lang", "de"));
   EXPECT_EQ(storeEntries(), Json({{"lang", "de"}}));
   EXPECT_TRUE(asideFiles().isEmpty());
+}
+
+// A window starting on a damaged store takes the lock before it moves the file aside. Another window
+// holding the lock meanwhile is waited for on the event loop: the window's timers keep firing, and only
+// so can the other window's release below (a timer too) ever come.
+TEST_F(SharedStoreTest, LoadingADamagedStoreWaitsForTheLockOnTheEventLoop) {
+  struct Case {
+    const char* name;
+    int releaseMs;
+    int lockTimeoutMs;
+    bool isMovedAside;
+    QString errorPart;
+  };
+  const Case cases[] = {
+      {"the other window lets go", 100, storage_wrapper::PreferencesFile::kLockTimeoutMs, true,
+       QStringLiteral("is not valid JSON")},
+      {"the other window keeps it past the wait", 60000, 300, false,
+       QStringLiteral("another window kept the store locked too long")},
+  };
+  const QByteArray damagedBytes = R"({"lang": "zh", "login_en)";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    removeAsideFiles();
+    writeStoreBytes(damagedBytes);
+    OtherWindowHoldingTheLock other(c.releaseMs);
+    ASSERT_TRUE(other.isHeld);
+
+    const storage_wrapper::PreferencesRead read =
+        base::runToCompletion(storage_wrapper::PreferencesFile(storePath(), c.lockTimeoutMs).load());
+
+    EXPECT_GE(other.ticks, 1) << "the window's timers stood still while it waited for the lock";
+    EXPECT_TRUE(read.error.contains(c.errorPart)) << read.error.toStdString();
+    EXPECT_EQ(read.isDamaged(), !c.isMovedAside);
+    if (c.isMovedAside) {
+      const QStringList aside = asideFiles();
+      EXPECT_EQ(aside.size(), 1);
+      EXPECT_TRUE(!aside.isEmpty() && read.movedAsideTo.endsWith(aside[0])) << read.movedAsideTo.toStdString();
+      EXPECT_FALSE(QFile::exists(storePath()));
+    } else {
+      // Without the lock the file is another window's to repair: it stays as it is.
+      EXPECT_TRUE(asideFiles().isEmpty());
+      EXPECT_EQ(storeBytes(), damagedBytes);
+    }
+  }
+  removeAsideFiles();
 }
 
 TEST_F(SharedStoreTest, TwoWriterProcessesKeepEveryKeyOfBoth) {
