@@ -153,49 +153,72 @@ TEST_F(EventServerFloodTest, TheConnectionSilentLongestMakesRoom) {
   EXPECT_EQ(idle[0]->state(), QAbstractSocket::ConnectedState);
 }
 
-// The kernel names the user who opened the other end of a loopback connection, either way of asking.
-TEST(LoopbackPeerTest, TheOwnerOfTheOtherEndIsKnown) {
-  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(listener, 8), 0);
-  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  const int port = ntohs(address.sin_port);
+// A listening socket on the loopback address of the family, its address in `address`; -1 when the
+// machine has no such loopback.
+int listenOnLoopback(int family, sockaddr_storage* address, socklen_t* length) {
+  *address = {};
+  if (family == AF_INET) {
+    auto* in4 = reinterpret_cast<sockaddr_in*>(address);
+    in4->sin_family = AF_INET;
+    in4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    *length = sizeof(sockaddr_in);
+  } else {
+    auto* in6 = reinterpret_cast<sockaddr_in6*>(address);
+    in6->sin6_family = AF_INET6;
+    in6->sin6_addr = in6addr_loopback;
+    *length = sizeof(sockaddr_in6);
+  }
+  const int listener = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(address), *length) != 0 ||
+      ::listen(listener, 8) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(address), length) != 0) {
+    if (listener >= 0) ::close(listener);
+    return -1;
+  }
+  return listener;
+}
 
+// The kernel names the user who opened the other end of a loopback connection, either way of asking,
+// over IPv4 and IPv6.
+TEST(LoopbackPeerTest, TheOwnerOfTheOtherEndIsKnown) {
   std::vector<const passwd*> users = {nullptr};
   if (const passwd* other = otherUser()) users.push_back(other);
-  for (const passwd* user : users) {
-    // Connects as the user and keeps the connection until the test is done with it.
-    int done[2];
-    ASSERT_EQ(::pipe2(done, O_CLOEXEC), 0);
-    const uid_t uid = user ? user->pw_uid : ::geteuid();
-    const gid_t gid = user ? user->pw_gid : ::getegid();
-    const pid_t child = ::fork();
-    if (child == 0) {
+  for (const int family : {AF_INET, AF_INET6}) {
+    sockaddr_storage address{};
+    socklen_t length = 0;
+    const int listener = listenOnLoopback(family, &address, &length);
+    if (listener < 0 && family == AF_INET6) continue;  // no IPv6 loopback here
+    ASSERT_GE(listener, 0);
+    for (const passwd* user : users) {
+      SCOPED_TRACE(::testing::Message() << (family == AF_INET ? "IPv4 " : "IPv6 ") << (user ? user->pw_name : "self"));
+      // Connects as the user and keeps the connection until the test is done with it.
+      int done[2];
+      ASSERT_EQ(::pipe2(done, O_CLOEXEC), 0);
+      const uid_t uid = user ? user->pw_uid : ::geteuid();
+      const gid_t gid = user ? user->pw_gid : ::getegid();
+      const pid_t child = ::fork();
+      if (child == 0) {
+        ::close(done[1]);
+        if (user && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)) ::_exit(1);
+        const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) ::_exit(1);
+        char byte = 0;
+        (void)!::read(done[0], &byte, 1);
+        ::_exit(0);
+      }
+      ::close(done[0]);
+      const int accepted = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+      ASSERT_GE(accepted, 0);
+      for (const ps_link::LoopbackPeerOwner& owner :
+           {ps_link::loopbackPeerOwner(accepted), ps_link::loopbackPeerOwnerFromProc(accepted)}) {
+        EXPECT_EQ(owner.lookup, ps_link::LoopbackPeerOwner::Lookup::Found);
+        EXPECT_EQ(owner.uid, uid);
+      }
       ::close(done[1]);
-      if (user && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)) ::_exit(1);
-      const int fd = connectRaw(port);
-      char byte = 0;
-      (void)!::read(done[0], &byte, 1);
-      ::close(fd);
-      ::_exit(0);
+      ::waitpid(child, nullptr, 0);
+      ::close(accepted);
     }
-    ::close(done[0]);
-    const int accepted = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    ASSERT_GE(accepted, 0);
-    for (const ps_link::LoopbackPeerOwner& owner :
-         {ps_link::loopbackPeerOwner(accepted), ps_link::loopbackPeerOwnerFromProc(accepted)}) {
-      EXPECT_EQ(owner.lookup, ps_link::LoopbackPeerOwner::Lookup::Found);
-      EXPECT_EQ(owner.uid, uid);
-    }
-    ::close(done[1]);
-    ::waitpid(child, nullptr, 0);
-    ::close(accepted);
+    ::close(listener);
   }
-  ::close(listener);
 }
 
 }  // namespace
