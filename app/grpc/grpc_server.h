@@ -66,8 +66,9 @@ class GrpcServer {
   bool isOwnUsersConnection(int fd);
   // Ends the served connection that has received nothing for the longest time; false when none could be.
   bool dropLongestSilent();
-  // Counts a connection turned away or dropped; true while the current period still has room for more.
+  // Whether the current period has room for another connection turned away or dropped.
   bool isChurnBelowLimit() const;
+  // Counts one, in a new period when the last one has ended.
   void noteChurn();
   void pauseAccepting(int ms);
 
