@@ -1,7 +1,11 @@
 #pragma once
 
+#include <pwd.h>
+#include <sys/types.h>
+
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -54,6 +58,46 @@ class MainWindowFixture : public ::testing::Test {
   std::unique_ptr<base::WindowScope> mainScope_;
   std::shared_ptr<RecordingProvider> provider_;
   int port_ = 0;
+};
+
+// A blocking TCP connection to the loopback port; -1 when it cannot be had. Plain system calls only,
+// so a forked child may use it.
+int connectRaw(int port);
+
+// "nobody" when this process may become another user (it runs as root), else null.
+const passwd* otherUser();
+
+// A process of its own that opens `count` connections to a loopback port and never sends a byte,
+// as another user when given one. Holding, it reports when the server has closed them all;
+// reconnecting, it opens a new connection as soon as one is closed, until stop() or `lifetimeMs`.
+// The child uses plain system calls only: the test process has threads, so after fork only those are
+// safe.
+class ConnectionFlood {
+ public:
+  enum class Mode { Hold, Reconnect };
+  static constexpr int kMaxCount = 1000;
+
+  ConnectionFlood(int port, int count, Mode mode, const passwd* user, int lifetimeMs = kWaitMs);
+  ~ConnectionFlood();
+  ConnectionFlood(const ConnectionFlood&) = delete;
+  ConnectionFlood& operator=(const ConnectionFlood&) = delete;
+
+  bool isStarted() const { return pid_ > 0; }
+  // The child's reports so far: 'C' all connected once, 'H' all closed by the server, 'E' it could not
+  // become the user, 'T' its lifetime ended first, 'S<n>.' stopped after n connections in all.
+  const std::string& reports();
+  bool hasReported(char what) { return reports().find(what) != std::string::npos; }
+  // Waits (running this thread's events) until the child has connected everything once; false when
+  // it could not.
+  bool waitConnected();
+  // Tells the child to stop and answers how many connections it made in all (-1 when unknown).
+  int stop();
+
+ private:
+  pid_t pid_ = -1;
+  int reportFd_ = -1;
+  int stopFd_ = -1;
+  std::string reports_;
 };
 
 }  // namespace grpc_test

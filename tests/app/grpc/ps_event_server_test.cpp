@@ -240,8 +240,8 @@ TEST_F(PsEventServerTest, OneServerPerWindow) {
   EXPECT_EQ(ps_link::windowGrpcServer()->port(), port_);
 }
 
-// Any local process may open connections to the port and leave them idle. Beyond the bound they are
-// closed at once, so they cannot use up the window's descriptors; once they go, the plug-in is served.
+// Any local process may open connections to the port and leave them idle. Beyond the bound the ones
+// silent longest are closed at once, so they cannot use up the window's descriptors.
 TEST_F(PsEventServerTest, IdleConnectionsBeyondTheBoundAreClosedAtOnce) {
   const int bound = ps_link::GrpcServer::kMaxConnections;
   std::vector<std::unique_ptr<QTcpSocket>> idle;
