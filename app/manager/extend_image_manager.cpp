@@ -9,6 +9,8 @@
 
 ExtendImageManager::ExtendImageManager() {
   setPath(usrPath() + QStringLiteral("/extends_history.json"));
+  // Fifty records with their configurations: a result arriving must not wait for them to be written.
+  writeInWorker();
   const FileRead read = readFile();
   if (read.status != ReadStatus::ok) return;
   try {

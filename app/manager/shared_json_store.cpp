@@ -2,14 +2,17 @@
 
 #include <exception>
 
+#include <QCoroSignal>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSaveFile>
 
 #include "foundation/base/async.h"
 #include "foundation/base/damaged_file.h"
 #include "foundation/base/json_limits.h"
+#include "foundation/base/worker_task.h"
 #include "foundation/extensions_wrapper/file_errors.h"
 #include "foundation/log_wrapper/log_x.h"
 
@@ -17,6 +20,26 @@ namespace {
 SharedJsonStore::FileRead damaged(QString error) {
   return {SharedJsonStore::ReadStatus::damaged, Json(), std::move(error)};
 }
+
+// Writes the content atomically; the reason when it could not. Touches nothing but the file.
+QString writeStoreFile(const QString& path, const Json& content) {
+  const QByteArray bytes = QByteArray::fromStdString(content.dump());
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+  if (file.write(bytes) != bytes.size()) {
+    const QString error = file.errorString();
+    file.cancelWriting();
+    return error;
+  }
+  if (!file.commit()) return file.errorString();
+  return {};
+}
+
+// Ends a write's turn however its coroutine ends.
+struct TurnEnd {
+  std::shared_ptr<store_detail::WriteTurn> turn;
+  ~TurnEnd() { turn->finish(); }
+};
 }  // namespace
 
 SharedJsonStore::FileRead SharedJsonStore::readFile() const {
@@ -89,13 +112,26 @@ QCoro::Task<bool> SharedJsonStore::loadRepairing() {
 
 QCoro::Task<bool> SharedJsonStore::commitChange(std::function<void()> change) {
   change();
+  const base::LifetimeGuard alive = lifetime_.guard();
+  // The window's copy holds the change at once; the file follows, one write after another.
+  const std::shared_ptr<store_detail::WriteTurn> previous = lastWrite_;
+  const TurnEnd mine{std::make_shared<store_detail::WriteTurn>()};
+  lastWrite_ = mine.turn;
+  if (previous && !previous->isDone) {
+    // Named before they are awaited: g++ 12 destroys temporaries inside a co_await expression twice.
+    auto turn = qCoro(previous.get(), &store_detail::WriteTurn::done);
+    co_await std::move(turn);
+    if (!alive) co_return false;
+  }
   const QString folder = QFileInfo(path()).absolutePath();
   if (!QDir().mkpath(folder)) {
     LogX::e(QStringLiteral("文件写入失败：") + path() + QStringLiteral(" | e = cannot create ") + folder);
     co_return false;
   }
   QLockFile lock(path() + QStringLiteral(".lock"));
-  const bool locked = co_await base::lockWithin(lock, lockTimeoutMs_);
+  auto locking = base::lockWithin(lock, lockTimeoutMs_);
+  const bool locked = co_await std::move(locking);
+  if (!alive) co_return false;
   if (!locked) {
     LogX::e(QStringLiteral("文件写入失败：") + path() +
             QStringLiteral(" | e = the file stayed locked by another window"));
@@ -105,9 +141,35 @@ QCoro::Task<bool> SharedJsonStore::commitChange(std::function<void()> change) {
   // Whatever an earlier load met, the file is read again below, under the lock, before anything is
   // written; a damaged one is moved aside there rather than overwritten.
   forgetFailedLoad();
-  const bool written = co_await saveToFile();
+  auto writing = isWrittenInWorker_ ? commitInWorker() : saveToFile();
+  const bool written = co_await std::move(writing);
+  if (!alive) co_return written;
   pending_ = nullptr;
   co_return written;
+}
+
+QCoro::Task<bool> SharedJsonStore::commitInWorker() {
+  const QString file = path();
+  // Reading and merging the file under the lock takes a few milliseconds for fifty records; encoding
+  // it and waiting for the disk goes to a worker, which owns what it writes: the write is done even
+  // when the window closes meanwhile.
+  Json content;
+  try {
+    content = mergeBeforeSave(toJson());
+    if (!content.is_object()) throw std::runtime_error("the content to save is not a JSON object");
+  } catch (const std::exception& e) {
+    const auto* fileError = dynamic_cast<const extensions_wrapper::FileError*>(&e);
+    LogX::e(QStringLiteral("文件写入失败：") + file + QStringLiteral(" | e = ") +
+            (fileError ? fileError->detail() : QString::fromUtf8(e.what())));
+    co_return false;
+  }
+  const base::LifetimeGuard alive = lifetime_.guard();
+  auto error = std::make_shared<QString>();
+  auto writing =
+      base::runInWorker([file, content = std::move(content), error] { *error = writeStoreFile(file, content); });
+  co_await std::move(writing);
+  if (!error->isEmpty() && alive) LogX::e(QStringLiteral("文件写入失败：") + file + QStringLiteral(" | e = ") + *error);
+  co_return error->isEmpty();
 }
 
 Json SharedJsonStore::mergeBeforeSave(Json content) {

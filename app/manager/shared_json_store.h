@@ -1,12 +1,30 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include <QCoroTask>
+#include <QObject>
 #include <QString>
 
+#include "foundation/base/async.h"
 #include "foundation/base/json.h"
 #include "foundation/extensions_wrapper/i_data_operation.h"
+
+namespace store_detail {
+// One write of a store, which the next write of that store waits for.
+class WriteTurn : public QObject {
+  Q_OBJECT
+ public:
+  bool isDone = false;
+  void finish() {
+    isDone = true;
+    emit done();
+  }
+ signals:
+  void done();
+};
+}  // namespace store_detail
 
 // A JSON store that several windows write. Each window holds its own copy, so a change is
 // written as a change: under the file's lock the file is read again, the change is applied to
@@ -48,7 +66,18 @@ class SharedJsonStore : public extensions_wrapper::IDataOperation {
 
   Json mergeBeforeSave(Json content) override;
 
+  // A store whose file is large enough to hold up the window (a history of records) encodes and writes
+  // it in a worker; the change and the merge under the lock stay on the window's thread. Writes of the
+  // store still go out one at a time, in the order they were asked for.
+  void writeInWorker() { isWrittenInWorker_ = true; }
+
  private:
+  QCoro::Task<bool> commitInWorker();
+
   std::function<void()> pending_;
   int lockTimeoutMs_ = kLockTimeoutMs;
+  bool isWrittenInWorker_ = false;
+  std::shared_ptr<store_detail::WriteTurn> lastWrite_;
+  // Ends with the store: a write that resumes after it touches nothing of it.
+  base::Lifetime lifetime_;
 };

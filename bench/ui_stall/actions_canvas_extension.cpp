@@ -1,11 +1,18 @@
 // The canvas-extension window as its process shows it (the index screen's stand-ins: the plug-in over
 // gRPC, the WebUI; the main window's event server over gRPC), with the product's own timings: a
 // generation with the history strip full, and generations over frames from the narrowest up, square,
-// narrow and tall, narrow and wide, whose two captures (mask and canvas) the window makes on the way.
+// narrow and tall, narrow and wide, whose two captures (mask and canvas) the window makes on the way;
+// the records tab and a record tapped with 50 photo-like records, and generations whose WebUI answers a
+// photo-like picture of 1024 or 2048 px.
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QTest>
+#include <QWindow>
 
+#include "app/manager/extend_image_manager.h"
 #include "app/manager/usr_path.h"
 #include "app/multi_window/multi_window_service.h"
 #include "app/multi_window/tool_window_client.h"
@@ -18,6 +25,7 @@
 #include "bench/ui_stall/fixture_rig.h"
 #include "bench/ui_stall/peer_thread.h"
 #include "foundation/services_wrapper/services_factory.h"
+#include "testing/fake_http/fake_http_server.h"
 #include "testing/fake_sd_webui/fake_sd_webui.h"
 #include "tests/app/tool_windows/crop_image/crop_image_fixture.h"
 #include "tests/support/stand_ins.h"
@@ -56,11 +64,37 @@ class ThreadedWebUi {
   bool isStarted_ = false;
 };
 
+// A WebUI on a thread of its own that answers every generation with one photo-like picture, as a real
+// one answers a generation: the picture written out before the action.
+class PhotoAnsweringWebUi {
+ public:
+  explicit PhotoAnsweringWebUi(const QByteArray& picture) {
+    QByteArray answer = R"({"images":[")" + picture.toBase64() + R"("],"parameters":{},"info":"{}"})";
+    peer_.run([&] {
+      server_ = std::make_unique<fake_http::FakeHttpServer>();
+      isStarted_ = server_->start();
+      server_->route("GET", QStringLiteral("/sdapi/v1/sd-models"), fake_http::FakeReply::json(Json::array()));
+      for (const char* path : {"/sdapi/v1/txt2img", "/sdapi/v1/img2img"})
+        server_->route("POST", QString::fromLatin1(path), fake_http::FakeReply::bytes(answer, "application/json"));
+    });
+  }
+  ~PhotoAnsweringWebUi() {
+    peer_.run([this] { server_.reset(); });
+  }
+  bool isStarted() const { return isStarted_; }
+  QString url() const { return server_->url(); }
+
+ private:
+  PeerThread peer_;
+  std::unique_ptr<fake_http::FakeHttpServer> server_;
+  bool isStarted_ = false;
+};
+
 class CanvasExtensionRig : public Rig<crop_image_test::CropImageFixture> {
  public:
   // The window shown at a tool window's size over a photo-like selection of `side` px, `records`
   // photo-like results of that size in its history.
-  bool show(DataMaker& data, int side, int records) {
+  bool show(DataMaker& data, int side, int records, const QString& webUiUrl = {}) {
     QDir().mkpath(usrPath());
     QFile history(usrPath() + QStringLiteral("/extends_history.json"));
     if (!history.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
@@ -69,10 +103,12 @@ class CanvasExtensionRig : public Rig<crop_image_test::CropImageFixture> {
     // The engine reads its settings at each generation: from now on it talks to the threaded WebUI.
     if (!threadedWebUi_.isStarted() ||
         !window_test::writeWebUiSettings(usrPath() + QStringLiteral("/stable_diffusion_7.json"),
-                                         threadedWebUi_.baseUrl()))
+                                         webUiUrl.isEmpty() ? threadedWebUi_.baseUrl() : webUiUrl))
       return false;
     services_factory::registerInstance<multi_window::MultiWindowService>(
         std::make_shared<multi_window::ToolWindowClient>(60, dir_.filePath("no-hub"), QString()));
+    // A designer who has finished the first-use guide: nothing lies over the window's controls.
+    crop_image::CropImageState::addUserGuide(4);
     makeSource(QSize(side, side));
     QFile::remove(folder_ + QStringLiteral("ori.png"));
     if (!QFile::copy(data.photo(side), folder_ + QStringLiteral("ori.png"))) return false;
@@ -110,6 +146,25 @@ class CanvasExtensionRig : public Rig<crop_image_test::CropImageFixture> {
     return QImageReader(path).size();
   }
   const crop_image::CropImageState& state() const { return cropBloc_->cropState(); }
+  // The visible widget of that name in the window.
+  QWidget* shown(const QString& name) const {
+    for (QWidget* found : window_->findChildren<QWidget*>(name))
+      if (found->isVisible()) return found;
+    return nullptr;
+  }
+  // A click at the centre of `target` delivered at the window, so that hit-testing picks who takes it;
+  // false when something else lies over that centre.
+  bool tap(QWidget* target) {
+    if (!target) return false;
+    const QPoint centre = target->mapTo(window_.get(), target->rect().center());
+    QWidget* hit = window_->childAt(centre);
+    if (!hit || (hit != target && !target->isAncestorOf(hit))) return false;
+    QWindow* window = window_->windowHandle();
+    QCursor::setPos(window->mapToGlobal(centre));
+    QTest::mouseMove(window, centre);
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+    return true;
+  }
 
   using CropImageFixture::bloc;
   using CropImageFixture::state;
@@ -151,9 +206,86 @@ Outcome captureGeneration(Context& context, QSize frame) {
   return {stall, note};
 }
 
+// Long enough for what a tap or a result starts off the UI thread (the shown picture's decode, the
+// strip's thumbnails, the history write) to come back inside the measure.
+constexpr int kExtensionAfterWorkMs = 1500;
+
+// The records tab tapped with 50 records: the newest record's result and the strip's thumbnails shown.
+Outcome extensionRecordsTab(Context& context) {
+  CanvasExtensionRig rig;
+  if (!rig.open()) return rig.failed();
+  if (!rig.show(context.data, 1024, 50)) return {0, QStringLiteral("the window did not show its editor")};
+  runFor(kAfterWorkMs);
+  bool tapped = false;
+  Outcome outcome = measureUntil(
+      context, [&] { tapped = rig.tap(rig.shown(QStringLiteral("aiWinTab1"))); },
+      [&] { return !tapped || rig.shown(QStringLiteral("cropResult")) != nullptr; }, kExtensionAfterWorkMs);
+  if (!tapped) return {0, QStringLiteral("the records tab is not under its centre")};
+  return outcome;
+}
+
+// On the records tab with 50 records, the third record's tile tapped: its result shown.
+Outcome extensionRecordTapped(Context& context) {
+  CanvasExtensionRig rig;
+  if (!rig.open()) return rig.failed();
+  if (!rig.show(context.data, 1024, 50)) return {0, QStringLiteral("the window did not show its editor")};
+  runFor(kAfterWorkMs);
+  if (!rig.tap(rig.shown(QStringLiteral("aiWinTab1"))) ||
+      !waitFor([&] { return rig.shown(QStringLiteral("cropResult")) != nullptr; }))
+    return {0, QStringLiteral("the records tab did not open")};
+  runFor(kExtensionAfterWorkMs);
+  QList<QWidget*> tiles;
+  for (QWidget* tile : rig.window_->findChildren<QWidget*>(QStringLiteral("cropHistoryTile")))
+    if (tile->isVisible()) tiles << tile;
+  std::sort(tiles.begin(), tiles.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+  if (tiles.size() < 3) return {0, QStringLiteral("the strip shows fewer than 3 tiles")};
+  const QString pid = ExtendImageManager::instance().data.list.at(2).pid;
+  bool tapped = false;
+  Outcome outcome = measureUntil(
+      context, [&] { tapped = rig.tap(tiles.at(2)); },
+      [&] {
+        const auto& shown = rig.state().currentChooseItem;
+        return !tapped || (shown && shown->pid == pid);
+      },
+      kExtensionAfterWorkMs);
+  if (!tapped) return {0, QStringLiteral("the tile is not under its centre")};
+  return outcome;
+}
+
+// A generation from the generate button to the shown result, the WebUI answering a photo-like picture
+// of `side` px, with 50 records in the history.
+Outcome extensionPhotoAnswer(Context& context, int side) {
+  PhotoAnsweringWebUi webui(context.data.photoBytes(QSize(side, side), 7));
+  if (!webui.isStarted()) return {0, QStringLiteral("the WebUI did not start")};
+  CanvasExtensionRig rig;
+  if (!rig.open()) return rig.failed();
+  if (!rig.show(context.data, 1024, 50, webui.url())) return {0, QStringLiteral("the window did not show its editor")};
+  runFor(kAfterWorkMs);
+  bool generated = false;
+  const double stall = context.meter.measure([&] {
+    generated = rig.generate();
+    runFor(kExtensionAfterWorkMs);
+  });
+  if (!generated) return {stall, unfinishedNote()};
+  if (rig.state().currentChooseItem && rig.state().currentChooseItem->pid == rig.state().params.pid &&
+      rig.shown(QStringLiteral("cropResult")))
+    return {stall, {}};
+  return {stall, QStringLiteral("no result shown")};
+}
+
 }  // namespace
 
 void addCanvasExtensionActions(std::vector<ScriptedAction>& actions) {
+  actions.push_back({QStringLiteral("extension_records_tab"), QStringLiteral("canvas-extension records tab tapped"),
+                     QStringLiteral("50 records of 1024 px photos"), 60, extensionRecordsTab});
+  actions.push_back({QStringLiteral("extension_record_tapped"), QStringLiteral("canvas-extension record tapped"),
+                     QStringLiteral("50 records of 1024 px photos"), 60, extensionRecordTapped});
+  for (const int side : {1024, 2048}) {
+    actions.push_back({QStringLiteral("extension_answer_%1").arg(side),
+                       QStringLiteral("canvas-extension generation, WebUI answer arriving"),
+                       QStringLiteral("a photo-like %1 px picture, 50 records of 1024 px photos").arg(side), 90,
+                       [side](Context& c) { return extensionPhotoAnswer(c, side); }});
+  }
   actions.push_back({QStringLiteral("extension_generation"), QStringLiteral("canvas-extension generation start to end"),
                      QStringLiteral("50 records of 1024 px photos in the strip"), 60, extensionGeneration});
   struct Frame {

@@ -138,7 +138,6 @@ QCoro::Task<void> CropImageBloc::preparedGenerate(bool again) {
   const std::optional<CapturePlan> plan =
       geometry ? planCapture(geometry->outSize, geometry->cropRect.size()) : std::nullopt;
   if (!plan) throw base::PlainTextError(QStringLiteral("the editor has no frame to extend"));
-  const double ratio = plan->ratio;
 
   const Params params = cropState().params;
   // The editor shows the cut the selection script exported (the selection and its padding), so the
@@ -154,10 +153,10 @@ QCoro::Task<void> CropImageBloc::preparedGenerate(bool again) {
   if (!alive) co_return;
   if (!cropped) throw base::PlainTextError(QStringLiteral("the source picture cannot be cropped"));
 
-  const std::optional<QSize> mask = co_await _capture(true, params.mask_file_name, ratio);
+  const std::optional<QSize> mask = co_await _capture(true, params.mask_file_name, *plan);
   if (!alive) co_return;
   if (!mask) throw base::PlainTextError(QStringLiteral("the mask capture failed"));
-  const std::optional<QSize> canvas = co_await _capture(false, params.extend_file_name, ratio);
+  const std::optional<QSize> canvas = co_await _capture(false, params.extend_file_name, *plan);
   if (!alive) co_return;
   if (!canvas) throw base::PlainTextError(QStringLiteral("the canvas capture failed"));
 
@@ -170,24 +169,24 @@ QCoro::Task<void> CropImageBloc::preparedGenerate(bool again) {
   services_factory::of<PSClient>().saveConfig(params.output_folder + params.config_file_name, config.toJson());
 }
 
-QCoro::Task<std::optional<QSize>> CropImageBloc::_capture(bool isMask, QString fileName, double ratio) {
+QCoro::Task<std::optional<QSize>> CropImageBloc::_capture(bool isMask, QString fileName, CapturePlan plan) {
   const auto alive = guard();
   const Params params = cropState().params;
   // One moment's geometry for the drawing and the cut alike, however the frame moves meanwhile.
   const std::optional<CropGeometry> geometry = geometryOf(*cropState().editData);
   if (!geometry) co_return std::nullopt;
   // Tasks made before their co_await: g++ 12 destroys temporaries inside a co_await expression twice.
-  auto capturing =
-      options_.capturer(CaptureJob{*geometry, isMask, params.output_folder + params.origin_file_name, ratio});
+  auto capturing = options_.capturer(
+      CaptureJob{*geometry, isMask, params.output_folder + params.origin_file_name, plan.ratio, plan.size});
   const std::optional<QImage> frame = co_await std::move(capturing);
   if (!alive) co_return std::nullopt;
   if (!frame || frame->isNull()) {
     showToast(kCaptureFailedToast);
     co_return std::nullopt;
   }
-  const QRect cut = captureCutRect(*geometry, ratio);
+  const double ratio = plan.ratio;
   LogX::d(QStringLiteral("截图尺寸 ratio:") + numberText(ratio) + QStringLiteral(" |  w:") +
-          QString::number(cut.width()) + QStringLiteral(", h:") + QString::number(cut.height()) +
+          QString::number(frame->width()) + QStringLiteral(", h:") + QString::number(frame->height()) +
           QStringLiteral(" | wr:") + numberText(geometry->cropRect.width() * ratio) + QStringLiteral(", wh:") +
           numberText(geometry->cropRect.height() * ratio));
   const QString path = params.output_folder + fileName;

@@ -69,7 +69,7 @@ class CropImageBloc : public CropImageBlocBase {
                                       bramble::Emitter<ai_base::BaseAIState> emitter);
 
   // Renders the frame's part of the mask or the canvas and writes it as JPEG; none when it failed.
-  QCoro::Task<std::optional<QSize>> _capture(bool isMask, QString fileName, double ratio);
+  QCoro::Task<std::optional<QSize>> _capture(bool isMask, QString fileName, CapturePlan plan);
 
   CropImageOptions options_;
   // The start was refused with a toast already; the base's failure dialog would say it twice.

@@ -19,6 +19,7 @@
 #include "app/widgets/common/units.h"
 #include "app/widgets/fonts/font_style.h"
 #include "app/widgets/image_loader/asset_image.h"
+#include "app/widgets/image_loader/scaled_picture_loader.h"
 #include "foundation/base/async.h"
 #include "foundation/log_wrapper/log_x.h"
 #include "foundation/widget_collections/scale_tap.h"
@@ -129,10 +130,6 @@ class ResultView : public QWidget {
 
   void show(const CropImageState& state) {
     item_ = *state.currentChooseItem;
-    if (picturePath_ != item_.aiImg()) {
-      picturePath_ = item_.aiImg();
-      picture_.load(picturePath_);
-    }
     hovered_ = state.resultLayerOnMouseState == 1;
     again_->setVisible(state.result && state.result->pid == item_.pid);
     relayout();
@@ -222,11 +219,44 @@ class ResultView : public QWidget {
     download_->move(width() - margin - download_->width(), height() - margin - download_->height());
     again_->raise();
     download_->raise();
+    requestPicture();
+  }
+
+  // A result is a picture of thousands of pixels: it is decoded off the UI thread at the size its box
+  // shows it, once per record and size for the window (the strip's tiles share the cache).
+  void requestPicture() {
+    const QString path = item_.aiImg();
+    const QSize device = (box_.size() * devicePixelRatioF()).toSize();
+    if (path.isEmpty() || device.isEmpty()) return;
+    const widgets::PictureRequest request = widgets::PictureRequest::fitting(widgets::ImageFit::contain, device);
+    const QString key = widgets::ScaledPictureCache::fileKey(path, request);
+    if (key == pictureKey_) return;
+    pictureKey_ = key;
+    // Another record's picture is not shown in the meantime; the same record's, at another size, is.
+    if (path != picturePath_) picture_ = QImage();
+    picturePath_ = path;
+    if (std::optional<QImage> hit = widgets::ScaledPictureCache::current().find(key)) {
+      picture_ = *hit;
+      setProperty("pictureSize", picture_.size());
+      update();
+      return;
+    }
+    base::launch(decodePicture(key, path, request), QStringLiteral("decoding an extension result"));
+  }
+  QCoro::Task<void> decodePicture(QString key, QString path, widgets::PictureRequest request) {
+    QPointer<ResultView> self(this);
+    const std::optional<QImage> image = co_await widgets::ScaledPictureCache::current().loadFile(path, request);
+    if (!self || pictureKey_ != key) co_return;
+    picture_ = image.value_or(QImage());
+    // The size it was decoded at, for tools that look at the window from outside.
+    setProperty("pictureSize", picture_.size());
+    update();
   }
 
   CropImageBloc* bloc_;
   ImageListItem item_;
   QString picturePath_;
+  QString pictureKey_;
   QImage picture_;
   bool hovered_ = false;
   QRectF box_;

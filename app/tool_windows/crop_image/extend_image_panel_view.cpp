@@ -431,6 +431,9 @@ void ExtendImagePanelView::syncTiles() {
     auto* row = new QHBoxLayout(tiles_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(sdPx(look::tileGap));
+    // The row is as wide as its tiles whenever they change, also when a tile shows a moment after it
+    // was added: the strip does not resize what it scrolls.
+    row->setSizeConstraint(QLayout::SetFixedSize);
     strip_->setWidget(tiles_);
     tilesSignature_ = QStringLiteral("none");
   }
@@ -480,6 +483,9 @@ void ExtendImagePanelView::syncTiles() {
             });
       }
       row->addWidget(tile);
+      // A widget added to a shown row is shown only once control returns to the event loop, and the
+      // row's size below would leave it out.
+      tile->show();
       kept[record.pid] = tile;
     }
     // A deleted record's tile may be the sender of the tap being handled.
@@ -500,6 +506,7 @@ void ExtendImagePanelView::syncTiles() {
           },
           {});
       row->insertWidget(0, generatingTile_);
+      generatingTile_->show();
     } else {
       // The placeholder may be the sender of the tap being handled.
       retire(generatingTile_);
@@ -507,7 +514,7 @@ void ExtendImagePanelView::syncTiles() {
     }
   }
   if (changed) {
-    tiles_->adjustSize();
+    row->activate();
     strip_->horizontalScrollBar()->setValue(scroll);
   }
   for (QObject* child : tiles_->children()) {

@@ -1,15 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QLockFile>
 #include <QTimer>
 
 #include "app/manager/art_style_manager.h"
 #include "app/manager/extend_image_manager.h"
+#include "foundation/base/async.h"
 #include "tests/app/manager/store_fixture.h"
 
 namespace {
 
 using HistoryStoreTest = StoreTest;
+
+QCoro::Task<void> noteWrite(QCoro::Task<bool> write, std::optional<bool>* written) {
+  *written = co_await std::move(write);
+}
 
 TEST_F(HistoryStoreTest, ExtendHistoryKeepsTheFiftyNewest) {
   auto& store = ExtendImageManager::instance();
@@ -196,6 +203,26 @@ TEST_F(HistoryStoreTest, AWriteWaitingForTheLockKeepsTheWindowRunningAndWritesOn
   EXPECT_TRUE(run(store.insertHistory(item("n"))));
   EXPECT_EQ(held, nullptr);
   EXPECT_EQ(pids(readJson("extends_history.json")), QStringList{"n"});
+}
+
+// A result arriving keeps its record at once, but the file of fifty records is written outside the step
+// that asked for it; writes asked for one after another, without waiting, reach the file in that order.
+TEST_F(HistoryStoreTest, ExtendHistoryWritesLeaveTheCallersStepAndKeepTheirOrder) {
+  writeBytes("extends_history.json", QByteArray::fromStdString(historyOf(40, "f").dump()));
+  auto& store = ExtendImageManager::instance();
+  const QByteArray before = readBytes("extends_history.json");
+  std::optional<bool> done[3];
+  base::launch(noteWrite(store.insertHistory(item("a")), &done[0]), QStringLiteral("insert a"));
+  base::launch(noteWrite(store.insertHistory(item("b")), &done[1]), QStringLiteral("insert b"));
+  base::launch(noteWrite(store.deleteHistoryItem(item("a")), &done[2]), QStringLiteral("delete a"));
+  EXPECT_EQ(pids(store.toJson()).mid(0, 2), (QStringList{"b", "f0"})) << "the window's copy changes at once";
+  EXPECT_EQ(readBytes("extends_history.json"), before) << "written inside the caller's step";
+  ASSERT_TRUE(base::processEventsUntil([&] { return done[0] && done[1] && done[2]; }, 10000));
+  EXPECT_TRUE(*done[0] && *done[1] && *done[2]);
+  const QStringList written = pids(readJson("extends_history.json"));
+  ASSERT_EQ(written.size(), 41);
+  EXPECT_EQ(written.mid(0, 2), (QStringList{"b", "f0"}));
+  EXPECT_EQ(pids(store.toJson()), written);
 }
 
 TEST_F(HistoryStoreTest, ModelsCarryTheirModuleWords) {

@@ -39,9 +39,25 @@ QImage readPictureAtMost(const QString& path, QSizeF shown) {
 }
 
 QImage renderJob(const CaptureJob& job) {
+  const QRectF& frame = job.geometry.cropRect;
+  const bool sized = job.size.isValid() && frame.width() > 0 && frame.height() > 0;
   QImage picture;
-  if (!job.isMask) picture = readPictureAtMost(job.picturePath, job.geometry.imgRect.size() * job.ratio);
+  if (!job.isMask) {
+    const QSizeF image = job.geometry.imgRect.size();
+    const QSizeF shown = sized ? QSizeF(image.width() * job.size.width() / frame.width(),
+                                        image.height() * job.size.height() / frame.height())
+                               : image * job.ratio;
+    picture = readPictureAtMost(job.picturePath, shown);
+  }
+  if (sized) return renderFrameCapture(job.geometry, job.isMask, picture, job.size);
   return renderFrameCapture(job.geometry, job.isMask, picture, job.ratio);
+}
+
+// The nearest whole number of cells, at least the smallest side asked.
+int wholeCells(double px) {
+  const double cells = std::round(px / kCaptureCellPx);
+  if (!(cells * kCaptureCellPx > kMinCaptureSidePx)) return kMinCaptureSidePx;
+  return int(cells) * kCaptureCellPx;
 }
 
 QSize editorAreaSize(const EditData& data) {
@@ -69,7 +85,8 @@ std::optional<CapturePlan> planCapture(QSizeF outSize, QSizeF frameUISize) {
   // The cap comes last: of the two limits, a request too large is the one a WebUI cannot survive.
   ratio = std::min(ratio, kMaxCaptureSideFactor * plan.target / std::max(w, h));
   plan.ratio = ratio;
-  plan.zoom = ratio * w / outSize.width();
+  plan.size = QSize(wholeCells(w * ratio), wholeCells(h * ratio));
+  plan.zoom = plan.size.width() / outSize.width();
   return plan;
 }
 
@@ -147,6 +164,28 @@ QImage renderFrameCapture(const CropGeometry& geometry, bool isMask, const QImag
                picture);
   painter.end();
   return frame;
+}
+
+QImage renderFrameCapture(const CropGeometry& geometry, bool isMask, const QImage& picture, QSize size) {
+  const QRectF& frame = geometry.cropRect;
+  if (size.isEmpty() || size.width() > kMaxCaptureSidePx || size.height() > kMaxCaptureSidePx) return {};
+  if (!(frame.width() > 0) || !(frame.height() > 0)) return {};
+  const double sx = size.width() / frame.width();
+  const double sy = size.height() / frame.height();
+  if (!std::isfinite(sx) || !std::isfinite(sy)) return {};
+  QImage shot(size, QImage::Format_RGB32);
+  if (shot.isNull()) return {};
+  shot.fill(QColor::fromRgba(isMask ? look::maskCanvas : look::captureCanvas));
+  QPainter painter(&shot);
+  painter.scale(sx, sy);
+  const QPointF corner = frame.topLeft() + QPointF(geometry.margin, geometry.margin);
+  painter.translate(-corner);
+  const QRectF area(QPointF(0, 0), geometry.initUISize);
+  painter.setClipRect(area.intersected(QRectF(corner, frame.size())));
+  paintCapture(painter, geometry.initUISize, geometry.imgRect.translated(geometry.margin, geometry.margin), isMask,
+               picture);
+  painter.end();
+  return shot;
 }
 
 QCoro::Task<std::optional<QImage>> captureFrame(CaptureJob job) {

@@ -24,16 +24,21 @@ inline constexpr int kCaptureJpegQuality = 95;
 int targetResolution(QSizeF outSize);
 
 // How a frame is captured and requested. The target scales the frame's width (a 500 x 1000 frame
-// comes out 1024 x 2048), but a narrow frame scaled so would be tens of thousands of pixels long, or
-// a few pixels short, and a WebUI refuses both: the longer side stays within kMaxCaptureSideFactor
-// times the target and the shorter side at least kMinCaptureSidePx (one latent cell of the model).
+// comes out 1024 x 2048); whichever way a narrow frame lies, its longer side stays within
+// kMaxCaptureSideFactor times the target and its shorter side reaches kMinCaptureSidePx where that
+// limit allows. A WebUI works in cells of kCaptureCellPx and answers a picture of whole cells, so both
+// sides asked are whole cells (at least kMinCaptureSidePx): the capture is stretched by the few pixels
+// that takes, and the placing script stretches the result back over the frame, which does not move.
 inline constexpr double kMaxCaptureSideFactor = 2.0;
-inline constexpr double kMinCaptureSidePx = 8.0;
+inline constexpr int kCaptureCellPx = 8;
+inline constexpr int kMinCaptureSidePx = 64;
 struct CapturePlan {
   int target = 0;
-  // Capture pixels per UI unit, the same for the mask and the canvas.
+  // Capture pixels per UI unit before the sides are made whole cells.
   double ratio = 0;
-  // Capture pixels per output pixel, written as the configuration's "zoom".
+  // The size of both captures, asked of the engine as the picture's width and height.
+  QSize size;
+  // Capture pixels per output pixel across, written as the configuration's "zoom".
   double zoom = 0;
 };
 // The plan for a frame of `outSize` output pixels that is `frameUISize` big in the editor; none for
@@ -62,6 +67,8 @@ void paintCapture(QPainter& painter, QSizeF area, const QRectF& image, bool isMa
 // whole area rendered at `ratio` would show in captureCutRect. Null when the cut is empty, larger than
 // kMaxCaptureSidePx or cannot be allocated. Touches no widget, so it may run in a worker.
 QImage renderFrameCapture(const CropGeometry& geometry, bool isMask, const QImage& picture, double ratio);
+// The frame rendered over exactly `size` pixels, each axis scaled on its own. Null as above.
+QImage renderFrameCapture(const CropGeometry& geometry, bool isMask, const QImage& picture, QSize size);
 
 // What one capture needs, copied so that it can be made away from the UI thread.
 struct CaptureJob {
@@ -70,6 +77,8 @@ struct CaptureJob {
   // The selection's picture, drawn on the canvas; the mask does not read it.
   QString picturePath;
   double ratio = 1;
+  // When valid, the frame is rendered over exactly this size instead of its cut at `ratio`.
+  QSize size;
 };
 
 // The picture read at no more than the size the capture shows it (an unreadable file gives a null

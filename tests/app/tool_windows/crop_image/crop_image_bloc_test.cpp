@@ -156,44 +156,34 @@ TEST_F(CropImageBlocTest, ANarrowFrameIsCapturedAtItsTargetWidth) {
   }
 }
 
-// However narrow the frame the editor allows, the request is one the WebUI makes: the target scales
-// the width where that is sane, and the longer side stays within twice the target.
+// However narrow the frame the editor allows, the request is one the WebUI makes, the same either way
+// round, in whole cells; both captures are exactly the size asked.
 TEST_F(CropImageBlocTest, ANarrowTallOrWideFrameAsksForAPictureTheWebUIMakes) {
   struct Case {
     QSizeF frame;  // output pixels
-    std::optional<QSize> request;
+    QSize request;
   };
   const Case cases[] = {
-      {QSizeF(500, 1000), QSize(1024, 2048)},
-      {QSizeF(20, 565), std::nullopt},
-      {QSizeF(10, 2048), std::nullopt},
-      {QSizeF(2048, 10), std::nullopt},
+      {QSizeF(500, 1000), QSize(1024, 2048)}, {QSizeF(12, 957), QSize(64, 2048)},  {QSizeF(957, 12), QSize(2048, 64)},
+      {QSizeF(10, 2048), QSize(64, 2048)},    {QSizeF(2048, 10), QSize(2048, 64)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.frame.width()) + "x" + std::to_string(c.frame.height()));
     startBloc(launchArgs(kSource));
     const std::size_t before = generations().size();
     ASSERT_TRUE(state().editData->setTargetSize(c.frame.width(), c.frame.height()));
-    const int target = crop_image::targetResolution(state().editData->getOutImgSize());
     ASSERT_TRUE(generateAndWait());
     ASSERT_EQ(panel().genState, EnumAIState::PushImage) << logLines().join("\n").toStdString();
     ASSERT_EQ(generations().size(), before + 1);
     const Json body = Json::parse(generations().back().body.toStdString());
     const QSize asked(body["width"].get<int>(), body["height"].get<int>());
-    if (c.request) {
-      EXPECT_EQ(asked, *c.request);
-    } else {
-      EXPECT_LE(std::max(asked.width(), asked.height()), 2 * target);
-      EXPECT_GE(std::min(asked.width(), asked.height()), 8);
-      // The frame's shape is kept, to the pixel the rounding takes.
-      EXPECT_NEAR(asked.width() * c.frame.height() / c.frame.width(), asked.height(),
-                  1 + c.frame.height() / c.frame.width());
-    }
+    EXPECT_EQ(asked, c.request);
     const QString folder = state().params.output_folder;
     EXPECT_EQ(readImage(folder + "mask.jpg").size(), asked);
     EXPECT_EQ(readImage(folder + "extend.jpg").size(), asked);
     const Json config = readJson(folder + "config.json");
-    EXPECT_NEAR(config["zoom"].get<double>(), asked.width() / c.frame.width(), 1.0 / c.frame.width());
+    EXPECT_NEAR(config["zoom"].get<double>(), asked.width() / c.frame.width(), 1e-9);
+    EXPECT_EQ(config["size_ai"], Json::array({asked.width(), asked.height()}));
     closeDialogs();
     cropBloc_->close();
     cropBloc_.reset();

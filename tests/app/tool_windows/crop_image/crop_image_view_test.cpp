@@ -1,4 +1,5 @@
 // The canvas-extension window's screen on the offscreen platform, over the same stand-ins as its bloc.
+#include <QDir>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -159,6 +160,51 @@ TEST_F(CropImageViewTest, TheStripsArrowsStopAtItsEnds) {
   EXPECT_EQ(panel->historyOffset(), 0);
   panel->arrowFunc(false);
   EXPECT_TRUE(settlesAt(std::min(step, bar->maximum()))) << bar->value();
+}
+
+// A shown result is a large picture: the window decodes it at the size its box draws it (not the file's
+// 2048 px), and a tapped record shows its own picture, not the one shown before.
+TEST_F(CropImageViewTest, AShownResultIsDecodedAtItsBoxsSize) {
+  ExtendImageManager& history = ExtendImageManager::instance();
+  const QList<QColor> colours{Qt::green, Qt::magenta};
+  for (int i = 0; i < colours.size(); ++i) {
+    ImageListItem record;
+    record.pid = QString::number(1000 + i);
+    record.params.output_folder = dir_.filePath(record.pid) + "/";
+    record.params.ai_file_name = QStringLiteral("ai.png");
+    record.psConfig.size_ai = {2048, 2048};
+    ASSERT_TRUE(QDir().mkpath(record.params.output_folder));
+    QImage picture(2048, 2048, QImage::Format_RGB32);
+    picture.fill(colours[i]);
+    ASSERT_TRUE(picture.save(record.aiImg(), "PNG"));
+    ASSERT_TRUE(base::runToCompletion(history.insertHistory(record)));
+  }
+  showWindow(launchArgs(QSize(300, 200)));
+  ASSERT_TRUE(waitUntil([&] { return find("aiWinTab1") != nullptr; }));
+  QWidget* tab = find("aiWinTab1");
+  QTest::mouseClick(tab, Qt::LeftButton, Qt::NoModifier, tab->rect().center());
+  // Newest first: the strip shows magenta, then green.
+  for (const int shown : {1, 0}) {
+    SCOPED_TRACE(shown);
+    const QString pid = QString::number(1000 + shown);
+    ASSERT_TRUE(waitUntil([&] { return window_->findChildren<QWidget*>("cropHistoryTile").size() == 2; }));
+    state().currentChooseItem = history.data.list.at(1 - shown);
+    ASSERT_EQ(state().currentChooseItem->pid, pid);
+    bloc().refresh();
+    ASSERT_TRUE(waitUntil([&] { return find("cropResultLayer") != nullptr; }));
+    QWidget* result = find("cropResult");
+    QWidget* box = find("cropResultLayer");
+    ASSERT_TRUE(waitUntil([&] {
+      const QImage shot = window_->grab().toImage();
+      const QPoint centre = box->mapTo(window_.get(), box->rect().center()) * shot.devicePixelRatio();
+      return QColor(shot.pixel(centre)) == colours[shown];
+    })) << "the record's own picture is drawn";
+    const QSize decoded = result->property("pictureSize").toSize();
+    const QSizeF drawn = QSizeF(box->size()) * result->devicePixelRatioF();
+    EXPECT_TRUE(decoded.isValid());
+    EXPECT_LE(decoded.width(), drawn.width() + 2) << "not the file's 2048 px";
+    EXPECT_LE(decoded.height(), drawn.height() + 2);
+  }
 }
 
 TEST_F(CropImageViewTest, TheGenerateButtonRunsAGenerationToItsShownResult) {

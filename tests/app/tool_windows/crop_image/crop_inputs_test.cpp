@@ -42,32 +42,40 @@ TEST(CropInputsTest, ThePlacementRecordIsInDocumentPixels) {
   EXPECT_EQ(crop_image::frameInDocument(g, QRectF(40, 60, 300, 200)), QRectF(40, 60, 600, 400));
 }
 
-// The captures' size for frames of these output sizes, whatever the editor's scale.
-TEST(CropInputsTest, TheCaptureScalesTheWidthToTheTargetWithinWhatAWebUIMakes) {
+// The size asked of the engine (and captured) for frames of these output sizes, whatever the editor's
+// scale: the width at the target, the longer side within twice the target, the shorter at least 64, both
+// whole cells of 8; a narrow frame turned the other way is asked the same size turned.
+TEST(CropInputsTest, TheAskedSizeIsWholeCellsTheSameRuleEitherWayRound) {
   struct Case {
+    const char* shape;
     QSizeF outPx;
-    QSize captured;
+    QSize asked;
   };
   const Case cases[] = {
-      {QSizeF(500, 1000), QSize(1024, 2048)},  // the written rule: the width at the target
-      {QSizeF(300, 200), QSize(512, 342)},
-      {QSizeF(565, 20), QSize(768, 28)},
-      {QSizeF(20, 565), QSize(55, 1536)},  // the longer side at twice the target
-      {QSizeF(10, 2048), QSize(10, 2048)},
-      {QSizeF(2048, 10), QSize(1639, 8)},  // the shorter side no less than 8 pixels
-      {QSizeF(1000, 2048), QSize(1000, 2048)},
+      {"square", QSizeF(400, 400), QSize(512, 512)},
+      {"tiny", QSizeF(10, 10), QSize(512, 512)},
+      {"huge", QSizeF(2048, 2048), QSize(1024, 1024)},
+      {"wider than tall", QSizeF(300, 200), QSize(512, 344)},
+      {"taller than wide", QSizeF(500, 1000), QSize(1024, 2048)},
+      {"narrow tall", QSizeF(12, 957), QSize(64, 2048)},
+      {"narrow wide", QSizeF(957, 12), QSize(2048, 64)},
+      {"narrow tall, 768 target", QSizeF(20, 565), QSize(64, 1536)},
+      {"narrow wide, 768 target", QSizeF(565, 20), QSize(1536, 64)},
+      {"narrowest tall", QSizeF(10, 2048), QSize(64, 2048)},
+      {"narrowest wide", QSizeF(2048, 10), QSize(2048, 64)},
+      {"tall at the cap", QSizeF(1000, 2048), QSize(1000, 2048)},
   };
-  const double uiPerPx = 0.37;  // any editor scale gives the same captures
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.outPx.width()) + "x" + std::to_string(c.outPx.height()));
-    const QSizeF frameUI = c.outPx * uiPerPx;
-    const std::optional<crop_image::CapturePlan> plan = crop_image::planCapture(c.outPx, frameUI);
-    ASSERT_TRUE(plan);
-    const int w = crop_image::cutExtent(frameUI.width() * plan->ratio);
-    const int h = crop_image::cutExtent(frameUI.height() * plan->ratio);
-    EXPECT_EQ(std::to_string(w) + "x" + std::to_string(h),
-              std::to_string(c.captured.width()) + "x" + std::to_string(c.captured.height()));
-    EXPECT_NEAR(plan->zoom, frameUI.width() * plan->ratio / c.outPx.width(), 1e-9);
+  for (const double uiPerPx : {0.37, 1.6}) {  // any editor scale asks the same
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.shape) + " " + std::to_string(c.outPx.width()) + "x" +
+                   std::to_string(c.outPx.height()) + " at " + std::to_string(uiPerPx));
+      const std::optional<crop_image::CapturePlan> plan = crop_image::planCapture(c.outPx, c.outPx * uiPerPx);
+      ASSERT_TRUE(plan);
+      EXPECT_EQ(plan->size, c.asked);
+      EXPECT_EQ(plan->size.width() % 8, 0);
+      EXPECT_EQ(plan->size.height() % 8, 0);
+      EXPECT_DOUBLE_EQ(plan->zoom, c.asked.width() / c.outPx.width());
+    }
   }
   EXPECT_DOUBLE_EQ(crop_image::planCapture(QSizeF(500, 1000), QSizeF(185, 370))->zoom, 2.048);
   EXPECT_FALSE(crop_image::planCapture(QSizeF(0, 0), QSizeF(0, 0)));

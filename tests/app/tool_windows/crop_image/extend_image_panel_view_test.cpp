@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QWindow>
 
@@ -12,8 +14,10 @@
 #include "app/multi_window/multi_window_service.h"
 #include "app/multi_window/tool_window_client.h"
 #include "app/multi_window/window_controller.h"
+#include "app/tool_windows/crop_image/crop_image_look.h"
 #include "app/tool_windows/crop_image/crop_image_view.h"
 #include "app/tool_windows/crop_image/extend_image_panel_view.h"
+#include "app/widgets/common/units.h"
 #include "app/widgets/dialogs/common_center_dialog.h"
 #include "foundation/base/async.h"
 #include "foundation/services_wrapper/services_factory.h"
@@ -268,6 +272,81 @@ TEST_F(ExtendImagePanelViewTest, AGenerationKeepsTheTilesOfTheEarlierRecords) {
   })) << tiles().size();
   expectKept(1, "at the end");
 }
+
+// The strip as a designer meets it after generations: every record's tile takes a tap through the window
+// (hit-testing, not a direct call, decides who gets the press) and the arrows reach both ends, with the
+// strip grown by 1, 2 and 3 results and shrunk by a delete. A tile added while the strip is shown is
+// measured with the strip, not left outside it or on top of its neighbour.
+class StripAfterGenerations : public ExtendImagePanelViewTest, public ::testing::WithParamInterface<int> {
+ protected:
+  QScrollBar* bar() { return window_->panel()->historyStrip()->horizontalScrollBar(); }
+
+  // One arrow tap through the window, waited until the strip stands where the arrow sends it.
+  bool arrow(bool left) {
+    QWidget* control = find(left ? "arrowLeft" : "arrowRight");
+    if (!reachable(control)) return false;
+    const int step = widgets::sdPx(crop_image::look::arrowStep);
+    const int expected = std::clamp(bar()->value() + (left ? -step : step), bar()->minimum(), bar()->maximum());
+    clickAt(centreOf(control));
+    return waitUntil([&] { return bar()->value() == expected; });
+  }
+  bool insideStrip(QWidget* tile) {
+    QWidget* viewport = window_->panel()->historyStrip()->viewport();
+    const QRect inViewport(tile->mapTo(viewport, QPoint(0, 0)), tile->size());
+    return viewport->rect().contains(inViewport);
+  }
+
+  // Each tile, left to right, is brought into the strip by the right arrow alone and tapped; the tap
+  // must land on that tile and show its record.
+  void expectEveryTileTakesATap(const std::string& when) {
+    SCOPED_TRACE(when);
+    ASSERT_TRUE(waitUntil([&] { return !panel().isStateGenerating() && tiles().size() == history().data.list.size(); }))
+        << tiles().size() << " tiles for " << history().data.list.size() << " records";
+    for (int guard = 0; bar()->value() > bar()->minimum() && guard < 50; ++guard) ASSERT_TRUE(arrow(true));
+    ASSERT_EQ(bar()->value(), bar()->minimum()) << "the left arrow reaches the first tile";
+    const QList<ImageListItem> records = history().data.list;
+    QList<QPointer<QWidget>> shown;
+    for (QWidget* tile : tiles()) shown << tile;
+    for (int i = 0; i < records.size(); ++i) {
+      ASSERT_TRUE(shown[i]);
+      for (int guard = 0; !insideStrip(shown[i]) && bar()->value() < bar()->maximum() && guard < 50; ++guard)
+        ASSERT_TRUE(arrow(false));
+      EXPECT_TRUE(insideStrip(shown[i])) << "tile " << i << " of " << records.size() << " lies beyond the strip's end";
+      QWidget* hit = window_->childAt(centreOf(shown[i]));
+      EXPECT_TRUE(hit && (hit == shown[i] || shown[i]->isAncestorOf(hit)))
+          << "a press on tile " << i << " lands on " << (hit ? hit->metaObject()->className() : "nothing") << " "
+          << (hit ? hit->objectName().toStdString() : std::string());
+      state().currentChooseItem.reset();
+      clickAt(centreOf(shown[i]));
+      EXPECT_TRUE(waitUntil([&] {
+        return state().currentChooseItem && state().currentChooseItem->pid == records[i].pid;
+      })) << "tile "
+          << i << " of " << records.size() << " did not take its tap";
+    }
+    EXPECT_EQ(bar()->value(), bar()->maximum()) << "the right arrow reached the last tile";
+  }
+};
+
+TEST_P(StripAfterGenerations, EveryTileTakesATapAndTheArrowsReachBothEnds) {
+  withoutHub();
+  showWindow();
+  ASSERT_TRUE(waitUntil([&] { return find("cropPromptInput") != nullptr; }));
+  const int earlier = GetParam();
+  if (earlier > 0) addRecords(earlier);
+  for (int generation = 1; generation <= 3; ++generation) {
+    ASSERT_TRUE(generateAndWait());
+    ASSERT_EQ(history().data.list.size(), earlier + generation);
+    ASSERT_NO_FATAL_FAILURE(expectEveryTileTakesATap("after " + std::to_string(generation) + " generation(s)"));
+  }
+  base::runToCompletion(bloc().deleteImg(history().data.list.at(1)), index_test::kWaitMs);
+  window_->panel()->refresh();
+  ASSERT_NO_FATAL_FAILURE(expectEveryTileTakesATap("after a delete"));
+}
+
+// From an empty history (the first result makes the history tab), and from a history that already
+// fills more than the strip shows, so that the arrows have somewhere to go.
+INSTANTIATE_TEST_SUITE_P(Histories, StripAfterGenerations, ::testing::Values(0, 6),
+                         [](const auto& info) { return "Earlier" + std::to_string(info.param); });
 
 // Progress ticks redraw the window several times a second; one that lands between the press on a
 // control that offers to cancel the running generation (the panel's button, the loading card's link)
