@@ -318,6 +318,7 @@ constexpr auto kNames = std::to_array<std::string_view>({
     "choose_merge_style",
     "fusion_record",
     "fusion_record_not_saved",
+    "custom_style_not_picture",
     "more_style",
     "sorting",
     "art_generating",

@@ -322,6 +322,7 @@ enum class LangKey {
   choose_merge_style,
   fusion_record,
   fusion_record_not_saved,
+  custom_style_not_picture,
   more_style,
   sorting,
   art_generating,

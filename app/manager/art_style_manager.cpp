@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include <QFileInfo>
 #include <QUrl>
 
 #include "app/event/global_events.h"
@@ -39,6 +40,16 @@ QList<ImageListItem> ArtStyleManager::getHistoryList() {
     }
     return saved;
   };
+  // Taken before the read: a write that lands between the two makes the next look parse again.
+  const QFileInfo info(path());
+  const qint64 size = info.size();
+  const qint64 modifiedMs = info.lastModified().toMSecsSinceEpoch();
+  if (parsed_ && info.exists() && parsed_->path == path() && parsed_->size == size &&
+      parsed_->modifiedMs == modifiedMs) {
+    history = parsed_->history;
+    return withUnsaved(history.list);
+  }
+  parsed_.reset();
   const FileRead read = readFile();
   if (read.status != ReadStatus::ok) return withUnsaved({});
   try {
@@ -47,6 +58,7 @@ QList<ImageListItem> ArtStyleManager::getHistoryList() {
     LogX::w(QStringLiteral("mix_history.json 无法读取：") + QString::fromUtf8(e.what()));
     return withUnsaved({});
   }
+  parsed_ = ParsedHistory{path(), size, modifiedMs, history};
   return withUnsaved(history.list);
 }
 
@@ -103,30 +115,33 @@ QString ArtStyleManager::stylePictureUrl(const QString& img, const std::optional
          QString::fromLatin1(QUrl::toPercentEncoding(img, "/")) + QStringLiteral("?v=") + version;
 }
 
-QCoro::Task<std::vector<PicItem>> ArtStyleManager::initPanelList(std::vector<MixType> types) {
+namespace {
+StyleList noStyles() { return std::make_shared<const std::vector<PicItem>>(); }
+}  // namespace
+
+QCoro::Task<StyleList> ArtStyleManager::initPanelList(std::vector<MixType> types) {
   // A category without an id cannot be asked for; the panel then shows an empty list.
-  if (types.empty() || !types.front().id) co_return std::vector<PicItem>{};
+  if (types.empty() || !types.front().id) co_return noStyles();
   const std::int64_t id = *types.front().id;
   BaseResponse<MixStyle> response = co_await IndexApis::getMixStyleList(id);
-  if (!response.isDataOK()) co_return std::vector<PicItem>{};
-  // The cache keeps one copy and the strip takes the answer's own: a category may hold thousands.
-  MixStyle& styles = *response.data;
+  if (!response.isDataOK()) co_return noStyles();
+  const SharedMixStyle styles = std::make_shared<const MixStyle>(std::move(*response.data));
   styleLists[QString::number(id)] = styles;
-  if (!styles.list.empty()) {
+  if (!styles->list.empty()) {
     SetInitPic event;
-    event.url = stylePictureUrl(styles.list.front());
-    event.picItem = styles.list.front();
+    event.url = stylePictureUrl(styles->list.front());
+    event.picItem = styles->list.front();
     event_wrapper::sendEvent(event);
   }
-  co_return std::move(styles.list);
+  co_return StyleList(styles, &styles->list);
 }
 
-QCoro::Task<MixStyle> ArtStyleManager::getMixStyleList(std::int64_t id) {
+QCoro::Task<SharedMixStyle> ArtStyleManager::getMixStyleList(std::int64_t id) {
   const QString key = QString::number(id);
-  // A copy, named as such: QCoro's co_return moves from any non-const lvalue it is handed.
-  if (const auto cached = styleLists.find(key); cached != styleLists.end()) co_return MixStyle(cached->second);
+  if (const auto cached = styleLists.find(key); cached != styleLists.end()) co_return SharedMixStyle(cached->second);
   BaseResponse<MixStyle> response = co_await IndexApis::getMixStyleList(id);
-  if (!response.isDataOK()) co_return MixStyle{};
-  styleLists[key] = *response.data;
-  co_return std::move(*response.data);
+  if (!response.isDataOK()) co_return std::make_shared<const MixStyle>();
+  const SharedMixStyle styles = std::make_shared<const MixStyle>(std::move(*response.data));
+  styleLists[key] = styles;
+  co_return SharedMixStyle(styles);
 }

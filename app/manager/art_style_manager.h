@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -20,6 +21,11 @@ enum class ArtFusionModel { Canny, SoftEdge, Depth };
 // The module word the style-fusion window sends as "module".
 QString artFusionModuleName(ArtFusionModel model);
 
+// A category's styles as the service answered them, held once and shared read-only by the cache,
+// the strip and the sheet's grid: a category may hold tens of thousands.
+using SharedMixStyle = std::shared_ptr<const MixStyle>;
+using StyleList = std::shared_ptr<const std::vector<PicItem>>;
+
 // The style-fusion window's choices and its history of results ("mix_history.json").
 class ArtStyleManager : public SharedJsonStore {
  public:
@@ -31,7 +37,7 @@ class ArtStyleManager : public SharedJsonStore {
   static ArtStyleManager& instance();
 
   // Styles per category id (decimal text), as the service answered them.
-  std::map<QString, MixStyle> styleLists;
+  std::map<QString, SharedMixStyle> styleLists;
   // The login reply's style categories.
   std::vector<MixType> styleTypes;
   GenerateHistory history;
@@ -50,18 +56,19 @@ class ArtStyleManager : public SharedJsonStore {
 
   // Loads the styles of the first category and announces its first style; empty when the
   // categories are empty or the service gives no list.
-  QCoro::Task<std::vector<PicItem>> initPanelList(std::vector<MixType> types);
-  // The cached styles of a category, else asked for; a failed answer is not cached.
-  QCoro::Task<MixStyle> getMixStyleList(std::int64_t id);
+  QCoro::Task<StyleList> initPanelList(std::vector<MixType> types);
+  // The cached styles of a category, else asked for; a failed answer is not cached. Never null.
+  QCoro::Task<SharedMixStyle> getMixStyleList(std::int64_t id);
   // Where a style's picture is served: under the style-image base, the name percent-encoded. A
   // full http(s) address stands as it is when it lies on the style-image host. "" for an address on
   // any other host and for a name that could point outside the style folder ("\\", ":" or "..").
   static QString stylePictureUrl(const PicItem& item);
   static QString stylePictureUrl(const QString& img, const std::optional<std::int64_t>& resVersion);
 
-  // Reads the file again. When it reads, it becomes the history and its list is answered; a
-  // missing or unreadable file answers an empty list and leaves the history as it was. The unsaved
-  // records come first in either answer.
+  // Looks at the file again (another window may have written it). When it reads, it becomes the
+  // history and its list is answered; a missing or unreadable file answers an empty list and leaves
+  // the history as it was. The unsaved records come first in either answer. A file of the size and
+  // modification time it had at its last parse is not parsed again.
   QList<ImageListItem> getHistoryList();
 
   // Drops the oldest entry when 50 or more are held, then puts the item first.
@@ -72,4 +79,15 @@ class ArtStyleManager : public SharedJsonStore {
   Json toJson() const override { return history.toJson(); }
   void init() override { history = GenerateHistory(); }
   void parseJson(const Json& json) override { history = GenerateHistory::fromJson(json); }
+
+ private:
+  // The file's content as last parsed, known by its size and modification time: the panel reads the
+  // history on every draw, hovers included, and parsing fifty records each time kept the window busy.
+  struct ParsedHistory {
+    QString path;
+    qint64 size = -1;
+    qint64 modifiedMs = -1;
+    GenerateHistory history;
+  };
+  std::optional<ParsedHistory> parsed_;
 };

@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocale>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -316,6 +318,41 @@ Outcome stripAndSheet(Context& context, int count, int side, DataMaker::Format f
   return {stall, note};
 }
 
+// The "more styles" sheet open and drawn, then its grid scrolled a page at a time down `pages` pages,
+// each time until the pictures of the rows then in view are drawn.
+Outcome sheetScrolled(Context& context, int count, int side, int pages) {
+  StylePanelRig rig;
+  if (!rig.open()) return rig.failed();
+  rig.serveStyles(context.data, count, side, DataMaker::Format::png);
+  MoreStylePanel* panel = rig.makePanel();
+  if (!waitFor([&] { return StylePanelRig::inited(panel); })) return {0, QStringLiteral("the panel did not load")};
+  event_wrapper::sendEvent(MoreStyleDialog{});
+  const auto gridDrawn = [&] {
+    StyleGridBox* box = rig.sheet();
+    if (!box || box->grid()->tilesInView() == 0) return false;
+    const Pictures sheet = picturesIn(box->grid());
+    return sheet.shown >= box->grid()->tilesInView() && sheet.done == sheet.shown;
+  };
+  if (!waitFor(gridDrawn)) return {0, QStringLiteral("the sheet was not drawn")};
+  runFor(kAfterWorkMs);
+  auto* rows = rig.sheet()->grid()->findChild<QScrollArea*>(QStringLiteral("styleGridRows"));
+  if (!rows) return {0, QStringLiteral("the sheet shows no grid")};
+  int scrolled = 0;
+  bool finished = true;
+  const double stall = context.meter.measure([&] {
+    for (int page = 0; page < pages; ++page) {
+      QScrollBar* bar = rows->verticalScrollBar();
+      bar->setValue(std::min(bar->maximum(), bar->value() + rows->viewport()->height()));
+      finished = finished && waitFor(gridDrawn);
+      ++scrolled;
+    }
+    runFor(kAfterWorkMs);
+  });
+  QString note = QStringLiteral("%1 pages scrolled").arg(scrolled);
+  if (!finished) note = unfinishedNote() + QStringLiteral(": ") + note;
+  return {stall, note};
+}
+
 }  // namespace
 
 void addStylePanelActions(std::vector<ScriptedAction>& actions) {
@@ -350,6 +387,13 @@ void addStylePanelActions(std::vector<ScriptedAction>& actions) {
   actions.push_back({QStringLiteral("style_list_2000"), QStringLiteral("style list served and shown"),
                      QStringLiteral("2,000 styles (64 px photos)"), 60,
                      [](Context& c) { return stripAndSheet(c, 2000, 64); }});
+  for (int count : {2000, 20000}) {
+    actions.push_back(
+        {QStringLiteral("style_sheet_scrolled_%1").arg(count),
+         QStringLiteral("\"more styles\" sheet scrolled, a page at a time"),
+         QStringLiteral("%1 styles (256 px photos), 10 pages").arg(QLocale(QLocale::English).toString(count)), 120,
+         [count](Context& c) { return sheetScrolled(c, count, 256, 10); }});
+  }
 }
 
 }  // namespace ui_stall

@@ -70,6 +70,29 @@ TEST(ArtMergeE2e, FuseTheSelectionWithAStyleInsertItAndFindItInTheRecords) {
   EXPECT_EQ(records["list"][0]["params"]["type"], "art_fusion");
   ASSERT_TRUE(session.tap(window, QStringLiteral("aiWinTab1"))) << session.why().toStdString();
   EXPECT_TRUE(window.waitFor(QStringLiteral("recordTile0"), kWaitMs).ok) << window.list().value.toStdString();
+
+  // Another window adds thirteen records: the strip shows them at its next draw (the pointer entering
+  // a record draws it), more than it has room for, and its right arrow, pressed through the window,
+  // takes the designer to the older ones.
+  Json more = records;
+  for (int i = 0; i < 13; ++i) {
+    Json record = records["list"][0];
+    record["pid"] = "other-window-" + std::to_string(i);
+    more["list"].push_back(record);
+  }
+  history.close();
+  QFile written(history.fileName());
+  ASSERT_TRUE(written.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  written.write(QByteArray::fromStdString(more.dump()));
+  written.close();
+  ASSERT_TRUE(session.tap(window, QStringLiteral("recordTile0"))) << session.why().toStdString();
+  ASSERT_TRUE(window.waitFor(QStringLiteral("recordTile13"), kWaitMs).ok) << window.list().value.toStdString();
+  const QString before = window.property(QStringLiteral("recordTiles"), QStringLiteral("x")).value;
+  ASSERT_TRUE(session.tap(window, QStringLiteral("arrowRight"))) << session.why().toStdString();
+  EXPECT_TRUE(e2e::pollUntil([&] {
+    return window.property(QStringLiteral("recordTiles"), QStringLiteral("x")).value.toInt() < before.toInt();
+  })) << "the strip stayed at x "
+      << before.toStdString();
 }
 
 }  // namespace

@@ -563,11 +563,13 @@ QWidget* InsertBtn(bool enabled, std::function<void()> onTap) {
   return holder;
 }
 
-QWidget* Arrow(bool left, std::function<void()> onTap) {
+QWidget* Arrow(bool left, std::function<void()> onTap) { return Arrow(left, std::move(onTap), m::arrowSpace); }
+
+QWidget* Arrow(bool left, std::function<void()> onTap, double sideSpace) {
   auto* box = new QWidget();
   box->setAttribute(Qt::WA_TranslucentBackground);
   auto* row = new QHBoxLayout(box);
-  row->setContentsMargins(sdPx(m::arrowSpace), 0, sdPx(m::arrowSpace), 0);
+  row->setContentsMargins(sdPx(sideSpace), 0, sdPx(sideSpace), 0);
   row->addWidget(new AiChevron(left), 0, Qt::AlignCenter);
   auto* tap = new CommonTap(
       [onTap = std::move(onTap)] {

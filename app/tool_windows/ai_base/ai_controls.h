@@ -54,8 +54,11 @@ QWidget* getAIWinTapBar(int selected, const QList<l10n::LangKey>& keys, std::fun
 // "Insert into Photoshop"; grey when not enabled, and its tap runs in both cases.
 QWidget* InsertBtn(bool enabled, std::function<void()> onTap);
 
-// One of the pair of paging arrows.
+// One of the pair of paging arrows, with the tool windows' free space on each side of the chevron.
 QWidget* Arrow(bool left, std::function<void()> onTap);
+// The same with `sideSpace` design units on each side; a strip that gives its arrows a narrow
+// column passes less, or the chevron is squeezed out of the box.
+QWidget* Arrow(bool left, std::function<void()> onTap, double sideSpace);
 
 // The plain grey pill of the windows' secondary actions.
 QWidget* getWinMainBtn(const QString& text, QSizeF size, QMarginsF margin, std::function<void()> onTap);

@@ -35,10 +35,20 @@ class AssetImage : public QWidget {
 
  private:
   QString assetPath_;
+  QString file_;
   std::optional<QSizeF> size_;
   ImageFit fit_;
   QImage raster_;
-  std::unique_ptr<QSvgRenderer> svg_;
+  // Shared by every view of the asset in the window: a grid shows one placeholder a thousand times.
+  std::shared_ptr<QSvgRenderer> svg_;
 };
+
+// How often the window has parsed and drawn its vector assets, for the benchmarks and tests that
+// check a grid of placeholders costs one of each per size.
+struct AssetImageWork {
+  int parses = 0;
+  int renders = 0;
+};
+AssetImageWork assetImageWork();
 
 }  // namespace widgets

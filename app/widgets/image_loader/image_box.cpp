@@ -139,7 +139,9 @@ void ImageBox::requestPicture() {
 QCoro::Task<void> ImageBox::decodeFor(QSize devicePixels) {
   QPointer<ImageBox> self(this);
   const QString address = address_;
-  const PictureRequest wanted = request(devicePixels);
+  PictureRequest wanted = request(devicePixels);
+  // A strip or grid builds boxes beyond its viewport too; the ones the designer sees go first.
+  wanted.isInView = isVisible() && !visibleRegion().isEmpty();
   auto& cache = ScaledPictureCache::current();
   // Each task is named and awaited on its own: g++ 12 destroys the result of a co_await inside a
   // conditional expression twice, which freed the picture twice in optimised builds.

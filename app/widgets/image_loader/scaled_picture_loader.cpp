@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QtConcurrent/qtconcurrenttask.h>
 #include <QBuffer>
 #include <QCoroFuture>
 #include <QCoroSignal>
@@ -11,6 +12,12 @@
 #include <QImageReader>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 #include "foundation/base/window_scope.h"
 #include "foundation/log_wrapper/log_x.h"
@@ -67,15 +74,32 @@ std::optional<QImage> decodeScaledPicture(const QString& path, const PictureRequ
   return decodeScaledPicture(file, request);
 }
 
+int pictureDecodeThreads(int cores) { return std::clamp(cores / 4, 1, 2); }
+
 namespace {
 
 class PictureDecodeWorkers : public QThreadPool {
  public:
   PictureDecodeWorkers() {
-    // One core stays free for the UI thread while a page full of pictures decodes.
-    setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+    // A core per other thread of ours at the UI thread's priority took every core of a loaded
+    // machine: the UI thread then waited longer for a core than it worked. Pictures arriving a little
+    // later is the better trade.
+    setMaxThreadCount(pictureDecodeThreads(QThread::idealThreadCount()));
+    setThreadPriority(QThread::LowPriority);
   }
 };
+
+// Linux keeps ordinary threads at one priority whatever Qt asks for; a niced thread does step back.
+void lowerDecodeWorker() {
+#ifdef Q_OS_LINUX
+  thread_local bool isLowered = false;
+  if (isLowered) return;
+  isLowered = true;
+  const auto self = static_cast<id_t>(::syscall(SYS_gettid));
+  const int now = ::getpriority(PRIO_PROCESS, self);
+  if (now < kPictureDecodeNice) ::setpriority(PRIO_PROCESS, self, kPictureDecodeNice);
+#endif
+}
 
 }  // namespace
 
@@ -87,13 +111,15 @@ QThreadPool& pictureDecodePool() {
 
 namespace {
 
-std::optional<QImage> decodeBytesJob(QByteArray bytes, const PictureRequest& request) {
+std::optional<QImage> decodeBytesJob(QByteArray bytes, PictureRequest request) {
+  lowerDecodeWorker();
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::ReadOnly);
   return decodeScaledPicture(buffer, request);
 }
 
-std::optional<QImage> decodeFileJob(const QString& path, const PictureRequest& request) {
+std::optional<QImage> decodeFileJob(QString path, PictureRequest request) {
+  lowerDecodeWorker();
   return decodeScaledPicture(path, request);
 }
 
@@ -101,8 +127,19 @@ std::optional<QImage> decodeFileJob(const QString& path, const PictureRequest& r
 // twice by g++ 12's coroutines.
 QFuture<std::optional<QImage>> startDecode(const std::optional<QString>& path, const QByteArray& bytes,
                                            const PictureRequest& request) {
-  if (path) return QtConcurrent::run(&pictureDecodePool(), &decodeFileJob, *path, request);
-  return QtConcurrent::run(&pictureDecodePool(), &decodeBytesJob, bytes, request);
+  const int priority = request.isInView ? 1 : 0;
+  if (path) {
+    return QtConcurrent::task(&decodeFileJob)
+        .withArguments(*path, request)
+        .onThreadPool(pictureDecodePool())
+        .withPriority(priority)
+        .spawn();
+  }
+  return QtConcurrent::task(&decodeBytesJob)
+      .withArguments(bytes, request)
+      .onThreadPool(pictureDecodePool())
+      .withPriority(priority)
+      .spawn();
 }
 
 }  // namespace

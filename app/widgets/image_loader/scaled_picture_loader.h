@@ -33,6 +33,8 @@ struct PictureRequest {
   qint64 maxSourcePixels = kMaxSourcePixels;
   // A key that tells requests with the same outcome apart from others (size, fit, part).
   QString key;
+  // The picture shows now: it is decoded before those queued for views out of sight.
+  bool isInView = false;
 
   // Pictures from outside (style pictures, previews) are refused beyond this.
   static constexpr qint64 kMaxNetworkPixels = 4096LL * 4096;
@@ -50,8 +52,13 @@ std::optional<QImage> decodeScaledPicture(const QString& path, const PictureRequ
 
 // The workers the decodes below run on. Not Qt's global pool: the painter spreads large fills and
 // scales over that one and waits for them on the UI thread, so a queue of decodes there would hold
-// up every paint until the pictures are done.
+// up every paint until the pictures are done. Few workers, below the UI thread's priority, so that a
+// page full of pictures never keeps the UI thread waiting for a core.
 QThreadPool& pictureDecodePool();
+// How many workers that pool has on a machine of `cores` cores.
+int pictureDecodeThreads(int cores);
+// How much nicer than the UI thread a decode worker runs (where the system lets a thread be niced).
+inline constexpr int kPictureDecodeNice = 10;
 
 // The same on the picture decode pool, resumed on the calling thread.
 QCoro::Task<std::optional<QImage>> decodeScaledFile(QString path, PictureRequest request);

@@ -130,15 +130,16 @@ UI_GALLERY_SECTION(art_merge_panel) {
                                                                                      {QStringLiteral("Ink"), 12},
                                                                                      {QStringLiteral("Cyberpunk"), 13}};
   manager.styleTypes = categories;
-  manager.styleLists[QStringLiteral("11")] = MixStyle{styles};
+  manager.styleLists[QStringLiteral("11")] = std::make_shared<const MixStyle>(MixStyle{styles});
   manager.styleCount = static_cast<int>(styles.size());
 
-  // Three records whose pictures are files, the second one chosen; nothing left from another language.
+  // Fourteen records whose pictures are files, more than the strip shows, so its arrows have somewhere
+  // to go; the second one chosen; nothing left from another language.
   const QString historyFile = dir.filePath(QStringLiteral("mix_history.json"));
   manager.setPath(historyFile);
   manager.history = GenerateHistory();
   QList<ImageListItem> records;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 14; ++i) {
     const QString file = QStringLiteral("record%1.png").arg(i);
     stylePainting(i + 3).save(dir.filePath(file));
     ImageListItem record;
@@ -161,7 +162,7 @@ UI_GALLERY_SECTION(art_merge_panel) {
     Gallery::wait(300);
     art_merge::MoreStyleBloc& bloc = *panel->bloc();
     auto& s = *bloc.state();
-    *s.picList = styles;
+    s.picList = std::make_shared<const std::vector<PicItem>>(styles);
     s.tagList = categories;
     s.globalCfg = fusionSettings();
     manager.styleTypes = categories;

@@ -25,14 +25,14 @@ Json bundledTable(Lang lang) {
 }
 
 TEST(KeyNames, NamesMatchTheTablesAndSurviveKeywordRenames) {
-  EXPECT_EQ(l10n::LangKeyExtension::values().size(), 357u);
+  EXPECT_EQ(l10n::LangKeyExtension::values().size(), 358u);
   EXPECT_EQ(l10n::LangImgKeyExtension::values().size(), 81u);
   EXPECT_EQ(l10n::LangKeyExtension::name(LangKey::delete_), QStringLiteral("delete"));
   EXPECT_EQ(l10n::LangKeyExtension::name(LangKey::register_), QStringLiteral("register"));
   EXPECT_EQ(l10n::LangKeyExtension::name(LangKey::or_), QStringLiteral("or"));
   EXPECT_EQ(l10n::LangKeyExtension::name(LangKey::continue_), QStringLiteral("continue_"));
   EXPECT_EQ(l10n::LangKeyExtension::name(std::nullopt), QString());
-  EXPECT_EQ(l10n::LangKeyExtension::name(static_cast<LangKey>(357)), QString());
+  EXPECT_EQ(l10n::LangKeyExtension::name(static_cast<LangKey>(358)), QString());
   EXPECT_EQ(l10n::LangImgKeyExtension::name(LangImgKey::passwordHide), QStringLiteral("passwordHide"));
   EXPECT_EQ(l10n::LangImgKeyExtension::name(static_cast<LangImgKey>(81)), QString());
   for (LangKey key : l10n::LangKeyExtension::values()) {

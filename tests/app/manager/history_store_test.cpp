@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QTimer>
 
@@ -98,6 +100,38 @@ TEST_F(HistoryStoreTest, StyleHistoryReadsOnlyWhenAsked) {
   QFile::remove(file("mix_history.json"));
   EXPECT_TRUE(store.getHistoryList().isEmpty());
   EXPECT_EQ(store.history.list.size(), 2);
+}
+
+// The style panel reads the history on every draw: another window's write shows at the next read,
+// while a file of the size and modification time read last is taken as it was parsed.
+TEST_F(HistoryStoreTest, StyleHistoryIsParsedAgainOnlyWhenTheFileChanged) {
+  const auto listed = [](const QList<ImageListItem>& list) {
+    QStringList out;
+    for (const ImageListItem& record : list) out << record.pid;
+    return out;
+  };
+  auto& mine = ArtStyleManager::instance();
+  ASSERT_TRUE(run(mine.insertHistory(item("a1"))));
+  EXPECT_EQ(listed(mine.getHistoryList()), QStringList{"a1"});
+  otherWindow().makeCurrent();
+  ASSERT_TRUE(run(ArtStyleManager::instance().insertHistory(item("b1"))));
+  mainWindow().makeCurrent();
+  EXPECT_EQ(listed(mine.getHistoryList()), (QStringList{"b1", "a1"}));
+
+  // Other bytes of the same length, the old modification time put back: not parsed again.
+  const QDateTime modified = QFileInfo(file("mix_history.json")).lastModified();
+  QByteArray bytes = readBytes("mix_history.json");
+  ASSERT_TRUE(bytes.contains("\"b1\""));
+  writeBytes("mix_history.json", bytes.replace("\"b1\"", "\"b2\""));
+  const auto touch = [&](const QDateTime& at) {
+    QFile written(file("mix_history.json"));
+    ASSERT_TRUE(written.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(written.setFileTime(at, QFileDevice::FileModificationTime));
+  };
+  touch(modified);
+  EXPECT_EQ(listed(mine.getHistoryList()), (QStringList{"b1", "a1"}));
+  touch(modified.addSecs(1));
+  EXPECT_EQ(listed(mine.getHistoryList()), (QStringList{"b2", "a1"}));
 }
 
 TEST_F(HistoryStoreTest, AnInsertBeforeAnyReadKeepsTheFile) {

@@ -4,10 +4,19 @@
 
 #include <gtest/gtest.h>
 #include <QBuffer>
+#include <QMutex>
 #include <QPainter>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 #include "app/l10n/i18n.h"
 #include "app/widgets/image_loader/asset_image.h"
@@ -297,6 +306,81 @@ TEST_F(ImageLoaderTest, DecodesRunOffQtsSharedPoolThatThePainterWaitsOn) {
   ASSERT_TRUE(base::runToCompletion(decodeScaledFile(path, request), 8000).has_value());
   EXPECT_FALSE(onSharedPool);
   EXPECT_TRUE(onDecodePool);
+}
+
+// A page full of pictures must not take the cores the UI thread needs: few workers, each below the UI
+// thread's priority, and a picture in view is decoded before those queued for views out of sight.
+TEST_F(ImageLoaderTest, DecodesLeaveTheUiThreadItsCoreAndThoseInViewGoFirst) {
+  for (const auto& [cores, threads] : std::vector<std::pair<int, int>>{{1, 1}, {4, 1}, {8, 2}, {64, 2}})
+    EXPECT_EQ(pictureDecodeThreads(cores), threads) << cores << " cores";
+  QThreadPool& pool = pictureDecodePool();
+  EXPECT_EQ(pool.maxThreadCount(), pictureDecodeThreads(QThread::idealThreadCount()));
+
+  QTemporaryDir dir;
+  const QString path = dir.filePath("pic.png");
+  ASSERT_TRUE(twoHalves().save(path));
+  // Every worker held, so the queue decides what runs first once one is let go.
+  QSemaphore held;
+  QSemaphore started;
+  // Whatever fails below, no worker stays held.
+  const auto letGo = qScopeGuard([&] { held.release(pool.maxThreadCount()); });
+  for (int i = 0; i < pool.maxThreadCount(); ++i) {
+    pool.start([&] {
+      started.release();
+      held.acquire();
+    });
+  }
+  ASSERT_TRUE(started.tryAcquire(pool.maxThreadCount(), 8000));
+  QMutex guard;
+  QStringList order;
+  std::atomic<int> niceness = -100;
+  const auto request = [&](const QString& name, bool inView) {
+    PictureRequest wanted = PictureRequest::fitting(ImageFit::contain, {50, 50});
+    wanted.isInView = inView;
+    const auto fitting = wanted.scaledSize;
+    wanted.scaledSize = [&, name, fitting](const QSize& source) {
+#ifdef Q_OS_LINUX
+      niceness = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+#endif
+      QMutexLocker lock(&guard);
+      order << name;
+      return fitting(source);
+    };
+    return decodeScaledFile(path, wanted);
+  };
+  std::vector<QCoro::Task<std::optional<QImage>>> decodes;
+  for (int i = 0; i < 4; ++i) decodes.push_back(request(QStringLiteral("out%1").arg(i), false));
+  decodes.push_back(request(QStringLiteral("in"), true));
+  held.release(1);
+  for (auto& decode : decodes) EXPECT_TRUE(base::runToCompletion(std::move(decode), 8000).has_value());
+  ASSERT_EQ(order.size(), 5);
+  EXPECT_EQ(order.first(), QStringLiteral("in"));
+#ifdef Q_OS_LINUX
+  EXPECT_GE(niceness.load(), kPictureDecodeNice);
+  EXPECT_GT(niceness.load(), ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid))));
+#endif
+}
+
+// A grid shows one placeholder in every tile: the asset is read once and drawn once per size, and
+// what each tile shows is that drawing.
+TEST_F(ImageLoaderTest, AVectorAssetIsReadOnceAndDrawnOncePerSize) {
+  const AssetImageWork before = assetImageWork();
+  std::vector<std::unique_ptr<AssetImage>> tiles;
+  for (int i = 0; i < 30; ++i) tiles.push_back(std::make_unique<AssetImage>(placeholder(), QSizeF(40, 40)));
+  std::vector<QImage> shots;
+  for (const auto& tile : tiles) shots.push_back(tile->grab().toImage());
+  AssetImage larger(placeholder(), QSizeF(90, 90));
+  const QImage largerShot = larger.grab().toImage();
+  const AssetImageWork after = assetImageWork();
+  EXPECT_LE(after.parses - before.parses, 1);
+  EXPECT_EQ(after.renders - before.renders, 2);
+  for (const QImage& shot : shots) EXPECT_EQ(shot, shots.front());
+  // Still the picture, drawn at its own size.
+  int inked = 0;
+  for (int y = 0; y < largerShot.height(); ++y)
+    for (int x = 0; x < largerShot.width(); ++x) inked += qAlpha(largerShot.pixel(x, y)) > 0;
+  EXPECT_GT(inked, 0);
+  EXPECT_EQ(largerShot.size(), QSize(90, 90) * largerShot.devicePixelRatio());
 }
 
 TEST_F(ImageLoaderTest, ALocalFileCoversItsBox) {

@@ -87,7 +87,7 @@ QCoro::Task<void> MoreStyleBloc::_init(const MoreStyleInitEvent&, Emitter<MoreSt
   if (emitter.isDone()) co_return;
   state()->tagList = categories;
 
-  std::vector<PicItem> styles;
+  StyleList styles;
   try {
     auto loading = ArtStyleManager::instance().initPanelList(categories);
     styles = co_await std::move(loading);
@@ -95,7 +95,7 @@ QCoro::Task<void> MoreStyleBloc::_init(const MoreStyleInitEvent&, Emitter<MoreSt
     LogX::w(QStringLiteral("风格列表获取失败：") + moreStyleErrorText(error));
   }
   if (emitter.isDone()) co_return;
-  *state()->picList = std::move(styles);
+  if (styles) state()->picList = std::move(styles);
 
   std::optional<ai_engine::AIEngineItemEntity> entry;
   try {

@@ -351,11 +351,14 @@ void MoreStylePanel::tapInsert() {
 QWidget* MoreStylePanel::historyList() {
   auto* strip = new QWidget();
   strip->setAttribute(Qt::WA_TranslucentBackground);
+  // The arrows' column is narrower than the chevron with the tool windows' side space around it, so
+  // they go without it: with it, the layout squeezed the chevron to nothing and the arrows showed blank.
   auto* row = new QHBoxLayout(strip);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
-  QWidget* left = ai_base::Arrow(true, [this] { scrollRecords(false); });
-  left->setFixedWidth(sdPx(22));
+  QWidget* left = ai_base::Arrow(
+      true, [this] { scrollRecords(false); }, 0);
+  left->setFixedWidth(sdPx(look::arrowWidth));
   row->addWidget(left);
   auto* scroll = new QScrollArea();
   scroll->setObjectName(QStringLiteral("recordScroll"));
@@ -367,6 +370,7 @@ QWidget* MoreStylePanel::historyList() {
   scroll->setAttribute(Qt::WA_TranslucentBackground);
   scroll->viewport()->setAutoFillBackground(false);
   auto* tiles = new QWidget();
+  tiles->setObjectName(QStringLiteral("recordTiles"));
   tiles->setAttribute(Qt::WA_TranslucentBackground);
   tileRow_ = new QHBoxLayout(tiles);
   tileRow_->setContentsMargins(sdPx(6), 0, 0, 0);
@@ -378,8 +382,9 @@ QWidget* MoreStylePanel::historyList() {
   scroll->setWidgetResizable(true);
   recordScroll_ = scroll;
   row->addWidget(scroll, 1);
-  QWidget* right = ai_base::Arrow(false, [this] { scrollRecords(true); });
-  right->setFixedWidth(sdPx(22));
+  QWidget* right = ai_base::Arrow(
+      false, [this] { scrollRecords(true); }, 0);
+  right->setFixedWidth(sdPx(look::arrowWidth));
   row->addWidget(right);
   // The tiles in view first, the rest a slice per turn of the event loop, so the tab opens at once
   // however long the history is.

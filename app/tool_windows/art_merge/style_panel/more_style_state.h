@@ -35,6 +35,8 @@ StrengthBounds boundsOf(AdvancedInputType type);
 // reads as one), else 1.0; always within 0..2, the range the ControlNet unit accepts.
 double styleWeightOf(const PicItem& item);
 
+// One style of the sheet's grid: a view into its category's shared list, which it keeps alive.
+using StyleRef = std::shared_ptr<const PicItem>;
 
 // Which category tab of the style sheet is current, kept apart from the category id the grid asks for.
 struct CategoryChoice {
@@ -60,7 +62,8 @@ class MoreStyleState : public bramble::CloneableState<MoreStyleState> {
 
   // The panel's view: the style sheet opens over it.
   QPointer<QWidget> context;
-  std::shared_ptr<std::vector<PicItem>> picList = std::make_shared<std::vector<PicItem>>();
+  // The first category's styles, shared with the art-style manager's cache.
+  StyleList picList = std::make_shared<const std::vector<PicItem>>();
   std::vector<MixType> tagList;
   int currentState = 0;
   std::int64_t currentChooseId = 0;
@@ -68,8 +71,8 @@ class MoreStyleState : public bramble::CloneableState<MoreStyleState> {
   PicItem moreStyleItem = initialItem();
   CategoryChoice currentTag;
   bool dialogUp = false;
-  std::shared_ptr<widget_collections::SuperListController<PicItem>> listController =
-      std::make_shared<widget_collections::SuperListController<PicItem>>();
+  std::shared_ptr<widget_collections::SuperListController<StyleRef>> listController =
+      std::make_shared<widget_collections::SuperListController<StyleRef>>();
   std::shared_ptr<ai_engine::AbsAIEngine> aiEngine;
   ai_engine::AbsAIEngine::Config globalCfg;
   TextCtrl styleStrengthEditCtrl = std::make_shared<widgets::TextEditController>();

@@ -29,6 +29,7 @@ constexpr double leftHeight = 104;
 constexpr double stylesRightWidth = 401;
 constexpr double recordsRightWidth = 218;
 constexpr double recordGap = 10;
+constexpr double arrowWidth = 22;
 constexpr double recordScroll = 410;
 constexpr double tileFont = 12;
 

@@ -26,6 +26,7 @@
 #include "app/widgets/fonts/font_style.h"
 #include "app/widgets/image_loader/asset_image.h"
 #include "app/widgets/image_loader/image_loader_x.h"
+#include "app/widgets/image_loader/scaled_picture_loader.h"
 #include "app/widgets/ui_services/uix.h"
 #include "foundation/base/async.h"
 #include "foundation/log_wrapper/log_x.h"
@@ -58,6 +59,13 @@ std::int64_t customStyleId() {
 }
 
 QCoro::Task<std::optional<QString>> pickWithSystemDialog() { co_return co_await FilePickerUtils::open(); }
+
+// A custom style is uploaded and fused like a style picture from the service, so it must read as one,
+// whole, within the size the window takes such pictures at. Decoded small: only whether it reads counts.
+widgets::PictureRequest customStyleCheck() {
+  return widgets::PictureRequest::fitting(widgets::ImageFit::contain, QSize(64, 64),
+                                          widgets::PictureRequest::kMaxNetworkPixels);
+}
 
 // A square (or given) box whose child fills it inside the selection frame's width; the frame shows
 // when the tile is the chosen one.
@@ -360,11 +368,25 @@ QCoro::Task<void> PanelListview::pickCustom() {
   isPicking_ = true;
   const QPointer<PanelListview> self(this);
   const StyleContext context = context_;
+  const QPointer<MoreStyleBloc> bloc(context.bloc);
   try {
     StylePicker picker = stylePicker() ? stylePicker() : StylePicker(pickWithSystemDialog);
     const std::optional<QString> path = co_await picker();
-    if (path && !path->isEmpty()) {
+    const bool isPicked = path && !path->isEmpty();
+    std::optional<QImage> picture;
+    if (isPicked) {
       LogX::d(QStringLiteral("自定义风格图片 ") + *path);
+      // The picker takes any file; only a picture the service can take becomes the style. Read off
+      // the UI thread: the designer may pick a file of any size.
+      QCoro::Task<std::optional<QImage>> reading = widgets::decodeScaledFile(*path, customStyleCheck());
+      picture = co_await std::move(reading);
+    }
+    // Nothing to do when the panel closed while the file was picked or read.
+    const bool isPanelGone = context.bloc && !bloc;
+    if (isPicked && !isPanelGone && !picture) {
+      LogX::w(QStringLiteral("自定义风格不是可用的图片：") + *path);
+      UIX::of().showToast(I18N::text(LangKey::custom_style_not_picture));
+    } else if (isPicked && !isPanelGone) {
       PicItem item;
       item.img = *path;
       item.isLocalPick = true;
@@ -432,13 +454,21 @@ PanelSuperList::PanelSuperList(StyleContext context, std::function<void()> onCho
   setObjectName(QStringLiteral("styleGrid"));
 }
 
-QCoro::Task<MixStyle> PanelSuperList::getItemData(int) {
+QCoro::Task<SharedMixStyle> PanelSuperList::getItemData(int) {
   // The tab's category is asked for by its own id; a sheet without categories has nothing to ask.
   const std::optional<std::int64_t> id = context_.current().currentTag.categoryId;
-  MixStyle styles;
+  SharedMixStyle styles = std::make_shared<const MixStyle>();
   if (id) styles = co_await ArtStyleManager::instance().getMixStyleList(*id);
-  ArtStyleManager::instance().styleCount = static_cast<int>(styles.list.size());
+  ArtStyleManager::instance().styleCount = static_cast<int>(styles->list.size());
   co_return styles;
+}
+
+std::vector<StyleRef> PanelSuperList::dataSource(const SharedMixStyle& answer) {
+  std::vector<StyleRef> styles;
+  if (!answer) return styles;
+  styles.reserve(answer->list.size());
+  for (const PicItem& item : answer->list) styles.emplace_back(answer, &item);
+  return styles;
 }
 
 int PanelSuperList::tilesInView() const {
@@ -461,7 +491,7 @@ QWidget* PanelSuperList::childBuilder(widget_collections::SuperListState state) 
 }
 
 QWidget* PanelSuperList::childItemBuilder(QWidget*, int index) {
-  const PicItem item = controller->itemList.at(static_cast<std::size_t>(index));
+  const PicItem item = *controller->itemList.at(static_cast<std::size_t>(index));
   const QString url = ArtStyleManager::stylePictureUrl(item);
   QWidget* picture = widgets::ImageLoaderX::of().loadImage(url, I18N::img(LangImgKey::style_placeholder));
   const int width = sdPx((look::sheetPanelWidth - 2 * 12) / crossAxisCount()) - sdPx(6);

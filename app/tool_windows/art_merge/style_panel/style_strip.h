@@ -69,7 +69,7 @@ class PanelListview : public QWidget {
 double tagBarWidth(const std::vector<MixType>& categories);
 
 // The grid of one category, seven columns; it asks for the category the sheet's tab holds, by id.
-class PanelSuperList : public widgets::HeaderAndFooterStaggeredListView<PanelSuperList, MixStyle, PicItem> {
+class PanelSuperList : public widgets::HeaderAndFooterStaggeredListView<PanelSuperList, SharedMixStyle, StyleRef> {
   Q_OBJECT
  public:
   PanelSuperList(StyleContext context, std::function<void()> onChosen, QWidget* parent = nullptr);
@@ -82,8 +82,9 @@ class PanelSuperList : public widgets::HeaderAndFooterStaggeredListView<PanelSup
 
  protected:
   void viewInit() override {}
-  QCoro::Task<MixStyle> getItemData(int page) override;
-  std::vector<PicItem> dataSource(const MixStyle& answer) override { return answer.list; }
+  QCoro::Task<SharedMixStyle> getItemData(int page) override;
+  // Views into the category's one list; its styles are not copied.
+  std::vector<StyleRef> dataSource(const SharedMixStyle& answer) override;
   QWidget* childItemBuilder(QWidget* context, int index) override;
   // A category may hold thousands of styles: the grid makes tiles only for the rows in view.
   QWidget* childBuilder(widget_collections::SuperListState state) override;

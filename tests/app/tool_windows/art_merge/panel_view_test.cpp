@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "app/manager/art_style_manager.h"
+#include "app/plateform_adapter/screen_adapter2.h"
 #include "app/tool_windows/art_merge/style_panel/advance_dialog.h"
 #include "app/tool_windows/art_merge/style_panel/more_style_panel.h"
 #include "app/tool_windows/art_merge/style_panel/style_strip.h"
@@ -25,6 +26,19 @@ namespace {
 
 using art_merge::MoreStylePanel;
 namespace tap = widget_collections::base_button_tap;
+
+// A display the scaler answers `scale` for: the design screen's sides times it.
+class ScaledDisplay : public plateform_adapter::ScreenInfo {
+ public:
+  explicit ScaledDisplay(double scale) : scale_(scale) {}
+  std::optional<QSizeF> primaryDisplaySize() const override {
+    return QSizeF(BuildConfig::get().designScreenWidth * scale_, BuildConfig::get().designScreenHeight * scale_);
+  }
+  double devicePixelRatio() const override { return 1.0; }
+
+ private:
+  double scale_;
+};
 
 class PanelViewTest : public PanelFixture {
  protected:
@@ -240,6 +254,66 @@ TEST_F(PanelViewTest, TheRecordArrowsScrollAStepFromWhereTheStripStandsAndStopAt
   arrow(true);
   EXPECT_EQ(bar->value(), bar->maximum());
   delete panel;
+}
+
+// More records than the strip shows: each arrow draws its chevron at every screen scale, and a press at
+// its centre, through the window, lands on it and scrolls the strip.
+TEST_F(PanelViewTest, TheRecordArrowsShowTheirChevronsAndTakeATapAtEveryScreenScale) {
+  setCategories({{"ink", 11}});
+  ArtStyleManager& manager = ArtStyleManager::instance();
+  for (int i = 0; i < 14; ++i)
+    base::runToCompletion(manager.insertHistory(record(QStringLiteral("r%1").arg(i))), kWaitMs);
+  // Taps a second apart, past the window's debounce.
+  QDateTime now = QDateTime::currentDateTime();
+  tap::setClock([&now] { return now = now.addSecs(1); });
+  for (double scale : {0.8, 1.0, 1.5}) {
+    SCOPED_TRACE(scale);
+    auto& screen = plateform_adapter::ScreenAdapter2::instance();
+    screen.setScreenInfo(std::make_shared<ScaledDisplay>(scale));
+    base::runToCompletion(screen.initialize(QSizeF(1271, 900)));
+    ASSERT_DOUBLE_EQ(screen.screenScale(), scale);
+    root_->resize(widgets::sdPx(1280), widgets::sdPx(300));
+    auto* panel = new MoreStylePanel(nullptr, {QStringLiteral("ART_MERGE"), nullptr}, root_.get());
+    panel->setGeometry(0, root_->height() - widgets::sdPx(150), root_->width(), widgets::sdPx(150));
+    panel->show();
+    ASSERT_TRUE(base::processEventsUntil([&] { return panel->bloc()->state()->viewStat == bramble::ViewStat::INITED; },
+                                         kWaitMs));
+    panel->bloc()->add(art_merge::ChangePanelEvent(1));
+    ASSERT_TRUE(base::processEventsUntil(
+        [&] { return panel->findChild<QWidget*>(QStringLiteral("recordTile13")) != nullptr; }, kWaitMs));
+    settle();
+    QScrollBar* bar = panel->recordScroll()->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+
+    const QImage shot = panel->grab().toImage();
+    for (const QString& name : {QStringLiteral("arrowLeft"), QStringLiteral("arrowRight")}) {
+      SCOPED_TRACE(name.toStdString());
+      QWidget* arrow = pressable(panel, name);
+      ASSERT_NE(arrow, nullptr);
+      // The chevron is a light stroke on the panel's dark ground.
+      const QRect box(arrow->mapTo(panel, QPoint()), arrow->size());
+      int light = 0;
+      for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+          const QColor pixel = shot.pixelColor(x, y);
+          light += pixel.red() > 0x90 && pixel.green() > 0x90 && pixel.blue() > 0x90;
+        }
+      EXPECT_GE(light, 4) << "no chevron drawn inside the " << box.width() << " x " << box.height() << " arrow";
+    }
+
+    bar->setValue(widgets::sdPx(100));
+    for (const auto& [name, right] :
+         {std::pair{QStringLiteral("arrowRight"), true}, std::pair{QStringLiteral("arrowLeft"), false}}) {
+      SCOPED_TRACE(name.toStdString());
+      QWidget* arrow = pressable(panel, name);
+      ASSERT_NE(arrow, nullptr);
+      const int before = bar->value();
+      QTest::mouseClick(root_->windowHandle(), Qt::LeftButton, {}, arrow->mapTo(root_.get(), arrow->rect().center()));
+      EXPECT_TRUE(waitUntil([&] { return right ? bar->value() > before : bar->value() < before; }));
+    }
+    delete panel;
+  }
+  tap::setClock({});
 }
 
 // A record's picture is decoded once, off the UI thread, at the tile's pixels; the pointer crossing a

@@ -1,10 +1,15 @@
 // The style strip and the style sheet inside a shown window, over the stand-ins: the strip's tiles,
 // the sheet's category tabs (their width, and the category they ask the service for) and a choice.
+#include <QFile>
+#include <QPainter>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include "app/l10n/i18n.h"
 #include "app/manager/art_style_manager.h"
 #include "app/tool_windows/art_merge/style_panel/more_style_panel.h"
 #include "app/tool_windows/art_merge/style_panel/panel_look.h"
@@ -20,6 +25,8 @@ namespace {
 using art_merge::MoreStylePanel;
 using art_merge::PanelListview;
 using art_merge::StyleGridBox;
+
+QCoro::Task<std::optional<QString>> pickedFile(QString path) { co_return path; }
 
 class StyleSheetTest : public PanelFixture {
  protected:
@@ -201,6 +208,97 @@ TEST_F(StyleSheetTest, ThousandsOfCategoriesOpenTheSheetOnOneTabBarThatScrolls) 
   QTest::mouseClick(sheet->tabBar(), Qt::LeftButton, {}, sheet->tabRect(1).center());
   ASSERT_TRUE(base::processEventsUntil([&] { return requestedCategoryIds().size() == 2; }, kWaitMs));
   EXPECT_EQ(requestedCategoryIds().last(), QStringLiteral("1001"));
+  delete panel;
+}
+
+// A tab bar wider than the panel scrolls inside it, on the sheet's own dark ground: no band of
+// another colour behind the tabs.
+TEST_F(StyleSheetTest, AScrollingTabBarLiesOnTheSheetsPanel) {
+  setCategories({{"category one", 1}, {"category two", 2}, {"category three", 3}, {"category four", 4}});
+  setStyles(3);
+  MoreStylePanel* panel = showPanel();
+  StyleGridBox* sheet = openSheet();
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_NE(sheet->findChild<QScrollArea*>(QStringLiteral("tagTabScroller")), nullptr);
+  settle();
+  const QImage shot = sheet->panel()->grab().toImage();
+  const double ratio = shot.devicePixelRatio();
+  const QColor dark = QColor::fromRgba(art_merge::look::sheetFill);
+  QWidget* bar = sheet->tabBar();
+  // Corners of the first two tabs, whose names are centred, and the middle of the bar's visible part.
+  for (const QPoint at : {QPoint(2, 2), QPoint(sheet->tabRect(1).left() + 2, 2),
+                          QPoint(bar->visibleRegion().boundingRect().center().x(), 1)}) {
+    const QPoint inPanel = bar->mapTo(sheet->panel(), at);
+    ASSERT_TRUE(sheet->panel()->rect().contains(inPanel));
+    EXPECT_EQ(shot.pixelColor(inPanel * ratio).name().toStdString(), dark.name().toStdString())
+        << inPanel.x() << "," << inPanel.y();
+  }
+  delete panel;
+}
+
+// The custom tile's picker takes any file, but only a picture that reads whole within the size the
+// window takes style pictures at becomes the style; anything else is explained and changes nothing.
+TEST_F(StyleSheetTest, ACustomStyleIsTakenOnlyWhenThePickedFileIsAUsablePicture) {
+  QTemporaryDir dir;
+  const auto write = [&](const QString& name, const QByteArray& bytes) {
+    QFile file(dir.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return file.fileName();
+  };
+  QImage noise(300, 300, QImage::Format_RGB32);
+  for (int y = 0; y < noise.height(); ++y)
+    for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, QRandomGenerator::global()->generate());
+  const QString good = dir.filePath(QStringLiteral("good.png"));
+  ASSERT_TRUE(noise.save(good));
+  QFile whole(good);
+  ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+  const QByteArray png = whole.readAll();
+  QImage huge(4097, 4097, QImage::Format_Mono);
+  huge.fill(1);
+  const QString oversized = dir.filePath(QStringLiteral("huge.png"));
+  ASSERT_TRUE(huge.save(oversized));
+
+  struct Case {
+    const char* what;
+    QString path;
+    bool isTaken;
+  };
+  const std::vector<Case> cases = {
+      {"a shell script", write(QStringLiteral("run.sh"), "#!/bin/sh\necho styled\n"), false},
+      {"a truncated PNG", write(QStringLiteral("cut.png"), png.left(png.size() / 2)), false},
+      {"a picture beyond 4096 x 4096 px", oversized, false},
+      {"a missing file", dir.filePath(QStringLiteral("gone.png")), false},
+      {"a picture", good, true},
+  };
+  setCategories({{"ink", 11}});
+  setStyles(3);
+  MoreStylePanel* panel = showPanel();
+  auto* strip = panel->findChild<PanelListview*>();
+  ASSERT_NE(strip, nullptr);
+  const art_merge::MoreStyleState& state = *panel->bloc()->state();
+  const PicItem before = state.moreStyleItem;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clearToast();
+    chosenStyles_.clear();
+    art_merge::setStylePicker([path = c.path] { return pickedFile(path); });
+    base::runToCompletion(strip->pickCustom(), kWaitMs);
+    settle();
+    EXPECT_FALSE(strip->isPicking());
+    if (c.isTaken) {
+      ASSERT_EQ(chosenStyles_.size(), 1u);
+      EXPECT_EQ(chosenStyles_.front().picItem.img, c.path);
+      EXPECT_EQ(state.customStylePic, c.path);
+      EXPECT_TRUE(toastText().isEmpty()) << toastText().toStdString();
+    } else {
+      EXPECT_TRUE(chosenStyles_.empty());
+      EXPECT_TRUE(state.customStylePic.isEmpty());
+      EXPECT_EQ(state.moreStyleItem.img, before.img);
+      EXPECT_EQ(toastText(), l10n::I18N::text(l10n::LangKey::custom_style_not_picture));
+    }
+  }
+  art_merge::setStylePicker({});
   delete panel;
 }
 
