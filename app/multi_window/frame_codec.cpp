@@ -43,7 +43,7 @@ void FrameReader::append(const QByteArray& bytes) {
   buffer_.append(bytes);
 }
 
-FrameReader::Status FrameReader::next(Json& message, QString& error) {
+FrameReader::Status FrameReader::nextBody(std::string_view& body, QString& error) {
   const qsizetype available = buffer_.size() - offset_;
   if (available < 4) return Status::needMore;
   const quint32 length = qFromBigEndian<quint32>(buffer_.constData() + offset_);
@@ -57,21 +57,33 @@ FrameReader::Status FrameReader::next(Json& message, QString& error) {
   }
   if (available - 4 < static_cast<qsizetype>(length)) return Status::needMore;
 
-  const char* begin = buffer_.constData() + offset_ + 4;
+  body = std::string_view(buffer_.constData() + offset_ + 4, length);
   offset_ += 4 + static_cast<qsizetype>(length);
+  return Status::frame;
+}
 
+FrameReader::Status FrameReader::next(Json& message, QString& error) {
+  std::string_view body;
+  const Status status = nextBody(body, error);
+  if (status != Status::frame) return status;
+  std::optional<Json> parsed = parseFrameBody(body, error);
+  if (!parsed) return Status::error;
+  message = std::move(*parsed);
+  return Status::frame;
+}
+
+std::optional<Json> parseFrameBody(std::string_view body, QString& error) {
   QString why;
-  std::optional<Json> parsed = parseWithinFrameLimits(begin, begin + length, why);
+  std::optional<Json> parsed = parseWithinFrameLimits(body.data(), body.data() + body.size(), why);
   if (!parsed) {
     error = QStringLiteral("frame ") + why;
-    return Status::error;
+    return std::nullopt;
   }
   if (!parsed->is_object()) {
     error = QStringLiteral("frame is not a JSON object");
-    return Status::error;
+    return std::nullopt;
   }
-  message = std::move(*parsed);
-  return Status::frame;
+  return parsed;
 }
 
 }  // namespace multi_window
