@@ -50,15 +50,17 @@ class FrameReader {
 
   void append(const QByteArray& bytes);
   Status next(Json& message, QString& error);
-  // Like next(), but leaves the body unparsed (see parseFrameBody). The view is good until the next
-  // append().
-  Status nextBody(std::string_view& body, QString& error);
+  // Like next(), but leaves the body unparsed (see parseFrameBody). `body` points into `holder`, which
+  // shares the reader's bytes without copying them and keeps them for as long as it lives.
+  Status nextBody(QByteArray& holder, std::string_view& body, QString& error);
 
   // The largest frame the next reads accept (kMaxFrameBytes unless set).
   void setMaxFrameBytes(qsizetype bytes) { maxFrameBytes_ = bytes; }
   qsizetype maxFrameBytes() const { return maxFrameBytes_; }
 
  private:
+  void reserveForFrame();
+
   QByteArray buffer_;
   qsizetype offset_ = 0;
   qsizetype maxFrameBytes_ = kMaxFrameBytes;

@@ -3,6 +3,8 @@
 #include <memory>
 
 #include <QPointer>
+#include <QScopeGuard>
+#include <QThreadPool>
 
 #include "foundation/base/async.h"
 #include "foundation/base/worker_task.h"
@@ -79,9 +81,10 @@ void FrameConnection::readFrames() {
 void FrameConnection::deliverFrames() {
   QPointer<FrameConnection> self(this);
   while (self && !finished_ && !parsing_) {
+    QByteArray holder;
     std::string_view body;
     QString error;
-    const FrameReader::Status status = reader_.nextBody(body, error);
+    const FrameReader::Status status = reader_.nextBody(holder, body, error);
     if (status == FrameReader::Status::needMore) break;
     if (status == FrameReader::Status::error) {
       drop(error);
@@ -89,7 +92,7 @@ void FrameConnection::deliverFrames() {
     }
     if (static_cast<qsizetype>(body.size()) >= kParseInWorkerBytes) {
       parsing_ = true;
-      base::launch(parseInWorker(std::string(body)), QStringLiteral("multi-window: parsing a frame"));
+      base::launch(parseInWorker(std::move(holder), body), QStringLiteral("multi-window: parsing a frame"));
       return;
     }
     std::optional<Json> message = parseFrameBody(body, error);
@@ -102,15 +105,17 @@ void FrameConnection::deliverFrames() {
   if (self && !finished_ && !parsing_ && peerGone_) finish(*peerGone_);
 }
 
-QCoro::Task<void> FrameConnection::parseInWorker(std::string body) {
+QCoro::Task<void> FrameConnection::parseInWorker(QByteArray holder, std::string_view body) {
   QPointer<FrameConnection> self(this);
   struct Parsed {
     std::optional<Json> message;
     QString error;
   };
   auto parsed = std::make_shared<Parsed>();
-  auto text = std::make_shared<const std::string>(std::move(body));
-  auto parsing = base::runInWorker([parsed, text] { parsed->message = parseFrameBody(*text, parsed->error); });
+  // The worker keeps its own share of the bytes: the reader copies its buffer before it changes it.
+  auto parsing = base::runInWorker([parsed, holder, body] { parsed->message = parseFrameBody(body, parsed->error); });
+  // Freeing tens of thousands of values is the last of a large frame's cost; a worker bears it.
+  const auto letGo = qScopeGuard([&parsed] { base::workerPool().start([done = std::move(parsed)] {}); });
   try {
     co_await std::move(parsing);
   } catch (const std::exception& e) {

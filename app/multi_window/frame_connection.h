@@ -2,7 +2,7 @@
 
 #include <functional>
 #include <optional>
-#include <string>
+#include <string_view>
 #include <vector>
 
 #include <QCoroTask>
@@ -52,7 +52,7 @@ class FrameConnection : public QObject {
   void readFrames();
   // Hands over the whole frames read so far, up to the first one that goes to the worker.
   void deliverFrames();
-  QCoro::Task<void> parseInWorker(std::string body);
+  QCoro::Task<void> parseInWorker(QByteArray holder, std::string_view body);
   void onPeerGone(const QString& reason);
   void finish(const QString& reason);
 
