@@ -36,14 +36,32 @@ std::optional<Json> parseWithinFrameLimits(const QByteArray& text, QString& erro
 }
 
 void FrameReader::append(const QByteArray& bytes) {
+  // Everything read so far has been cut: the new bytes are taken as they are, without a copy.
+  if (offset_ == buffer_.size()) {
+    buffer_ = bytes;
+    offset_ = 0;
+    reserveForFrame();
+    return;
+  }
   if (offset_ > 0 && offset_ >= buffer_.size() / 2) {
     buffer_.remove(0, offset_);
     offset_ = 0;
   }
   buffer_.append(bytes);
+  reserveForFrame();
 }
 
-FrameReader::Status FrameReader::next(Json& message, QString& error) {
+void FrameReader::reserveForFrame() {
+  // A frame of megabytes comes in pieces of a socket buffer each; room for all of it at once spares the
+  // copies of a buffer that grows piece by piece. Only for a length the cap allows.
+  const qsizetype available = buffer_.size() - offset_;
+  if (available < 4) return;
+  const quint32 length = qFromBigEndian<quint32>(buffer_.constData() + offset_);
+  if (length == 0 || length > static_cast<quint64>(maxFrameBytes_) || available - 4 >= qsizetype(length)) return;
+  buffer_.reserve(offset_ + 4 + static_cast<qsizetype>(length));
+}
+
+FrameReader::Status FrameReader::nextBody(QByteArray& holder, std::string_view& body, QString& error) {
   const qsizetype available = buffer_.size() - offset_;
   if (available < 4) return Status::needMore;
   const quint32 length = qFromBigEndian<quint32>(buffer_.constData() + offset_);
@@ -57,21 +75,35 @@ FrameReader::Status FrameReader::next(Json& message, QString& error) {
   }
   if (available - 4 < static_cast<qsizetype>(length)) return Status::needMore;
 
-  const char* begin = buffer_.constData() + offset_ + 4;
+  holder = buffer_;
+  body = std::string_view(holder.constData() + offset_ + 4, length);
   offset_ += 4 + static_cast<qsizetype>(length);
+  return Status::frame;
+}
 
+FrameReader::Status FrameReader::next(Json& message, QString& error) {
+  QByteArray holder;
+  std::string_view body;
+  const Status status = nextBody(holder, body, error);
+  if (status != Status::frame) return status;
+  std::optional<Json> parsed = parseFrameBody(body, error);
+  if (!parsed) return Status::error;
+  message = std::move(*parsed);
+  return Status::frame;
+}
+
+std::optional<Json> parseFrameBody(std::string_view body, QString& error) {
   QString why;
-  std::optional<Json> parsed = parseWithinFrameLimits(begin, begin + length, why);
+  std::optional<Json> parsed = parseWithinFrameLimits(body.data(), body.data() + body.size(), why);
   if (!parsed) {
     error = QStringLiteral("frame ") + why;
-    return Status::error;
+    return std::nullopt;
   }
   if (!parsed->is_object()) {
     error = QStringLiteral("frame is not a JSON object");
-    return Status::error;
+    return std::nullopt;
   }
-  message = std::move(*parsed);
-  return Status::frame;
+  return parsed;
 }
 
 }  // namespace multi_window

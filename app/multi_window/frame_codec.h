@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string_view>
 
 #include <QByteArray>
 #include <QString>
@@ -25,6 +26,10 @@ inline constexpr int kMaxFrameDepth = 64;
 inline constexpr int kMaxObjectMembers = 256;
 // What one frame may cost to parse: values are what the time goes on.
 inline constexpr std::size_t kMaxFrameValues = 50'000;
+// A frame body this long or longer is parsed in a worker by the connection that receives it: a frame at
+// the caps took 125-166 ms on a busy machine, and a window must not stop answering for that. A shorter
+// body holds at most some 8,000 values, a few milliseconds at worst, and most calls are far smaller.
+inline constexpr qsizetype kParseInWorkerBytes = 16 * 1024;
 
 QByteArray encodeFrame(const Json& message);
 
@@ -33,6 +38,9 @@ QByteArray encodeFrame(const Json& message);
 // limit; never throws.
 std::optional<Json> parseWithinFrameLimits(const char* begin, const char* end, QString& error);
 std::optional<Json> parseWithinFrameLimits(const QByteArray& text, QString& error);
+// One frame's body as a message: a JSON object within the limits. Nothing, with the reason in `error`,
+// otherwise. Touches nothing but its arguments, so it may run on any thread.
+std::optional<Json> parseFrameBody(std::string_view body, QString& error);
 
 // Cuts a byte stream into messages, however the bytes arrive. After an error the stream cannot be
 // trusted any more; the owner drops the connection.
@@ -42,12 +50,17 @@ class FrameReader {
 
   void append(const QByteArray& bytes);
   Status next(Json& message, QString& error);
+  // Like next(), but leaves the body unparsed (see parseFrameBody). `body` points into `holder`, which
+  // shares the reader's bytes without copying them and keeps them for as long as it lives.
+  Status nextBody(QByteArray& holder, std::string_view& body, QString& error);
 
   // The largest frame the next reads accept (kMaxFrameBytes unless set).
   void setMaxFrameBytes(qsizetype bytes) { maxFrameBytes_ = bytes; }
   qsizetype maxFrameBytes() const { return maxFrameBytes_; }
 
  private:
+  void reserveForFrame();
+
   QByteArray buffer_;
   qsizetype offset_ = 0;
   qsizetype maxFrameBytes_ = kMaxFrameBytes;

@@ -1,7 +1,13 @@
 #include "app/multi_window/frame_connection.h"
 
-#include <QPointer>
+#include <memory>
 
+#include <QPointer>
+#include <QScopeGuard>
+#include <QThreadPool>
+
+#include "foundation/base/async.h"
+#include "foundation/base/worker_task.h"
 #include "foundation/log_wrapper/log_x.h"
 
 namespace multi_window {
@@ -11,11 +17,11 @@ FrameConnection::FrameConnection(QLocalSocket* socket, QString peerName, QObject
   socket_->setParent(this);
   connect(socket_, &QLocalSocket::connected, this, &FrameConnection::writeWaiting);
   connect(socket_, &QLocalSocket::readyRead, this, &FrameConnection::readFrames);
-  connect(socket_, &QLocalSocket::disconnected, this, [this] { finish(QStringLiteral("connection closed")); });
+  connect(socket_, &QLocalSocket::disconnected, this, [this] { onPeerGone(QStringLiteral("connection closed")); });
   connect(socket_, &QLocalSocket::errorOccurred, this, [this](QLocalSocket::LocalSocketError error) {
     // A peer closing is reported by disconnected; anything else before or during the connection ends it.
     if (error == QLocalSocket::PeerClosedError) return;
-    finish(socket_->errorString());
+    onPeerGone(socket_->errorString());
   });
 }
 
@@ -67,18 +73,75 @@ void FrameConnection::drop(const QString& reason) {
 void FrameConnection::readFrames() {
   if (finished_) return;
   reader_.append(socket_->readAll());
+  // Bytes that come while a frame parses wait in the reader: the cap in force for a frame is the one
+  // its predecessors left (a registration raises it), so nothing is cut ahead of them.
+  if (!parsing_) deliverFrames();
+}
+
+void FrameConnection::deliverFrames() {
   QPointer<FrameConnection> self(this);
-  while (self && !finished_) {
-    Json message;
+  while (self && !finished_ && !parsing_) {
+    QByteArray holder;
+    std::string_view body;
     QString error;
-    const FrameReader::Status status = reader_.next(message, error);
-    if (status == FrameReader::Status::needMore) return;
+    const FrameReader::Status status = reader_.nextBody(holder, body, error);
+    if (status == FrameReader::Status::needMore) break;
     if (status == FrameReader::Status::error) {
       drop(error);
       return;
     }
-    if (onFrame_) onFrame_(message);
+    if (static_cast<qsizetype>(body.size()) >= kParseInWorkerBytes) {
+      parsing_ = true;
+      base::launch(parseInWorker(std::move(holder), body), QStringLiteral("multi-window: parsing a frame"));
+      return;
+    }
+    std::optional<Json> message = parseFrameBody(body, error);
+    if (!message) {
+      drop(error);
+      return;
+    }
+    if (onFrame_) onFrame_(*message);
   }
+  if (self && !finished_ && !parsing_ && peerGone_) finish(*peerGone_);
+}
+
+QCoro::Task<void> FrameConnection::parseInWorker(QByteArray holder, std::string_view body) {
+  QPointer<FrameConnection> self(this);
+  struct Parsed {
+    std::optional<Json> message;
+    QString error;
+  };
+  auto parsed = std::make_shared<Parsed>();
+  // The worker keeps its own share of the bytes: the reader copies its buffer before it changes it.
+  auto parsing = base::runInWorker([parsed, holder, body] { parsed->message = parseFrameBody(body, parsed->error); });
+  // Freeing tens of thousands of values is the last of a large frame's cost; a worker bears it.
+  const auto letGo = qScopeGuard([&parsed] { base::workerPool().start([done = std::move(parsed)] {}); });
+  try {
+    co_await std::move(parsing);
+  } catch (const std::exception& e) {
+    parsed->message.reset();
+    parsed->error = QStringLiteral("frame could not be read: ") + QString::fromUtf8(e.what());
+  }
+  // The connection may have been dropped or deleted meanwhile; then the frame has nobody to go to.
+  if (!self) co_return;
+  parsing_ = false;
+  if (finished_) co_return;
+  if (!parsed->message) {
+    drop(parsed->error);
+    co_return;
+  }
+  if (onFrame_) onFrame_(*parsed->message);
+  if (self) deliverFrames();
+}
+
+void FrameConnection::onPeerGone(const QString& reason) {
+  // What the peer sent before it went is still its say: a window's last call often comes just before
+  // it closes.
+  if (parsing_) {
+    if (!peerGone_) peerGone_ = reason;
+    return;
+  }
+  finish(reason);
 }
 
 void FrameConnection::finish(const QString& reason) {

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <string_view>
 #include <vector>
 
+#include <QCoroTask>
 #include <QLocalSocket>
 #include <QObject>
 #include <QString>
@@ -14,6 +17,8 @@ namespace multi_window {
 // One local-socket connection carrying frames. Sending only queues bytes, so a sender never waits
 // for its peer; frames sent before the socket has connected go out once it has. A bad frame drops
 // the connection with a log line. The close handler runs exactly once.
+// Large frames are parsed in a worker; frames are still handed over in the order they came, and a
+// peer that closes after sending has its frames handed over before the close.
 class FrameConnection : public QObject {
   Q_OBJECT
  public:
@@ -38,11 +43,17 @@ class FrameConnection : public QObject {
   void drop(const QString& reason);
 
   bool isFinished() const { return finished_; }
+  // A large frame is being parsed in a worker; what arrives meanwhile waits behind it.
+  bool isParsing() const { return parsing_; }
   const QLocalSocket& socket() const { return *socket_; }
 
  private:
   void writeWaiting();
   void readFrames();
+  // Hands over the whole frames read so far, up to the first one that goes to the worker.
+  void deliverFrames();
+  QCoro::Task<void> parseInWorker(QByteArray holder, std::string_view body);
+  void onPeerGone(const QString& reason);
   void finish(const QString& reason);
 
   QLocalSocket* socket_;
@@ -52,6 +63,9 @@ class FrameConnection : public QObject {
   FrameHandler onFrame_;
   CloseHandler onClose_;
   bool finished_ = false;
+  bool parsing_ = false;
+  // The peer's close, held back until the frames it sent before it have been handed over.
+  std::optional<QString> peerGone_;
 };
 
 }  // namespace multi_window

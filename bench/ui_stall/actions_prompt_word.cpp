@@ -4,6 +4,7 @@
 
 #include <QLineEdit>
 #include <QTest>
+#include <QWindow>
 
 #include "app/global/constants.h"
 #include "app/tool_windows/prompt_word/prompt_word_edit_bloc.h"
@@ -15,8 +16,9 @@
 namespace ui_stall {
 namespace {
 
-// The first category's first sub-category, whose words the page shows first.
+// The first category's sub-categories: the editor shows the first one's words when it opens.
 constexpr std::int64_t kFirstSubCategory = 11;
+constexpr std::int64_t kSecondSubCategory = 12;
 
 class PromptWordRig : public Rig<prompt_word_test::PromptWordFixture> {
  public:
@@ -31,22 +33,55 @@ class PromptWordRig : public Rig<prompt_word_test::PromptWordFixture> {
     service_.setRawBody(QString::fromLatin1(apiPath), QByteArray::fromStdString(body.dump()));
   }
   prompt_word::PromptWordEditState& state() const { return *page_->bloc()->state(); }
-  std::size_t wordsListed() const {
-    const PromptWordSuperList* entry = state().promptListMap.find(kFirstSubCategory);
+  std::size_t wordsListed(std::int64_t subCategory = kFirstSubCategory) const {
+    const PromptWordSuperList* entry = state().promptListMap.find(subCategory);
     return entry ? entry->list.size() : 0;
   }
   prompt_word::PromptWordEditPage* page() const { return page_; }
+  QWindow* window() const { return root_->windowHandle(); }
 };
 
-// The editor opened on a first page of `words` words.
+// The tab of sub-category `index` on show, left to right.
+QWidget* shownSubTab(prompt_word::PromptWordEditPage* page, int index) {
+  QList<QWidget*> tabs;
+  for (QWidget* tab : page->findChildren<QWidget*>(QStringLiteral("promptSubTab")))
+    if (tab->isVisible()) tabs << tab;
+  std::sort(tabs.begin(), tabs.end(),
+            [](QWidget* a, QWidget* b) { return a->mapToGlobal(QPoint(0, 0)).x() < b->mapToGlobal(QPoint(0, 0)).x(); });
+  return index < tabs.size() ? tabs.at(index) : nullptr;
+}
+
+// A press and release at the centre of `target`, delivered at the window, so that hit-testing picks
+// who takes them; false when something else lies there.
+bool tapThroughWindow(QWindow* window, QWidget* target) {
+  if (!target || !window) return false;
+  QWidget* top = target->window();
+  const QPoint centre = target->mapTo(top, target->rect().center());
+  QWidget* hit = top->childAt(centre);
+  if (!hit || (hit != target && !target->isAncestorOf(hit))) return false;
+  QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+  return true;
+}
+
+// A page of `words` words opened in the editor: the second sub-category's tab tapped, until its words
+// are listed. The editor is already built and shown with its first page, as it is when a designer
+// moves from page to page; building a window is the window-opening benchmark's business.
 Outcome wordPage(Context& context, int words) {
   PromptWordRig rig;
   if (!rig.open()) return rig.failed();
+  rig.serve(ApiPath::promptList, 20);
+  rig.openPage();
+  if (!waitFor([&] { return rig.wordsListed() == 20; })) return {0, QStringLiteral("the first page was not listed")};
+  runFor(kAfterWorkMs);
   rig.serve(ApiPath::promptList, words);
   // The editor keeps at most a page's bound of what a service answers; the row ends when that is listed.
   const auto listed = std::size_t(std::min<std::int64_t>(words, prompt_word::PromptWordEditBloc::kMaxPageWords));
-  return measureUntil(
-      context, [&] { rig.openPage(); }, [&] { return rig.wordsListed() == listed; }, 1000);
+  bool tapped = false;
+  Outcome outcome = measureUntil(
+      context, [&] { tapped = tapThroughWindow(rig.window(), shownSubTab(rig.page(), 1)); },
+      [&] { return !tapped || rig.wordsListed(kSecondSubCategory) == listed; }, 1000);
+  if (!tapped) return {0, QStringLiteral("the second sub-category's tab is not under its centre")};
+  return outcome;
 }
 
 // Two letters typed into the open editor's search field, answered with `words` results.
