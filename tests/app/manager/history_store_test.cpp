@@ -11,6 +11,7 @@
 #include "app/manager/extend_image_manager.h"
 #include "foundation/base/async.h"
 #include "tests/app/manager/store_fixture.h"
+#include "tests/support/worker_pool_gate.h"
 
 namespace {
 
@@ -245,12 +246,15 @@ TEST_F(HistoryStoreTest, ExtendHistoryWritesLeaveTheCallersStepAndKeepTheirOrder
   writeBytes("extends_history.json", QByteArray::fromStdString(historyOf(40, "f").dump()));
   auto& store = ExtendImageManager::instance();
   const QByteArray before = readBytes("extends_history.json");
+  // The writes' workers run beside this thread: held, the file shows whether a write waited for one.
+  test_support::WorkerPoolGate gate;
   std::optional<bool> done[3];
   base::launch(noteWrite(store.insertHistory(item("a")), &done[0]), QStringLiteral("insert a"));
   base::launch(noteWrite(store.insertHistory(item("b")), &done[1]), QStringLiteral("insert b"));
   base::launch(noteWrite(store.deleteHistoryItem(item("a")), &done[2]), QStringLiteral("delete a"));
   EXPECT_EQ(pids(store.toJson()).mid(0, 2), (QStringList{"b", "f0"})) << "the window's copy changes at once";
   EXPECT_EQ(readBytes("extends_history.json"), before) << "written inside the caller's step";
+  gate.open();
   ASSERT_TRUE(base::processEventsUntil([&] { return done[0] && done[1] && done[2]; }, 10000));
   EXPECT_TRUE(*done[0] && *done[1] && *done[2]);
   const QStringList written = pids(readJson("extends_history.json"));

@@ -23,6 +23,20 @@ namespace {
 
 // How the client takes the answer: decoded, as bytes, or into a file.
 enum class Route { json, bytes, download };
+
+// The failure `request` ends with on `route`, or nothing when it succeeds.
+std::optional<NetXException> failureOfRoute(Route route, const std::shared_ptr<UrlRequest>& request) {
+  NetXHttpClient client;
+  switch (route) {
+    case Route::json:
+      return failureOf(client.send<Json>(request));
+    case Route::bytes:
+      return failureOf(client.send<QByteArray>(request));
+    case Route::download:
+      return failureOf(client.download(request));
+  }
+  return std::nullopt;
+}
 // How the hostile peer sends the body.
 enum class Body { endless, lyingLength, overByOne, atCap };
 
@@ -226,18 +240,7 @@ TEST_F(NetXAnswerCapTest, ADrippingAnswerEndsEveryRouteAsATimeOutAndLeavesNoPart
     request->minAnswerBytesPerSecond = 1024;
     request->answerRateGraceMs = 500;
     request->isLogResponse = false;
-    std::optional<NetXException> failure;
-    switch (row.route) {
-      case Route::json:
-        failure = failureOf(client.send<Json>(request));
-        break;
-      case Route::bytes:
-        failure = failureOf(client.send<QByteArray>(request));
-        break;
-      case Route::download:
-        failure = failureOf(client.download(request));
-        break;
-    }
+    const std::optional<NetXException> failure = failureOfRoute(row.route, request);
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->type(), NetXErrorType::timeout) << failure->message().toStdString();
     EXPECT_EQ(failure->code(), 200);
@@ -303,18 +306,7 @@ TEST_F(NetXAnswerCapTest, RedirectsStayWithinTheOriginUnlessAPublicFileMovesToHt
     request->savePath = dir.filePath("answer.bin");
     QFile::remove(request->savePath);
     request->addParam("email", "a@b.c").addParam("password", "secret");
-    std::optional<NetXException> failure;
-    switch (row.route) {
-      case Route::json:
-        failure = failureOf(client.send<Json>(request));
-        break;
-      case Route::bytes:
-        failure = failureOf(client.send<QByteArray>(request));
-        break;
-      case Route::download:
-        failure = failureOf(client.download(request));
-        break;
-    }
+    const std::optional<NetXException> failure = failureOfRoute(row.route, request);
     EXPECT_TRUE(elsewhere.requests().isEmpty());
     EXPECT_EQ(failure.has_value(), !row.isFollowed) << (failure ? failure->message().toStdString() : "");
     EXPECT_EQ(origin.requestsTo("/moved").size(), row.isFollowed ? 1 : 0);
