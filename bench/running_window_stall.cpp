@@ -280,7 +280,7 @@ int main(int argc, char** argv) {
 
   // The pictures are made once per machine, in the same cache as the in-process benchmark's.
   QTemporaryDir dataDir;
-  ui_stall::DataMaker data(dataDir.path(), QDir::tempPath() + QStringLiteral("/lumetra-ui-stall-cache"));
+  ui_stall::DataMaker data(dataDir.path(), QDir::homePath() + QStringLiteral("/.cache/lumetra-ui-stall-bench"));
   std::printf("running lumetra %s, screen %dx%d, %d runs per action, %d cores, load %s\n", LUMETRA_EXECUTABLE,
               kScreen.width(), kScreen.height(), repeat, QThread::idealThreadCount(), qPrintable(load()));
   std::fflush(stdout);
