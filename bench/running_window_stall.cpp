@@ -26,6 +26,7 @@
 
 #include "bench/ui_stall/data_maker.h"
 #include "bench/ui_stall/peer_thread.h"
+#include "bench/ui_stall/photo_webui.h"
 #include "testing/fake_http/fake_http_server.h"
 #include "tests/e2e/designer_session.h"
 
@@ -158,33 +159,6 @@ Figure extensionRecordTapped(Run& run) {
   return measure(run, 60, [&] { return run.session.tap(tool, QStringLiteral("cropHistoryTile#2")); });
 }
 
-// A WebUI on a thread of its own answering every generation with one photo-like picture, as a real
-// one answers from its own machine; the session then talks to it instead of the stand-in process.
-class PhotoAnsweringWebUi {
- public:
-  explicit PhotoAnsweringWebUi(const QByteArray& picture) {
-    const QByteArray answer = R"({"images":[")" + picture.toBase64() + R"("],"parameters":{},"info":"{}"})";
-    peer_.run([&] {
-      server_ = std::make_unique<fake_http::FakeHttpServer>();
-      isStarted_ = server_->start();
-      server_->route("GET", QStringLiteral("/sdapi/v1/sd-models"), fake_http::FakeReply::json(Json::array()));
-      server_->route("GET", QStringLiteral("/sdapi/v1/options"), fake_http::FakeReply::json(Json::object()));
-      for (const char* path : {"/sdapi/v1/txt2img", "/sdapi/v1/img2img"})
-        server_->route("POST", QString::fromLatin1(path), fake_http::FakeReply::bytes(answer, "application/json"));
-    });
-  }
-  ~PhotoAnsweringWebUi() {
-    peer_.run([this] { server_.reset(); });
-  }
-  bool isStarted() const { return isStarted_; }
-  QString url() const { return server_->url(); }
-
- private:
-  ui_stall::PeerThread peer_;
-  std::unique_ptr<fake_http::FakeHttpServer> server_;
-  bool isStarted_ = false;
-};
-
 Figure extensionAnswer(Run& run) {
   ui_driver::UiDriverClient tool;
   if (!openCanvasExtension(run, tool)) return {0, 0, QStringLiteral("the window did not open")};
@@ -295,9 +269,10 @@ int main(int argc, char** argv) {
   for (const Action& action : chosen) {
     Row row{&action, {}, {}, load()};
     for (int i = 0; i < repeat; ++i) {
-      std::unique_ptr<PhotoAnsweringWebUi> webUi;
+      std::unique_ptr<ui_stall::PhotoAnsweringWebUi> webUi;
       if (action.answerSide > 0) {
-        webUi = std::make_unique<PhotoAnsweringWebUi>(data.photoBytes(QSize(action.answerSide, action.answerSide), 7));
+        webUi = std::make_unique<ui_stall::PhotoAnsweringWebUi>(
+            data.photoBytes(QSize(action.answerSide, action.answerSide), 7));
         if (!webUi->isStarted()) {
           std::fprintf(stderr, "the answering WebUI did not start\n");
           return 1;

@@ -24,6 +24,7 @@
 #include "bench/ui_stall/action.h"
 #include "bench/ui_stall/fixture_rig.h"
 #include "bench/ui_stall/peer_thread.h"
+#include "bench/ui_stall/photo_webui.h"
 #include "foundation/services_wrapper/services_factory.h"
 #include "testing/fake_http/fake_http_server.h"
 #include "testing/fake_sd_webui/fake_sd_webui.h"
@@ -61,32 +62,6 @@ class ThreadedWebUi {
  private:
   PeerThread peer_;
   std::unique_ptr<fake_sd_webui::FakeSdWebUi> webui_;
-  bool isStarted_ = false;
-};
-
-// A WebUI on a thread of its own that answers every generation with one photo-like picture, as a real
-// one answers a generation: the picture written out before the action.
-class PhotoAnsweringWebUi {
- public:
-  explicit PhotoAnsweringWebUi(const QByteArray& picture) {
-    QByteArray answer = R"({"images":[")" + picture.toBase64() + R"("],"parameters":{},"info":"{}"})";
-    peer_.run([&] {
-      server_ = std::make_unique<fake_http::FakeHttpServer>();
-      isStarted_ = server_->start();
-      server_->route("GET", QStringLiteral("/sdapi/v1/sd-models"), fake_http::FakeReply::json(Json::array()));
-      for (const char* path : {"/sdapi/v1/txt2img", "/sdapi/v1/img2img"})
-        server_->route("POST", QString::fromLatin1(path), fake_http::FakeReply::bytes(answer, "application/json"));
-    });
-  }
-  ~PhotoAnsweringWebUi() {
-    peer_.run([this] { server_.reset(); });
-  }
-  bool isStarted() const { return isStarted_; }
-  QString url() const { return server_->url(); }
-
- private:
-  PeerThread peer_;
-  std::unique_ptr<fake_http::FakeHttpServer> server_;
   bool isStarted_ = false;
 };
 
