@@ -115,16 +115,9 @@ INSTANTIATE_TEST_SUITE_P(Floods, EventServerFloodCaseTest,
 // When full, the connection that has received nothing for the longest time makes room; the oldest one
 // is spared when it spoke since.
 TEST_F(EventServerFloodTest, TheConnectionSilentLongestMakesRoom) {
-  std::vector<std::unique_ptr<QTcpSocket>> idle;
-  for (int i = 0; i < kFloodSize; ++i) {
-    idle.push_back(std::make_unique<QTcpSocket>());
-    idle.back()->connectToHost(kLoopback, static_cast<quint16>(port_));
-    ASSERT_TRUE(idle.back()->waitForConnected(kWaitMs));
-  }
-  const auto connected = [&] {
-    return std::count_if(idle.begin(), idle.end(),
-                         [](const auto& socket) { return socket->state() == QAbstractSocket::ConnectedState; });
-  };
+  IdleSockets idle;
+  ASSERT_TRUE(openIdle(idle, port_, kFloodSize));
+  const auto connected = [&] { return connectedCount(idle); };
   const auto closedOnes = [&] {
     std::string text = "closed:";
     for (std::size_t i = 0; i < idle.size(); ++i) {
@@ -148,11 +141,7 @@ TEST_F(EventServerFloodTest, TheConnectionSilentLongestMakesRoom) {
   EXPECT_EQ(idle[0]->state(), QAbstractSocket::ConnectedState);
 
   // Beyond the bound, each newcomer takes the place of a silent one, never its own or the one that spoke.
-  for (int i = 0; i < 8; ++i) {
-    idle.push_back(std::make_unique<QTcpSocket>());
-    idle.back()->connectToHost(kLoopback, static_cast<quint16>(port_));
-    ASSERT_TRUE(idle.back()->waitForConnected(kWaitMs));
-  }
+  ASSERT_TRUE(openIdle(idle, port_, 8));
   // The plug-in and the newcomers hold nine places that silent ones gave up.
   ASSERT_TRUE(base::processEventsUntil([&] { return connected() <= kFloodSize - 1; }, kWaitMs)) << closedOnes();
   for (std::size_t i = kFloodSize; i < idle.size(); ++i) {

@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -195,6 +196,20 @@ int ConnectionFlood::stop() {
   const std::size_t at = text.find('S');
   if (at == std::string::npos) return -1;
   return std::atoi(text.c_str() + at + 1);
+}
+
+bool openIdle(IdleSockets& sockets, int port, int count) {
+  for (int i = 0; i < count; ++i) {
+    sockets.push_back(std::make_unique<QTcpSocket>());
+    sockets.back()->connectToHost(kLoopback, static_cast<quint16>(port));
+    if (!sockets.back()->waitForConnected(kWaitMs)) return false;
+  }
+  return true;
+}
+
+long connectedCount(const IdleSockets& sockets) {
+  return std::count_if(sockets.begin(), sockets.end(),
+                       [](const auto& socket) { return socket->state() == QAbstractSocket::ConnectedState; });
 }
 
 }  // namespace grpc_test

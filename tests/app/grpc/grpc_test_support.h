@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <QString>
+#include <QTcpSocket>
 
 #include "app/grpc/ps_event_data_provider.h"
 #include "foundation/base/window_scope.h"
@@ -63,6 +64,13 @@ class MainWindowFixture : public ::testing::Test {
 // A blocking TCP connection to the loopback port; -1 when it cannot be had. Plain system calls only,
 // so a forked child may use it.
 int connectRaw(int port);
+
+// Idle connections of this process to a loopback port, opened one after another; they never speak.
+using IdleSockets = std::vector<std::unique_ptr<QTcpSocket>>;
+// Adds `count` connections to `sockets`; false when one could not be made.
+bool openIdle(IdleSockets& sockets, int port, int count);
+// How many of them the server has not closed.
+long connectedCount(const IdleSockets& sockets);
 
 // "nobody" when this process may become another user (it runs as root), else null.
 const passwd* otherUser();

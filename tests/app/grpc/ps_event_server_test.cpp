@@ -244,16 +244,9 @@ TEST_F(PsEventServerTest, OneServerPerWindow) {
 // silent longest are closed at once, so they cannot use up the window's descriptors.
 TEST_F(PsEventServerTest, IdleConnectionsBeyondTheBoundAreClosedAtOnce) {
   const int bound = ps_link::GrpcServer::kMaxConnections;
-  std::vector<std::unique_ptr<QTcpSocket>> idle;
-  for (int i = 0; i < bound + 16; ++i) {
-    idle.push_back(std::make_unique<QTcpSocket>());
-    idle.back()->connectToHost(kLoopback, static_cast<quint16>(port_));
-    ASSERT_TRUE(idle.back()->waitForConnected(kWaitMs));
-  }
-  const auto connected = [&] {
-    return std::count_if(idle.begin(), idle.end(),
-                         [](const auto& socket) { return socket->state() == QAbstractSocket::ConnectedState; });
-  };
+  IdleSockets idle;
+  ASSERT_TRUE(openIdle(idle, port_, bound + 16));
+  const auto connected = [&] { return connectedCount(idle); };
   ASSERT_TRUE(base::processEventsUntil([&] { return connected() <= bound; }, kWaitMs));
   base::runToCompletion(base::delay(100));
   EXPECT_EQ(connected(), bound);
