@@ -35,23 +35,23 @@ var DialogModes = { NO: "no" };
 var $ = { writeln: function () {} };
 var app = null;
 
-function fakeDocument(spec) {
+function fakeDocument(model) {
   var doc = {
-    width: new FakeUnitValue(spec.width),
-    height: new FakeUnitValue(spec.height),
-    layers: [{ visible: spec.visibleLayer, typename: "ArtLayer" }],
+    width: new FakeUnitValue(model.width),
+    height: new FakeUnitValue(model.height),
+    layers: [{ visible: model.visibleLayer, typename: "ArtLayer" }],
     selection: {}
   };
   Object.defineProperty(doc.selection, "bounds", {
     get: function () {
-      if (spec.selection === null) {
+      if (model.selection === null) {
         throw new Error("no selection");
       }
       return [
-        new FakeUnitValue(spec.selection[0]),
-        new FakeUnitValue(spec.selection[1]),
-        new FakeUnitValue(spec.selection[2]),
-        new FakeUnitValue(spec.selection[3])
+        new FakeUnitValue(model.selection[0]),
+        new FakeUnitValue(model.selection[1]),
+        new FakeUnitValue(model.selection[2]),
+        new FakeUnitValue(model.selection[3])
       ];
     }
   });
@@ -76,9 +76,9 @@ lumetraWriteCallback = function (code, msg) {
   fakeRun.msg = String(msg);
 };
 
-function fakeRunCommand(command, spec, params) {
+function fakeRunCommand(command, model, params) {
   fakeRun = { code: null, msg: "", written: [], exported: null };
-  var doc = spec.open ? fakeDocument(spec) : null;
+  var doc = model.open ? fakeDocument(model) : null;
   app = {
     documents: doc === null ? [] : [doc],
     activeDocument: doc,
@@ -107,23 +107,23 @@ QRect rectOfEdges(const QJSValue& edges) {
   return QRect(at(0), at(1), at(2) - at(0), at(3) - at(1));
 }
 
-QJSValue documentSpec(QJSEngine& engine, const FakeDocument& doc) {
-  QJSValue spec = engine.newObject();
-  spec.setProperty(QStringLiteral("open"), doc.open);
-  spec.setProperty(QStringLiteral("width"), doc.size.width());
-  spec.setProperty(QStringLiteral("height"), doc.size.height());
-  spec.setProperty(QStringLiteral("visibleLayer"), doc.visibleLayer);
+QJSValue documentModel(QJSEngine& engine, const FakeDocument& doc) {
+  QJSValue model = engine.newObject();
+  model.setProperty(QStringLiteral("open"), doc.open);
+  model.setProperty(QStringLiteral("width"), doc.size.width());
+  model.setProperty(QStringLiteral("height"), doc.size.height());
+  model.setProperty(QStringLiteral("visibleLayer"), doc.visibleLayer);
   if (doc.selection.isEmpty()) {
-    spec.setProperty(QStringLiteral("selection"), QJSValue(QJSValue::NullValue));
+    model.setProperty(QStringLiteral("selection"), QJSValue(QJSValue::NullValue));
   } else {
     QJSValue bounds = engine.newArray(4);
     bounds.setProperty(0, doc.selection.left());
     bounds.setProperty(1, doc.selection.top());
     bounds.setProperty(2, doc.selection.left() + doc.selection.width());
     bounds.setProperty(3, doc.selection.top() + doc.selection.height());
-    spec.setProperty(QStringLiteral("selection"), bounds);
+    model.setProperty(QStringLiteral("selection"), bounds);
   }
-  return spec;
+  return model;
 }
 
 }  // namespace
@@ -140,7 +140,7 @@ SelectionCommandRun runSelectionCommand(const QString& call, const FakeDocument&
   for (auto it = params.begin(); it != params.end(); ++it) paramObject.setProperty(it.key(), it.value());
   const QJSValue result = engine.globalObject()
                               .property(QStringLiteral("fakeRunCommand"))
-                              .call(QJSValueList{call, documentSpec(engine, doc), paramObject});
+                              .call(QJSValueList{call, documentModel(engine, doc), paramObject});
   // The commands catch every failure of their own and answer it through the callback; an exception
   // here is the harness's, or a call the scripts do not define.
   if (result.isError()) return selectionRunFailed(call + QStringLiteral(": ") + result.toString());
