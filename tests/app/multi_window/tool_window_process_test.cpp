@@ -528,11 +528,18 @@ TEST_F(GatedToolWindowTest, AStrangerWithTheWindowsEnvironmentCommandLineAndToke
   ASSERT_EQ(token.size(), 64);
   const qint64 pid = startedPids_.at(0);
 
-  // It is started as the window was, `multi_window_handed`.
-  QFile environmentFile(QStringLiteral("/proc/%1/environ").arg(pid));
-  ASSERT_TRUE(environmentFile.open(QIODevice::ReadOnly));
+  // It is started as the window was, `multi_window_handed`. posix_spawn returns once the child has its
+  // new memory, which may be before the kernel has noted where its environment lies: /proc then shows none.
+  QByteArray environmentText;
+  ASSERT_TRUE(base::processEventsUntil(
+      [&] {
+        QFile environmentFile(QStringLiteral("/proc/%1/environ").arg(pid));
+        environmentText = environmentFile.open(QIODevice::ReadOnly) ? environmentFile.readAll() : QByteArray();
+        return environmentText.contains(multi_window::kHubNameEnvironmentVariable);
+      },
+      kWaitMs));
   multi_window::SpareAssignment stolen;
-  for (const QByteArray& entry : environmentFile.readAll().split('\0')) {
+  for (const QByteArray& entry : environmentText.split('\0')) {
     const qsizetype eq = entry.indexOf('=');
     if (eq > 0)
       stolen.environment.insert(QString::fromLocal8Bit(entry.left(eq)), QString::fromLocal8Bit(entry.mid(eq + 1)));
