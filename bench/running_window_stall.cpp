@@ -27,6 +27,7 @@
 #include "bench/ui_stall/data_maker.h"
 #include "bench/ui_stall/peer_thread.h"
 #include "bench/ui_stall/photo_webui.h"
+#include "bench/ui_stall/running_screen.h"
 #include "testing/fake_http/fake_http_server.h"
 #include "tests/e2e/designer_session.h"
 
@@ -35,8 +36,7 @@ namespace {
 using e2e::kWaitMs;
 using e2e::pollUntil;
 
-// The screen of a designer's desktop beside Photoshop.
-const QSize kScreen(2560, 1440);
+using ui_stall::kRunningScreen;
 constexpr int kRecords = 50;
 constexpr int kRecordSide = 1024;
 // The quiet stretch before an action whose longest round trip is the idle figure.
@@ -64,6 +64,8 @@ class Pinger {
         long long longest = longestUs_.load();
         while (us > longest && !longestUs_.compare_exchange_weak(longest, us)) {
         }
+        // A breath between pings, so that the window's loop is not kept turning by the measure alone.
+        QThread::usleep(500);
       }
     });
   }
@@ -255,7 +257,7 @@ int main(int argc, char** argv) {
   QTemporaryDir dataDir;
   ui_stall::DataMaker data(dataDir.path(), QDir::homePath() + QStringLiteral("/.cache/lumetra-ui-stall-bench"));
   std::printf("running lumetra %s, screen %dx%d, %d runs per action, %d cores, load %s\n", LUMETRA_EXECUTABLE,
-              kScreen.width(), kScreen.height(), repeat, QThread::idealThreadCount(), qPrintable(load()));
+              kRunningScreen.width(), kRunningScreen.height(), repeat, QThread::idealThreadCount(), qPrintable(load()));
   std::fflush(stdout);
 
   struct Row {
@@ -281,7 +283,7 @@ int main(int argc, char** argv) {
       } else {
         qunsetenv(e2e::kWebUiUrlVariable);
       }
-      e2e::DesignerSession session(e2e::DesignerSessionOptions{true, {}, kScreen});
+      e2e::DesignerSession session(e2e::DesignerSessionOptions{true, {}, kRunningScreen});
       Figure figure;
       if (!session.start()) {
         figure.error = QStringLiteral("the session did not start: ") + session.why().left(400);

@@ -224,7 +224,7 @@ QCoro::Task<bool> runSubApp(QStringList args) {
   // The hub handed the window its secret and token on its socket (see main()); neither is in the
   // environment the programs it starts inherit.
   const QString registrationToken = multi_window::takeRegistrationToken();
-  ScreenAdapter2::instance().setUiFactor(0.8);
+  ScreenAdapter2::instance().setUiFactor(plateform_adapter::kToolWindowUiFactor);
   const multi_window::MultiWindowStart start = multi_window::parseMultiWindowArgs(args);
 
   auto client = std::make_shared<multi_window::ToolWindowClient>(start.windowId, multi_window::hubNameFromEnvironment(),

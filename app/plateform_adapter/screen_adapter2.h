@@ -9,6 +9,9 @@
 
 namespace plateform_adapter {
 
+// Tool windows lay their widgets out a little smaller than the design, on top of the screen's scale.
+inline constexpr double kToolWindowUiFactor = 0.8;
+
 // Where the scaler learns about displays. The product asks Qt; tests hand in any display
 // (the offscreen platform always reports 800x600).
 class ScreenInfo {

@@ -25,6 +25,7 @@
 #include "bench/ui_stall/fixture_rig.h"
 #include "bench/ui_stall/peer_thread.h"
 #include "bench/ui_stall/photo_webui.h"
+#include "bench/ui_stall/running_screen.h"
 #include "foundation/services_wrapper/services_factory.h"
 #include "testing/fake_http/fake_http_server.h"
 #include "testing/fake_sd_webui/fake_sd_webui.h"
@@ -89,9 +90,12 @@ class CanvasExtensionRig : public Rig<crop_image_test::CropImageFixture> {
     if (!QFile::copy(data.photo(side), folder_ + QStringLiteral("ori.png"))) return false;
     // The product's timings: the loading card's wait before the capture, the progress and the download.
     startBloc(launchArgs(QSize(side, side)), crop_image::CropImageOptions{}, QSizeF());
+    // As large as the running program opens it on a designer's screen: its rows read beside that one's.
+    const RunningWindowGeometry geometry = runningWindowGeometry(multi_window::EnumWindow::CROP_IMG);
+    plateform_adapter::ScreenAdapter2::instance().setUiFactor(geometry.uiFactor);
     auto controller = std::make_shared<multi_window::WindowController>(60, [](const multi_window::WindowOperation&) {});
     window_ = std::make_unique<crop_image::CropImageView>(controller, cropBloc_.get());
-    window_->resize(1000, 700);
+    window_->resize(geometry.size);
     window_->show();
     return waitFor([&] { return crop_image::hasFrame(*state().editData); });
   }

@@ -209,6 +209,9 @@ class Connection : public QObject {
     if (cmd == QLatin1String("wait") || cmd == QLatin1String("gone")) {
       return poll(p.value(1), cmd == QLatin1String("wait"), QDeadlineTimer(p.value(2).toInt()));
     }
+    // A round trip through the UI thread and nothing more: what measures how long that thread keeps a
+    // press waiting must not itself keep it busy.
+    if (cmd == QLatin1String("ping")) return answer(true);
     if (cmd == QLatin1String("list")) {
       QStringList names;
       for (QWidget* w : QApplication::allWidgets()) {
