@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "app/multi_window/multi_window_service.h"
+#include "app/multi_window/window_methods.h"
 #include "foundation/router_wrapper/navigator.h"
 #include "foundation/router_wrapper/router_x.h"
 #include "foundation/widget_collections/base_button_tap.h"
@@ -81,6 +82,12 @@ void MainFrameFixture::openToolWindow(int windowId) {
 
 void MainFrameFixture::callFromToolWindow(int windowId, const QString& method) {
   hub_->invokeMethod(windowId, QStringLiteral("fake_send"), Json{{"to", 0}, {"method", method.toStdString()}});
+}
+
+bool MainFrameFixture::maskFromToolWindow(int windowId) {
+  openToolWindow(windowId);
+  callFromToolWindow(windowId, QString::fromLatin1(multi_window::kDisableMainControl));
+  return waitUntil([this] { return isMaskShown(); });
 }
 
 void MainFrameFixture::closeToolWindows() {

@@ -41,6 +41,8 @@ class MainFrameFixture : public index_test::IndexFixture {
   void openToolWindow(int windowId);
   // Has that tool window call `method` on the main window, through the hub.
   void callFromToolWindow(int windowId, const QString& method);
+  // Opens that tool window and has it ask the main window to lie under its mask; true once the mask shows.
+  bool maskFromToolWindow(int windowId);
   void closeToolWindows();
   // The first call a tool window reports having received with that method since the last clear.
   std::optional<Json> waitToolWindowReceived(const QString& method, int waitMs = index_test::kWaitMs);

@@ -118,9 +118,7 @@ TEST_F(MainFrameTest, AToolWindowMasksTheFrameAndAMaskClickSendsTheUserBackToIt)
   useWebUiEngine();
   openMainFrame();
   EXPECT_FALSE(isMaskShown());
-  openToolWindow(kPsSettingWindow);
-  callFromToolWindow(kPsSettingWindow, QString::fromLatin1(multi_window::kDisableMainControl));
-  ASSERT_TRUE(waitUntil([this] { return isMaskShown(); }));
+  ASSERT_TRUE(maskFromToolWindow(kPsSettingWindow));
 
   // Below the title bar only: the bar's controls stay usable.
   EXPECT_EQ(frame().mask()->geometry(),
@@ -143,9 +141,7 @@ TEST_F(MainFrameTest, AToolWindowMasksTheFrameAndAMaskClickSendsTheUserBackToIt)
 TEST_F(MainFrameTest, TheMaskGoesAtTheFirstFocusWithNoToolWindowOpen) {
   useWebUiEngine();
   openMainFrame();
-  openToolWindow(kPsSettingWindow);
-  callFromToolWindow(kPsSettingWindow, QString::fromLatin1(multi_window::kDisableMainControl));
-  ASSERT_TRUE(waitUntil([this] { return isMaskShown(); }));
+  ASSERT_TRUE(maskFromToolWindow(kPsSettingWindow));
 
   event_wrapper::sendEvent(OnFocusEvent(true));
   settle();
@@ -166,9 +162,7 @@ TEST_F(MainFrameTest, TheFirstClickAfterTheLastToolWindowClosedReachesTheControl
   useWebUiEngine();
   offerNoUpgrade();
   openMainFrame();
-  openToolWindow(kPsSettingWindow);
-  callFromToolWindow(kPsSettingWindow, QString::fromLatin1(multi_window::kDisableMainControl));
-  ASSERT_TRUE(waitUntil([this] { return isMaskShown(); }));
+  ASSERT_TRUE(maskFromToolWindow(kPsSettingWindow));
   MainPageView* main = frame().mainPage();
   ASSERT_NE(main, nullptr);
   QWidget* settingsEntry = main->navMenu()->entry(1);
@@ -203,9 +197,7 @@ TEST_F(MainFrameTest, AHitTestedClickOnTheMaskWithAToolWindowOpenReachesNothingB
   useWebUiEngine();
   offerNoUpgrade();
   openMainFrame();
-  openToolWindow(kPsSettingWindow);
-  callFromToolWindow(kPsSettingWindow, QString::fromLatin1(multi_window::kDisableMainControl));
-  ASSERT_TRUE(waitUntil([this] { return isMaskShown(); }));
+  ASSERT_TRUE(maskFromToolWindow(kPsSettingWindow));
   QWidget* settingsEntry = frame().mainPage()->navMenu()->entry(1);
   QWidget* window = frame().window();
   tapClockMs_ += 1000;
