@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "app/multi_window/multi_window_service.h"
+#include "app/multi_window/window_message_handler.h"
 #include "foundation/base/json_limits.h"
 #include "foundation/log_wrapper/log_x.h"
 
@@ -260,6 +261,8 @@ void keepSpareSocketPrivate(int fd) {
 }
 
 std::optional<SpareAssignment> waitForSpareAssignment(int fd) {
+  // Whoever watches the session can tell a spare still loading from one that is ready to be handed.
+  traceLine(QStringLiteral("multi-window: process %1 waits for its window").arg(QCoreApplication::applicationPid()));
   // A hub that has gone closes its end: the read below then ends without a window.
   const char ready = kWaitingByte;
   (void)::send(fd, &ready, 1, MSG_NOSIGNAL);

@@ -67,6 +67,11 @@ TEST(ToolWindowsFromTheMainWindow, TheAdvancedRowOpensTheStableDiffusionSettings
   QList<qint64> spares;
   ASSERT_TRUE(e2e::pollUntil([&] { return (spares = sparesOf(session)).size() == 1; })) << session.why().toStdString();
   const qint64 spare = spares.first();
+  // A spare still loading when the row is tapped is passed over for a new process (the main window
+  // does not wait long for it): the tap waits until this one says it is ready.
+  ASSERT_TRUE(session.lumetra().waitForLine(
+      QStringLiteral("multi-window: process %1 waits for its window").arg(spare).toUtf8()))
+      << session.why().toStdString();
   // OpenSSL is loaded by the first call that needs it, which a window that has not started has not made.
   EXPECT_FALSE(e2e::hasLoaded(spare, "libcrypto.so"));
   // The row needs a connected engine, the WebUI stand-in's: the designer taps once the bar says so.
