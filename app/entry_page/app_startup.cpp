@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QProcess>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/cloud/assets_manager.h"
@@ -187,9 +188,13 @@ struct ToolWindowShell {
   std::unique_ptr<multi_window::_MultiSubWindow> shell;
 };
 
+// How long after a tool window's first paint gRPC is started in the background.
+constexpr int kPrepareGrpcAfterPaintMs = 500;
+
 // The developer's trace of when a tool window first shows its page, beside the trace of the calls it
 // receives: the wall-clock time lets whoever opened the window see how long the opening took (the
-// window-open benchmark reads it), and the process id where to look for its memory.
+// window-open benchmark reads it), and the process id where to look for its memory. Some time after it,
+// gRPC is started in the background.
 class FirstPaintTrace : public QObject {
  public:
   FirstPaintTrace(int windowId, QWidget* window) : QObject(window), windowId_(windowId) {
@@ -203,6 +208,8 @@ class FirstPaintTrace : public QObject {
       multi_window::traceLine(QStringLiteral("multi-window: window %1 first paint at %2 ms, process %3")
                                   .arg(QString::number(windowId_), QString::number(QDateTime::currentMSecsSinceEpoch()),
                                        QString::number(QCoreApplication::applicationPid())));
+      // Once the page has settled: what it loads right after its first paint goes first.
+      QTimer::singleShot(kPrepareGrpcAfterPaintMs, qApp, [] { ps_link::prepareGrpcInBackground(); });
       deleteLater();
     }
     return false;

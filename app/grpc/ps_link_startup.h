@@ -15,4 +15,10 @@ QCoro::Task<void> startMainWindowPsLink(QString jsxHost, int jsxPort, QString ev
 // no server.
 void startToolWindowPsLink(const QString& jsxHost, int jsxPort, const QString& eventHost, int eventPort);
 
+// Starts gRPC itself (its shared queue and threads, about 10 ms) on a worker thread, once per process.
+// A tool window's first call otherwise pays for that on its UI thread, and that call is often the usage
+// log made just as a result arrives and is drawn. A window asks for this once its page is shown, so its
+// opening is not slowed; a call made meanwhile waits only for the rest of the start.
+void prepareGrpcInBackground();
+
 }  // namespace ps_link

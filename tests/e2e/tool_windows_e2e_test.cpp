@@ -1,6 +1,7 @@
 // The engine and settings windows as a designer meets them: the real main window opens them from its
 // own controls, hears them start and masks itself, and follows what is changed in them.
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -20,6 +21,15 @@ QList<qint64> sparesOf(const e2e::DesignerSession& session) {
 }
 
 bool running(qint64 pid) { return QFile::exists(QStringLiteral("/proc/%1").arg(pid)); }
+
+// The names of the threads of process `pid`.
+QStringList threadNamesOf(qint64 pid) {
+  QStringList names;
+  const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+  for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+    names << QString::fromUtf8(e2e::readAllOf(tasks.filePath(task + QStringLiteral("/comm")))).trimmed();
+  return names;
+}
 
 // Taps `control` of the main window and waits until the main window hears tool window `id` say it is open.
 bool openFromMainWindow(e2e::DesignerSession& session, const QString& control, int id) {
@@ -94,6 +104,13 @@ TEST(ToolWindowsFromTheMainWindow, TheAdvancedRowOpensTheStableDiffusionSettings
   })) << "spares "
       << spares.size();
   EXPECT_TRUE(running(spare));
+  // The settings window calls no peer on its own, yet gRPC is started in the background once it has
+  // painted: the first call a window makes (often the usage log, just as a result arrives) then does
+  // not start it on the UI thread.
+  QStringList threads;
+  EXPECT_TRUE(e2e::pollUntil([&] {
+    return (threads = threadNamesOf(spare)).contains(QLatin1String("grpc_global_tim"));
+  })) << threads.join(QLatin1Char(' ')).toStdString();
 }
 
 // The hotkey window has no control in the main window: the build setting that names a tool window opens
