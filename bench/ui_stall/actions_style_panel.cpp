@@ -25,6 +25,7 @@
 #include "bench/ui_stall/action.h"
 #include "bench/ui_stall/fixture_rig.h"
 #include "bench/ui_stall/peer_thread.h"
+#include "bench/ui_stall/running_screen.h"
 #include "testing/fake_file_host/fake_file_host.h"
 #include "testing/fake_http/fake_http_server.h"
 #include "tests/app/tool_windows/art_merge/art_merge_fixture.h"
@@ -54,6 +55,10 @@ void writeMixHistory(DataMaker& data, int count, int side) {
 class ArtMergeWindowRig : public Rig<art_merge_test::ArtMergeFixture> {
  public:
   bool openPage() {
+    // As large as the running program opens it on a designer's screen: its rows read beside that one's.
+    const RunningWindowGeometry geometry = runningWindowGeometry(multi_window::EnumWindow::ART_MERGE);
+    plateform_adapter::ScreenAdapter2::instance().setUiFactor(geometry.uiFactor);
+    root_->resize(geometry.size);
     page_ =
         new art_merge::ArtMergePage(client_->windowController(40), {QStringLiteral("ART_MERGE"), launchArguments()});
     auto* layout = new QVBoxLayout(root_.get());

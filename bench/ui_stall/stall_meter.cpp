@@ -1,9 +1,12 @@
 #include "bench/ui_stall/stall_meter.h"
 
 #include <execinfo.h>
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 
 #include <QCoreApplication>
@@ -51,7 +54,32 @@ void StallMeter::start() {
     backtrace(&frame, 1);
     std::signal(SIGUSR2, printUiStack);
   }
+  if (ends_[0] < 0) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends_) != 0) qFatal("stall meter: no socket pair");
+    ::fcntl(ends_[0], F_SETFL, ::fcntl(ends_[0], F_GETFL) | O_NONBLOCK);
+    notifier_ = std::make_unique<QSocketNotifier>(ends_[0], QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { answer(); });
+  }
   thread_ = std::thread([this] { pingLoop(); });
+}
+
+StallMeter::~StallMeter() {
+  notifier_.reset();
+  for (int& end : ends_) {
+    if (end >= 0) ::close(end);
+    end = -1;
+  }
+}
+
+void StallMeter::answer() {
+  char bytes[16];
+  while (::read(ends_[0], bytes, sizeof bytes) > 0) {
+  }
+  std::lock_guard lock(mutex_);
+  if (delivered_) return;
+  longest_ = std::max(longest_, Clock::now() - sent_);
+  delivered_ = true;
+  changed_.notify_all();
 }
 
 double StallMeter::stop() {
@@ -80,16 +108,11 @@ void StallMeter::pingLoop() {
   while (!stopping_) {
     delivered_ = false;
     const Clock::time_point posted = Clock::now();
+    sent_ = posted;
     lock.unlock();
-    QMetaObject::invokeMethod(
-        this,
-        [this, posted] {
-          std::lock_guard inner(mutex_);
-          longest_ = std::max(longest_, Clock::now() - posted);
-          delivered_ = true;
-          changed_.notify_all();
-        },
-        Qt::QueuedConnection);
+    const char ping = 'p';
+    while (::write(ends_[1], &ping, 1) < 0 && errno == EINTR) {
+    }
     lock.lock();
     if (traceAfterMs > 0) {
       while (!changed_.wait_for(lock, std::chrono::milliseconds(traceAfterMs), [this] { return delivered_; }))
