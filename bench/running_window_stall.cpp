@@ -114,6 +114,12 @@ Figure measure(Run& run, int windowId, const std::function<bool()>& action) {
   return figure;
 }
 
+// Waits until the main window's spare for the next window, started a moment after a window opens, is
+// ready: its start-up is another process's and no part of the action measured next.
+bool waitForNextSpare(Run& run) {
+  return pollUntil([&] { return run.session.lumetra().out().count("waits for its window") >= 2; });
+}
+
 bool fail(Run&, const QString& what) {
   std::fprintf(stderr, "  could not: %s\n", qPrintable(what));
   return false;
@@ -139,6 +145,7 @@ bool openCanvasExtension(Run& run, ui_driver::UiDriverClient& tool) {
   if (!session.tap(tool, QStringLiteral("cropGuideButton")) || !pollUntil([&] { return step() == "2"; }) ||
       !session.tap(tool, QStringLiteral("cropGuideButton")) || !tool.waitGone(QStringLiteral("cropGuide"), kWaitMs).ok)
     return fail(run, QStringLiteral("the guide to finish"));
+  if (!waitForNextSpare(run)) return fail(run, QStringLiteral("the next spare window"));
   return true;
 }
 
@@ -181,6 +188,7 @@ Figure recordTab(Run& run) {
   if (!session.chooseOperation(QStringLiteral("风格融合")) || !session.generate() ||
       !session.connectToolWindow(40, window) || !window.waitFor(QStringLiteral("aiWinTab1"), kWaitMs).ok)
     return {0, 0, QStringLiteral("the window did not open: ") + session.why().left(400)};
+  if (!waitForNextSpare(run)) return {0, 0, QStringLiteral("no next spare window")};
   return measure(run, 40, [&] {
     // Every record's tile made (the strip makes them a slice per turn of the event loop).
     return session.tap(window, QStringLiteral("aiWinTab1")) &&
