@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QCoroNetworkReply>
+#include <QElapsedTimer>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -123,12 +124,17 @@ bool isPublicFileRead(const NetXAbsRequest& request) {
   return request.isPublicFile && request.httpMethod() != HttpMethod::POST && !carriesHeaders;
 }
 
-QNetworkRequest buildRequest(const QUrl& url, const Json& headers, const QString& contentType, bool isPublicFile) {
+// Qt's own default follows a redirect to any host and posts the body there again. A public file's
+// redirects are verified by verifyRedirects, a body's are followed by runSend itself.
+QNetworkRequest::RedirectPolicy redirectPolicyFor(HttpMethod method, bool isPublicFile) {
+  if (method == HttpMethod::POST) return QNetworkRequest::ManualRedirectPolicy;
+  return isPublicFile ? QNetworkRequest::UserVerifiedRedirectPolicy : QNetworkRequest::SameOriginRedirectPolicy;
+}
+
+QNetworkRequest buildRequest(const QUrl& url, const Json& headers, const QString& contentType,
+                             QNetworkRequest::RedirectPolicy redirectPolicy) {
   QNetworkRequest request(url);
-  // Qt's own default follows a redirect to any host and posts the body there again.
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, isPublicFile
-                                                                     ? QNetworkRequest::UserVerifiedRedirectPolicy
-                                                                     : QNetworkRequest::SameOriginRedirectPolicy);
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, redirectPolicy);
   // Each call stands alone: no cookie of one answer rides along with a later request.
   request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
   request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
@@ -172,6 +178,32 @@ int effectivePort(const QUrl& url) {
 bool isSameOrigin(const QUrl& a, const QUrl& b) {
   return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
          a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && effectivePort(a) == effectivePort(b);
+}
+
+// Where a body's call goes next when its answer is a redirect; nothing for any other answer. It stays
+// within the origin, as Qt's same-origin policy keeps the other calls, and a 301, 302 or 303 is read
+// without the body, as Qt and browsers do.
+struct RedirectHop {
+  QUrl target;
+  HttpMethod method;
+};
+
+std::optional<RedirectHop> redirectHopOf(QNetworkReply* reply, const QUrl& origin, int redirectsSoFar) {
+  const std::optional<int> status = statusOf(reply);
+  if (!status || (*status != 301 && *status != 302 && *status != 303 && *status != 307 && *status != 308)) {
+    return std::nullopt;
+  }
+  const QByteArray location = reply->rawHeader("Location");
+  if (location.isEmpty()) return std::nullopt;
+  const QUrl target = reply->url().resolved(QUrl::fromEncoded(location));
+  if (!isSameOrigin(target, origin)) {
+    throw NetXServerError(status, QStringLiteral("redirected to another host: ") +
+                                      netx_log::redactQueryText(target.toString()));
+  }
+  if (redirectsSoFar >= QNetworkRequest().maximumRedirectsAllowed()) {
+    throw NetXServerError(status, QStringLiteral("too many redirects"));
+  }
+  return RedirectHop{target, *status == 307 || *status == 308 ? HttpMethod::POST : HttpMethod::GET};
 }
 
 // A public file may move to another host, but only over https (a CDN's edge); anything else ends the
@@ -353,9 +385,7 @@ QCoro::Task<NetXAnswer> runSend(std::shared_ptr<NetXAbsRequest> request, bool wa
   const QUrl address = checkedUrl(url);
 
   const bool isPublicFile = isPublicFileRead(*request);
-  QNetworkReply* reply =
-      startCall(buildRequest(address, request->headers, request->contentType, isPublicFile), method, body);
-  ReplyDisposer disposer{reply};
+  const QNetworkRequest::RedirectPolicy redirectPolicy = redirectPolicyFor(method, isPublicFile);
   // Dialling is bounded by the receive limit (see NetXAbsRequest). A decoded answer has a fixed total;
   // bytes (pictures, generations) may be long in coming and large, so they are held to a rate instead.
   ReplyWatch::Limits limits{request->receiveTimeoutMs, request->sendTimeoutMs, request->receiveTimeoutMs};
@@ -365,18 +395,47 @@ QCoro::Task<NetXAnswer> runSend(std::shared_ptr<NetXAbsRequest> request, bool wa
   } else {
     limits.totalMs = request->totalTimeoutMs;
   }
-  auto* watch = new ReplyWatch(reply, limits, request->cancelToken);
-  if (isPublicFile) verifyRedirects(reply, watch, address);
   const qint64 maxBytes = wantsRaw ? request->maxRawAnswerBytes : request->maxJsonAnswerBytes;
-  // An error status stays the failure it is; its body is never decoded, only its start logged.
-  watch->capAnswerBytes(maxBytes);
+  QElapsedTimer sent;
+  sent.start();
+  ReplyDisposer disposer;
+  QNetworkReply* reply = nullptr;
+  ReplyWatch* watch = nullptr;
   // Taken piece by piece as it arrives: one read at the end would copy a large answer whole on the UI
   // thread (1.5 s for 160 MiB).
   AnswerPieces pieces;
-  qint64 received = 0;
-  co_await readInSlices(reply, watch, [reply, watch, maxBytes, &pieces, &received] {
-    if (auto piece = takePiece(reply, *watch, maxBytes, received)) pieces.add(std::move(*piece));
-  });
+  // Qt follows a body's redirect by sending the body again while its HTTP thread still reports on the
+  // first send, and with a body of tens of kilobytes it then ends the call at random as an unknown error
+  // with no text; each hop of a body's call is a call of its own here instead.
+  QUrl hopAddress = address;
+  HttpMethod hopMethod = method;
+  for (int redirects = 0;; ++redirects) {
+    if (redirects > 0) throwIfCancelled(request->cancelToken);
+    disposer.dispose();
+    reply = startCall(buildRequest(hopAddress, request->headers, request->contentType, redirectPolicy), hopMethod,
+                      hopMethod == HttpMethod::POST ? body : QByteArray());
+    disposer.reply = reply;
+    ReplyWatch::Limits hopLimits = limits;
+    // The total bounds the whole call, however many hops it takes.
+    if (limits.totalMs > 0) hopLimits.totalMs = int(std::max<qint64>(1, limits.totalMs - sent.elapsed()));
+    watch = new ReplyWatch(reply, hopLimits, request->cancelToken);
+    if (isPublicFile) verifyRedirects(reply, watch, address);
+    // An error status stays the failure it is; its body is never decoded, only its start logged.
+    watch->capAnswerBytes(maxBytes);
+    pieces = AnswerPieces();
+    qint64 received = 0;
+    co_await readInSlices(reply, watch, [reply, watch, maxBytes, &pieces, &received] {
+      if (auto piece = takePiece(reply, *watch, maxBytes, received)) pieces.add(std::move(*piece));
+    });
+    if (redirectPolicy != QNetworkRequest::ManualRedirectPolicy || watch->reason() != ReplyWatch::Reason::none ||
+        reply->error() != QNetworkReply::NoError) {
+      break;
+    }
+    const std::optional<RedirectHop> hop = redirectHopOf(reply, address, redirects);
+    if (!hop) break;
+    hopAddress = hop->target;
+    hopMethod = hop->method;
+  }
   if (watch->reason() == ReplyWatch::Reason::none) logErrorAnswer(*request, reply, pieces);
   raiseIfFailed(reply, *watch);
 
@@ -445,7 +504,8 @@ QCoro::Task<NetXResponse<Json>> runDownload(std::shared_ptr<NetXAbsRequest> requ
 
   const bool isPublicFile = isPublicFileRead(*request);
   QNetworkReply* reply =
-      startCall(buildRequest(address, request->headers, kOctetStream, isPublicFile), HttpMethod::GET, {});
+      startCall(buildRequest(address, request->headers, kOctetStream, redirectPolicyFor(HttpMethod::GET, isPublicFile)),
+                HttpMethod::GET, {});
   ReplyDisposer disposer{reply};
   // Silence and pace are bounded as for any call: a host that stops sending mid-file, or sends a byte
   // now and then, must not hold the download, and its part file, open for ever.

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QNetworkRequest>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -357,3 +358,57 @@ TEST_F(NetXAnswerCapTest, AnErrorPageReachesTheLogAsAShortPrefixWithItsSecretsBl
 }
 
 }  // namespace
+
+TEST_F(NetXAnswerCapTest, ABodyFollowsItsRedirectWithinTheOriginEveryTime) {
+  // Qt's own following of a body's redirect failed about one call in three with a body this size.
+  const QString picture(1024 * 1024, QChar('p'));
+  FakeHttpServer origin;
+  origin.start();
+  origin.route("*", "/moved", FakeReply::json(Json{{"code", 1}}));
+  const struct {
+    int status;
+    QByteArray method;  // what reaches the new place
+  } rows[] = {{307, "POST"}, {308, "POST"}, {303, "GET"}, {302, "GET"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.status);
+    origin.route("*", "/answer", FakeReply::redirect("/moved", row.status));
+    origin.clearRequests();
+    // Only a body sent again met the fault; the reads after a 302 or 303 are there for their method.
+    const int kCalls = row.method == "POST" ? 24 : 2;
+    for (int call = 0; call < kCalls; ++call) {
+      auto request = post(origin.url("/answer"));
+      request->addParam("picture", picture);
+      request->isLogResponse = false;
+      const std::optional<NetXException> failure = failureOfRoute(Route::json, request);
+      ASSERT_FALSE(failure.has_value()) << "call " << call << ": " << failure->message().toStdString();
+    }
+    const QList<fake_http::RecordedRequest> moved = origin.requestsTo("/moved");
+    ASSERT_EQ(moved.size(), kCalls);
+    EXPECT_EQ(moved.front().method, row.method);
+    EXPECT_EQ(moved.front().formValue("picture").size(), row.method == "POST" ? picture.size() : 0);
+  }
+}
+
+TEST_F(NetXAnswerCapTest, ABodysRedirectsEndWithinTheTotalLimit) {
+  FakeHttpServer origin;
+  origin.start();
+  // A redirect to itself, answered slowly: each hop is quick enough, the call as a whole is not.
+  origin.route("*", "/loop", FakeReply::redirect("/loop", 307).after(150));
+  auto request = post(origin.url("/loop"));
+  request->totalTimeoutMs = 1000;
+  request->isLogResponse = false;
+  const std::optional<NetXException> failure = failureOfRoute(Route::json, request);
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->type(), NetXErrorType::timeout) << failure->message().toStdString();
+  EXPECT_LE(origin.requestsTo("/loop").size(), 8);
+
+  // Without a pause the hops end at Qt's own count.
+  origin.route("*", "/loop", FakeReply::redirect("/loop", 307));
+  origin.clearRequests();
+  auto quick = post(origin.url("/loop"));
+  quick->isLogResponse = false;
+  const std::optional<NetXException> tooMany = failureOfRoute(Route::json, quick);
+  ASSERT_TRUE(tooMany.has_value());
+  EXPECT_EQ(tooMany->code(), 307) << tooMany->message().toStdString();
+  EXPECT_EQ(origin.requestsTo("/loop").size(), QNetworkRequest().maximumRedirectsAllowed() + 1);
+}
